@@ -1,0 +1,62 @@
+// TAtl: a loaded atlas description with its atlas image.
+//
+// An atlas description is a line-oriented text file that lists named rectangles
+// (entries) of one PNG and sorts them into named groups; a group is one multi-frame
+// sprite whose frame f is the entry its rows name as frame f. The atlas keeps, per
+// entry, its texture rectangle, its whole-pixel size and its advance as a glyph, and
+// maps each group name to its frame list. Every entry is drawn from frame 0 of the one
+// atlas image, so a scene made of many entries never changes texture.
+#pragma once
+
+#include "platform/image.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace atlas {
+
+// A group's frame list: slot f holds the entry index of frame f. The atlas's map owns
+// it; FramesOf hands out that very array, and holders only read it.
+using FrameList = std::vector<std::int32_t>;
+
+class TAtl {
+public:
+    virtual ~TAtl() = default;
+
+    std::map<std::string, std::shared_ptr<FrameList>> groups;
+    std::shared_ptr<gfx::TImage> image;
+    std::vector<float> u0;
+    std::vector<float> v0;
+    std::vector<float> u1;
+    std::vector<float> v1;
+    std::vector<std::int32_t> widths;
+    std::vector<std::int32_t> heights;
+    std::vector<std::int32_t> charWidths;
+
+    // Reads the description at `url` and loads its companion PNG with image `flags`
+    // (-1: the platform's default flags).
+    static std::shared_ptr<TAtl> Load(const std::string& url, std::int32_t flags);
+    // The smallest power of two not below n; 1 for n <= 1.
+    static float NextPow2(std::int32_t n);
+
+    // Lets go of the atlas image; tables and groups stay readable.
+    virtual void ReleaseImage();
+    // Entry index of frame 0 of group `name`; 0 when there is no such group.
+    virtual std::int32_t EntryOf(const std::string& name) const;
+    // The group's frame list itself; an empty list when there is no such group.
+    virtual std::shared_ptr<const FrameList> FramesOf(const std::string& name) const;
+    // Draws entry `entry` at its whole-pixel size so that its point (handleX, handleY),
+    // in pixels from its top-left corner, lands on (x, y), under the current drawing
+    // state. Allocates nothing.
+    virtual void DrawEntry(float x, float y, std::int32_t entry, float handleX, float handleY);
+
+    // Cuts the text before the first `separator` off the front of `line` and returns
+    // it, removing the separator too; without a separator, returns all of `line` and
+    // leaves it empty.
+    static std::string CutField(std::string& line, const std::string& separator);
+};
+
+}  // namespace atlas

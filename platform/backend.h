@@ -1,0 +1,108 @@
+// The contract every drawing back-end fills in.
+//
+// The front end (graphics.h) owns the drawing state and does all geometry: it turns
+// every image draw into one quad of four finished vertices (position after handle,
+// scale, rotation and origin; texture coordinates; colour with alpha) and hands it to
+// the back-end with the texture to sample. A back-end only stores textures, keeps the
+// GPU state (blend mode, viewport) and gets quads to the screen as cheaply as it can.
+//
+// Nothing outside a back-end's own file includes GL or SDL-renderer headers.
+#pragma once
+
+#include "platform/image_frame.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gfx {
+
+// One corner of a quad. The layout matches SDL_Vertex (position, colour, texture
+// coordinate), so a back-end can hand an array of these to SDL_RenderGeometry as it is.
+struct Vertex {
+    float x, y;
+    std::uint8_t r, g, b, a;
+    float u, v;
+};
+static_assert(sizeof(Vertex) == 20);
+
+enum class BlendMode : int {
+    mask = 1,   // opaque, texels with alpha below one half are discarded
+    solid = 2,  // opaque, alpha ignored
+    alpha = 3,  // source * alpha + destination * (1 - alpha)
+    light = 4,  // source * alpha + destination (additive)
+    shade = 5,  // source * destination (multiply)
+};
+
+struct DisplayMode {
+    int width = 800;
+    int height = 600;
+    int depth = 0;  // 0: a window at the desktop's depth; otherwise full screen
+    int hertz = 60;
+    int flags = 0;  // display flags; 2 = double-buffered back buffer
+};
+
+// Counters a back-end keeps for the frame being drawn; present() moves them to the
+// finished frame's counters and starts the next frame at zero. -1 where a back-end
+// cannot count.
+struct FrameStats {
+    std::int64_t draw_calls = 0;
+    std::int64_t texture_binds = 0;
+    std::int64_t quads = 0;
+};
+
+enum class BackendKind { opengl, sdl_renderer, recording };
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual BackendKind kind() const = 0;
+    virtual const char* name() const = 0;
+    // The kind of frame objects the front end creates for this back-end's textures.
+    virtual FrameKind frame_kind() const = 0;
+
+    // Opens a display; false when it cannot be had (nothing is open then).
+    // A mode with depth != 0 asks for full screen; a back-end that cannot switch the
+    // screen mode falls back to desktop full screen, then to a window.
+    virtual bool open(const DisplayMode& mode) = 0;
+    // Closes the display and frees every texture made on it; does nothing when closed.
+    virtual void close() = 0;
+    virtual bool is_open() const = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // True when the open display is full screen (of either kind).
+    virtual bool is_full_screen() const = 0;
+
+    // Makes a texture of `width` by `height` RGBA pixels (rows top to bottom).
+    // 0 when no display is open or the texture cannot be made.
+    virtual TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) = 0;
+    virtual void destroy_texture(TextureHandle texture) = 0;
+
+    virtual void set_blend(BlendMode mode) = 0;
+    virtual void set_viewport(int x, int y, int width, int height) = 0;
+    virtual void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) = 0;
+
+    // The hot path: one textured quad, corners in the order top-left, top-right,
+    // bottom-right, bottom-left of the untransformed rectangle. Must not allocate.
+    virtual void draw_quad(TextureHandle texture, const Vertex (&corners)[4]) = 0;
+
+    // Sends everything batched so far to the display, without presenting.
+    virtual void flush() = 0;
+    // Shows the back buffer; waits for the vertical blank when `vsync` is true.
+    virtual void present(bool vsync) = 0;
+
+    // Reads back a rectangle of the back buffer as RGBA rows, top to bottom
+    // (flushes first). Empty when no display is open.
+    virtual std::vector<std::uint8_t> read_pixels(int x, int y, int width, int height) = 0;
+
+    // Counters of the frame being drawn, and of the last presented frame.
+    virtual FrameStats current_stats() const = 0;
+    virtual FrameStats last_frame_stats() const = 0;
+};
+
+std::unique_ptr<Backend> make_gl_backend();
+std::unique_ptr<Backend> make_sdl_renderer_backend();
+
+}  // namespace gfx

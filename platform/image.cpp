@@ -1,0 +1,129 @@
+#include "platform/image.h"
+
+#include "platform/graphics.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gfx {
+
+int next_pow2(int n) {
+    int r = 1;
+    while (r < n && r < (1 << 30)) r <<= 1;
+    return r;
+}
+
+TImage::TImage(Pixmap picture, int cell_width, int cell_height, int first_cell, int frames, int flags)
+    : picture_(std::move(picture)),
+      cell_width_(std::max(cell_width, 0)),
+      cell_height_(std::max(cell_height, 0)),
+      flags_(flags == -1 ? default_image_flags : flags) {
+    if (picture_.empty() || cell_width_ == 0 || cell_height_ == 0 || first_cell < 0 || frames <= 0) return;
+    const int across = picture_.width / cell_width_;
+    const int down = picture_.height / cell_height_;
+    const std::int64_t available = static_cast<std::int64_t>(across) * down - first_cell;
+    const auto count = static_cast<int>(std::clamp<std::int64_t>(available, 0, frames));
+    cells_.reserve(static_cast<std::size_t>(count));
+    for (int i = first_cell; i < first_cell + count; ++i)
+        cells_.push_back({(i % across) * cell_width_, (i / across) * cell_height_});
+}
+
+TImage::~TImage() { release_texture(); }
+
+void TImage::release_texture() {
+    // A texture of an earlier display died with that display; only a live one is freed.
+    if (texture_ != 0 && generation_ == display_generation() && current_backend() != nullptr)
+        current_backend()->destroy_texture(texture_);
+    texture_ = 0;
+    frames_.clear();
+}
+
+void TImage::make_frames() {
+    release_texture();
+    generation_ = display_generation();
+    Backend* backend = current_backend();
+    if (backend == nullptr || !display_is_open() || cells_.empty()) return;
+
+    const int texture_width = next_pow2(picture_.width);
+    const int texture_height = next_pow2(picture_.height);
+    const bool filtered = (flags_ & image_filtered) != 0;
+    if (texture_width == picture_.width && texture_height == picture_.height) {
+        texture_ = backend->create_texture(picture_.rgba.data(), texture_width, texture_height, filtered);
+    } else {
+        // The picture goes into the top-left corner; the rest stays transparent.
+        std::vector<std::uint8_t> padded(static_cast<std::size_t>(texture_width) * static_cast<std::size_t>(texture_height) * 4, 0);
+        const auto row_bytes = static_cast<std::size_t>(picture_.width) * 4;
+        for (int y = 0; y < picture_.height; ++y)
+            std::memcpy(padded.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(texture_width) * 4,
+                        picture_.rgba.data() + static_cast<std::size_t>(y) * row_bytes, row_bytes);
+        texture_ = backend->create_texture(padded.data(), texture_width, texture_height, filtered);
+    }
+    if (texture_ == 0) return;
+
+    const float tw = static_cast<float>(texture_width);
+    const float th = static_cast<float>(texture_height);
+    frames_.reserve(cells_.size());
+    for (const Cell& cell : cells_) {
+        const float u0 = static_cast<float>(cell.x) / tw;
+        const float v0 = static_cast<float>(cell.y) / th;
+        const float u1 = static_cast<float>(cell.x + cell_width_) / tw;
+        const float v1 = static_cast<float>(cell.y + cell_height_) / th;
+        if (backend->frame_kind() == FrameKind::opengl) {
+            auto frame = std::make_unique<TGLImageFrame>();
+            frame->left = u0;
+            frame->top = v0;
+            frame->right = u1;
+            frame->bottom = v1;
+            frames_.push_back(std::move(frame));
+        } else {
+            auto frame = std::make_unique<TSdlImageFrame>();
+            frame->SetTexCoords(u0, v0, u1, v1);
+            frames_.push_back(std::move(frame));
+        }
+        frames_.back()->texture = texture_;
+    }
+}
+
+TImageFrame* TImage::frame(int index) {
+    if (index < 0 || index >= frame_count()) return nullptr;
+    if (generation_ != display_generation()) make_frames();
+    if (static_cast<std::size_t>(index) >= frames_.size()) return nullptr;
+    return frames_[static_cast<std::size_t>(index)].get();
+}
+
+namespace {
+
+// Masks and cuts a decoded picture, and sets the automatic centre handle when it is on.
+std::shared_ptr<TImage> make_image(Pixmap picture, int cell_width, int cell_height, int first_cell, int count,
+                                   int flags) {
+    if (flags == -1) flags = default_image_flags;
+    if ((flags & image_masked) != 0) {
+        int r, g, b;
+        get_mask_colour(r, g, b);
+        apply_mask(picture, r, g, b);
+    }
+    auto image = std::make_shared<TImage>(std::move(picture), cell_width, cell_height, first_cell, count, flags);
+    if (auto_mid_handle())
+        image->set_handle(static_cast<float>(cell_width) * 0.5f, static_cast<float>(cell_height) * 0.5f);
+    return image;
+}
+
+}  // namespace
+
+std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
+                                        int count, int flags) {
+    if (cell_width <= 0 || cell_height <= 0) return nullptr;
+    Pixmap picture = load_png(url);
+    if (picture.empty()) return nullptr;
+    return make_image(std::move(picture), cell_width, cell_height, first_cell, count, flags);
+}
+
+std::shared_ptr<TImage> load_image(std::string_view url, int flags) {
+    Pixmap picture = load_png(url);
+    if (picture.empty()) return nullptr;
+    const int width = picture.width;
+    const int height = picture.height;
+    return make_image(std::move(picture), width, height, 0, 1, flags);
+}
+
+}  // namespace gfx

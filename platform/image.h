@@ -1,0 +1,98 @@
+// Multi-frame images.
+//
+// An image holds its decoded picture (RGBA8, in memory) and shows it cut into cells
+// of one size; cells are numbered left to right, then top to bottom, and a run of them
+// becomes the image's frames 0, 1, 2, ... It also holds a handle, the point of a cell
+// (in pixels from its top-left corner) that lands on the drawing position.
+//
+// Textures are made lazily: the first draw on a display uploads the whole picture
+// into one texture of the picture's width and height, each raised to the next power of
+// two, with the picture in its top-left corner, and makes one frame object per cell
+// whose texture coordinates cover that cell. After the display or the back-end has been
+// replaced the next draw makes texture and frames anew, so images stay valid across
+// display switches and never need reloading.
+#pragma once
+
+#include "platform/image_frame.h"
+#include "platform/png_loader.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace gfx {
+
+// Image flags.
+inline constexpr int image_masked = 1;    // pixels of the mask colour become transparent
+inline constexpr int image_filtered = 2;  // linear filtering (else nearest)
+inline constexpr int default_image_flags = image_masked | image_filtered;  // selected by -1
+
+class TImage {
+public:
+    // An image of `frames` cells of `cell_width` by `cell_height` taken from `picture`,
+    // starting at cell `first_cell`. Cells that do not fit inside the picture are left
+    // out, so frame_count() may be below `frames`. `flags` -1 selects default_image_flags.
+    // Masking is the loader's job (load_image), not this constructor's.
+    TImage(Pixmap picture, int cell_width, int cell_height, int first_cell, int frames, int flags);
+    ~TImage();
+    TImage(const TImage&) = delete;
+    TImage& operator=(const TImage&) = delete;
+
+    int width() const { return cell_width_; }    // of one cell
+    int height() const { return cell_height_; }  // of one cell
+    int frame_count() const { return static_cast<int>(cells_.size()); }
+    int flags() const { return flags_; }
+    const Pixmap& picture() const { return picture_; }
+
+    float handle_x() const { return handle_x_; }
+    float handle_y() const { return handle_y_; }
+    void set_handle(float x, float y) {
+        handle_x_ = x;
+        handle_y_ = y;
+    }
+
+    // Frame `index` on the current display, made on first use; null when there is no
+    // such frame, no display is open or the image has no pixels.
+    TImageFrame* frame(int index);
+
+    // Pixel rectangle of cell `index` within the picture (for tests and tools).
+    struct Cell {
+        int x, y;
+    };
+    Cell cell(int index) const { return cells_[static_cast<std::size_t>(index)]; }
+
+private:
+    void make_frames();
+    void release_texture();
+
+    Pixmap picture_;
+    int cell_width_;
+    int cell_height_;
+    int flags_;
+    float handle_x_ = 0.0f;
+    float handle_y_ = 0.0f;
+    std::vector<Cell> cells_;
+
+    // What was made on the display of generation `generation_` (see graphics.h).
+    std::uint64_t generation_ = 0;
+    TextureHandle texture_ = 0;
+    std::vector<std::unique_ptr<TImageFrame>> frames_;
+};
+
+// Loads a PNG by URL as an image of one frame the size of the picture.
+// Null when the PNG cannot be loaded. With masking on and a picture without alpha,
+// pixels of the current mask colour become transparent. When the automatic centre
+// handle is on (graphics.h), the handle is set to the cell's centre.
+std::shared_ptr<TImage> load_image(std::string_view url, int flags = -1);
+
+// Loads a PNG by URL cut into `count` cells of `cell_width` by `cell_height`,
+// starting at `first_cell`. Null when the PNG cannot be loaded or the cell size is
+// not positive.
+std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
+                                        int count, int flags = -1);
+
+// The smallest power of two not below n; 1 for n <= 1.
+int next_pow2(int n);
+
+}  // namespace gfx

@@ -1,0 +1,41 @@
+// Image fonts: glyphs as frames of one image, for status text.
+//
+// Frame c - first_char() is the glyph of character code c; advance(c) is how far the
+// pen moves after it. The built-in font is rasterised once, with FreeType, from a
+// TrueType font compiled into the executable (DejaVu Sans Mono, freely licensed), so
+// programs need no font file at run time.
+#pragma once
+
+#include "platform/image.h"
+
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace gfx {
+
+class ImageFont {
+public:
+    ImageFont(std::shared_ptr<TImage> glyphs, std::vector<int> advances, int first_char, int line_height);
+
+    // Rasterises codes 32 to 126 of a TrueType font at `pixel_size`; null on failure.
+    static std::shared_ptr<ImageFont> from_truetype(std::span<const unsigned char> font_file, int pixel_size);
+
+    TImage& glyphs() const { return *glyphs_; }
+    int first_char() const { return first_char_; }
+    int line_height() const { return line_height_; }
+    // True when code `c` has a glyph.
+    bool has_glyph(int c) const { return c >= first_char_ && c - first_char_ < glyphs_->frame_count(); }
+    int advance(int c) const { return has_glyph(c) ? advances_[static_cast<std::size_t>(c - first_char_)] : 0; }
+
+private:
+    std::shared_ptr<TImage> glyphs_;
+    std::vector<int> advances_;
+    int first_char_;
+    int line_height_;
+};
+
+// The built-in font at 14 pixels, made on first use and shared afterwards.
+std::shared_ptr<ImageFont> builtin_font();
+
+}  // namespace gfx

@@ -1,0 +1,12 @@
+// The allocation statistic: bytes that the heap allocator holds allocated right now,
+// saturated to the signed 32-bit range. It rises and falls with the program's live
+// heap (glibc's mallinfo2: bytes in use in the arenas plus mmapped blocks).
+#pragma once
+
+#include <cstdint>
+
+namespace gfx {
+
+std::int32_t allocated_bytes();
+
+}  // namespace gfx

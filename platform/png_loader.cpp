@@ -1,0 +1,104 @@
+#include "platform/png_loader.h"
+
+#include "platform/stream.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+namespace gfx {
+namespace {
+
+struct Reader {
+    std::span<const unsigned char> bytes;
+    std::size_t offset = 0;
+};
+
+void read_from_memory(png_structp png, png_bytep out, png_size_t count) {
+    auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
+    if (count > reader->bytes.size() - reader->offset) png_error(png, "truncated PNG");
+    std::memcpy(out, reader->bytes.data() + reader->offset, count);
+    reader->offset += count;
+}
+
+void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void on_warning(png_structp, png_const_charp) {}
+
+// Everything that must survive a longjmp lives outside the function that calls setjmp.
+struct DecodeState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Reader reader;
+    std::vector<png_bytep> rows;
+    Pixmap result;
+
+    ~DecodeState() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+bool decode_into(DecodeState& state) {
+    if (setjmp(png_jmpbuf(state.png))) return false;
+
+    png_set_read_fn(state.png, &state.reader, read_from_memory);
+    // Refuse oversized images in the header already, before libpng allocates rows.
+    png_set_user_limits(state.png, max_png_side, max_png_side);
+    png_read_info(state.png, state.info);
+
+    const png_uint_32 width = png_get_image_width(state.png, state.info);
+    const png_uint_32 height = png_get_image_height(state.png, state.info);
+    if (width == 0 || height == 0 || static_cast<std::uint64_t>(width) * height > max_png_pixels) return false;
+
+    const int colour_type = png_get_color_type(state.png, state.info);
+    const bool has_trns = png_get_valid(state.png, state.info, PNG_INFO_tRNS) != 0;
+    const bool has_alpha = has_trns || (colour_type & PNG_COLOR_MASK_ALPHA) != 0;
+
+    png_set_expand(state.png);  // palette -> RGB, grey < 8 bits -> 8 bits, tRNS -> alpha
+    png_set_strip_16(state.png);
+    png_set_gray_to_rgb(state.png);
+    png_set_add_alpha(state.png, 0xFF, PNG_FILLER_AFTER);  // no-op when alpha exists
+    png_set_interlace_handling(state.png);
+    png_read_update_info(state.png, state.info);
+    if (png_get_rowbytes(state.png, state.info) != static_cast<png_size_t>(width) * 4) return false;
+
+    state.result.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    state.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) state.rows[y] = state.result.rgba.data() + static_cast<std::size_t>(y) * width * 4;
+    png_read_image(state.png, state.rows.data());
+    png_read_end(state.png, nullptr);
+
+    state.result.width = static_cast<int>(width);
+    state.result.height = static_cast<int>(height);
+    state.result.has_alpha = has_alpha;
+    return true;
+}
+
+}  // namespace
+
+Pixmap decode_png(std::span<const unsigned char> bytes) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return {};
+    DecodeState state;
+    state.reader.bytes = bytes;
+    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
+    if (state.png == nullptr) return {};
+    state.info = png_create_info_struct(state.png);
+    if (state.info == nullptr) return {};
+    if (!decode_into(state)) return {};
+    return std::move(state.result);
+}
+
+Pixmap load_png(std::string_view url) {
+    auto stream = open_stream(url);
+    if (!stream) return {};
+    const auto bytes = stream->read_all();
+    return decode_png(bytes);
+}
+
+void apply_mask(Pixmap& pixmap, int r, int g, int b) {
+    if (pixmap.has_alpha) return;
+    auto* p = pixmap.rgba.data();
+    for (std::size_t i = 0; i < pixmap.rgba.size(); i += 4) {
+        if (p[i] == r && p[i + 1] == g && p[i + 2] == b) p[i + 3] = 0;
+    }
+}
+
+}  // namespace gfx

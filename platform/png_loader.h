@@ -1,0 +1,45 @@
+// PNG decoding into 8-bit RGBA pixels, with libpng.
+//
+// Every PNG that libpng can expand is accepted: palette (with or without tRNS), grey,
+// grey + alpha, RGB, RGBA, 1 to 16 bits per channel, interlaced or not. 16-bit channels
+// are reduced to 8 bits.
+//
+// Size limit: a PNG whose header claims more than max_png_side pixels on a side, or
+// more than max_png_pixels pixels in all, is refused before any pixel memory is
+// allocated, so that a small crafted file cannot make the loader allocate gigabytes.
+// These two constants are the only place the limit is set.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace gfx {
+
+inline constexpr std::uint32_t max_png_side = 16384;
+inline constexpr std::uint64_t max_png_pixels = 64ull * 1024 * 1024;  // 256 MiB of RGBA
+
+struct Pixmap {
+    int width = 0;
+    int height = 0;
+    // True when the PNG carried alpha: an alpha channel or a tRNS chunk.
+    bool has_alpha = false;
+    // width * height pixels, 4 bytes each (R, G, B, A), rows top to bottom.
+    std::vector<std::uint8_t> rgba;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+// Decodes a PNG held in memory. An empty Pixmap when the bytes are not a PNG that
+// libpng can decode, are truncated or exceed the size limit. Never throws.
+Pixmap decode_png(std::span<const unsigned char> bytes);
+
+// Opens `url` (see stream.h) and decodes it; an empty Pixmap on any failure.
+Pixmap load_png(std::string_view url);
+
+// Makes every pixel of colour (r, g, b) fully transparent, leaving the colour as it is.
+// Does nothing to a pixmap that carries alpha of its own.
+void apply_mask(Pixmap& pixmap, int r, int g, int b);
+
+}  // namespace gfx

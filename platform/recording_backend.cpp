@@ -1,0 +1,52 @@
+#include "platform/recording_backend.h"
+
+namespace gfx {
+
+bool RecordingBackend::open(const DisplayMode& mode) {
+    mode_ = mode;
+    open_ = true;
+    return true;
+}
+
+void RecordingBackend::close() {
+    for (auto& texture : textures) texture.destroyed = true;
+    open_ = false;
+    last_texture_ = 0;
+}
+
+TextureHandle RecordingBackend::create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) {
+    if (!open_) return 0;
+    const auto handle = static_cast<TextureHandle>(textures.size() + 1);
+    textures.push_back({handle, width, height, filtered,
+                        std::vector<std::uint8_t>(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)});
+    return handle;
+}
+
+void RecordingBackend::destroy_texture(TextureHandle texture) {
+    if (texture >= 1 && texture <= textures.size()) textures[texture - 1].destroyed = true;
+}
+
+// Counts as a batching back-end would: a new draw call and bind at every texture change.
+void RecordingBackend::draw_quad(TextureHandle texture, const Vertex (&corners)[4]) {
+    if (texture != last_texture_) {
+        ++current_.draw_calls;
+        ++current_.texture_binds;
+        last_texture_ = texture;
+    }
+    ++current_.quads;
+    if (record_quads_) {
+        Quad quad{texture, {}};
+        for (int i = 0; i < 4; ++i) quad.corners[i] = corners[i];
+        quads.push_back(quad);
+    }
+}
+
+void RecordingBackend::present(bool vsync) {
+    ++presents;
+    last_vsync = vsync;
+    last_ = current_;
+    current_ = {};
+    last_texture_ = 0;
+}
+
+}  // namespace gfx

@@ -1,0 +1,125 @@
+#include "platform/stream.h"
+
+#include "platform/embedded_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace gfx {
+namespace {
+
+class MemoryStream final : public Stream {
+public:
+    explicit MemoryStream(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+    std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+protected:
+    std::size_t read_at(std::int64_t offset, void* out, std::size_t count) override {
+        const auto start = static_cast<std::size_t>(offset);
+        if (start >= bytes_.size()) return 0;
+        const std::size_t n = std::min(count, bytes_.size() - start);
+        std::memcpy(out, bytes_.data() + start, n);
+        return n;
+    }
+
+private:
+    std::span<const unsigned char> bytes_;
+};
+
+class FileStream final : public Stream {
+public:
+    FileStream(std::FILE* file, std::int64_t size) : file_(file), size_(size) {}
+    ~FileStream() override { close(); }
+    std::int64_t size() const override { return size_; }
+    void close() override {
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = nullptr;
+    }
+
+protected:
+    std::size_t read_at(std::int64_t offset, void* out, std::size_t count) override {
+        if (file_ == nullptr || std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return 0;
+        return std::fread(out, 1, count, file_);
+    }
+
+private:
+    std::FILE* file_;
+    std::int64_t size_;
+};
+
+}  // namespace
+
+int Stream::next_byte() {
+    if (position_ < buffer_start_ || position_ >= buffer_start_ + static_cast<std::int64_t>(buffer_size_)) {
+        buffer_start_ = position_;
+        buffer_size_ = read_at(position_, buffer_, sizeof buffer_);
+        if (buffer_size_ == 0) return -1;
+    }
+    const int byte = buffer_[position_ - buffer_start_];
+    ++position_;
+    return byte;
+}
+
+void Stream::read_line(std::string& line) {
+    line.clear();
+    while (!eof()) {
+        const int byte = next_byte();
+        if (byte < 0) {  // the stream shrank under us: treat as its end
+            position_ = size();
+            break;
+        }
+        if (byte == '\n' || byte == 0) break;
+        if (byte == '\r') continue;
+        line.push_back(static_cast<char>(byte));
+    }
+}
+
+std::string Stream::read_line() {
+    std::string line;
+    read_line(line);
+    return line;
+}
+
+void Stream::seek(std::int64_t position) { position_ = std::clamp<std::int64_t>(position, 0, size()); }
+
+std::size_t Stream::read(void* out, std::size_t count) {
+    const std::size_t n = read_at(position_, out, count);
+    position_ += static_cast<std::int64_t>(n);
+    return n;
+}
+
+std::vector<unsigned char> Stream::read_all() {
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size()));
+    bytes.resize(read_at(0, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+std::unique_ptr<Stream> open_stream(std::string_view url) {
+    if (url.starts_with(embedded_url_prefix)) {
+        const auto block = find_embedded_file(url.substr(embedded_url_prefix.size()));
+        if (block.data() == nullptr) return nullptr;
+        return std::make_unique<MemoryStream>(block);
+    }
+    std::FILE* file = std::fopen(std::string(url).c_str(), "rb");
+    if (file == nullptr) return nullptr;
+    if (std::fseek(file, 0, SEEK_END) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    const long size = std::ftell(file);
+    if (size < 0) {  // a directory or a pipe: not a readable file
+        std::fclose(file);
+        return nullptr;
+    }
+    return std::make_unique<FileStream>(file, size);
+}
+
+std::string strip_extension(std::string_view path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string_view::npos) return std::string(path);
+    if (path.find('/', dot) != std::string_view::npos) return std::string(path);
+    return std::string(path.substr(0, dot));
+}
+
+}  // namespace gfx
