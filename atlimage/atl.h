@@ -26,8 +26,17 @@ class TAtl {
 public:
     virtual ~TAtl() = default;
 
+    // Group name -> frame list. Every list has at least one slot; a slot that no row
+    // filled holds 0. A row with a negative frame number is in no group.
     std::map<std::string, std::shared_ptr<FrameList>> groups;
     std::shared_ptr<gfx::TImage> image;
+    // Per-entry arrays, all seven of one length: the header's count N, or 0 without a
+    // header or with N < 0. Rows beyond N are left out. A crafted N larger than the
+    // description could ever fill is not allocated: the arrays then stop at
+    // max(S + 1, 65536) entries for a description of S bytes, which still holds every
+    // row; the entries up to N beyond them would all be zero, and callers treat an
+    // index past the arrays' end as such an entry (DrawEntry draws nothing for it).
+    // Texture coordinates are pixel edges over the next powers of two of the image size.
     std::vector<float> u0;
     std::vector<float> v0;
     std::vector<float> u1;
@@ -37,9 +46,18 @@ public:
     std::vector<std::int32_t> charWidths;
 
     // Reads the description at `url` and loads its companion PNG with image `flags`
-    // (-1: the platform's default flags).
+    // (-1: the platform's default flags). The companion is `url` with backslashes
+    // turned into "/" and its extension replaced by ".png".
+    // Null when the description cannot be opened or the image cannot be loaded. A
+    // description that breaks the format's rules still loads and never makes the reader
+    // write outside its arrays: no header gives no entries; rows beyond the count are
+    // left out; a row with a negative frame number is left out of its group; frame
+    // numbers far beyond what the rows could fill are left out of their groups too
+    // (the frame lists of all groups hold at most max(S + 1, 65536) slots together for
+    // a description of S bytes).
     static std::shared_ptr<TAtl> Load(const std::string& url, std::int32_t flags);
-    // The smallest power of two not below n; 1 for n <= 1.
+    // The smallest power of two not below n; 1 for n <= 1. For n above 2^30 the answer
+    // is 2^31, which a float holds exactly.
     static float NextPow2(std::int32_t n);
 
     // Lets go of the atlas image; tables and groups stay readable.
@@ -50,7 +68,10 @@ public:
     virtual std::shared_ptr<const FrameList> FramesOf(const std::string& name) const;
     // Draws entry `entry` at its whole-pixel size so that its point (handleX, handleY),
     // in pixels from its top-left corner, lands on (x, y), under the current drawing
-    // state. Allocates nothing.
+    // state. Points frame 0 of the atlas image at the entry before every draw, so it
+    // draws right on whichever back-end made frame 0. Allocates nothing.
+    // Draws nothing, and leaves the image untouched, for an entry outside the arrays or
+    // an atlas without image; draws nothing when the image has no frame 0 (no display).
     virtual void DrawEntry(float x, float y, std::int32_t entry, float handleX, float handleY);
 
     // Cuts the text before the first `separator` off the front of `line` and returns

@@ -23,13 +23,35 @@ public:
     std::int32_t lastFrame = 0;
     std::int32_t midHandle = 1;
 
-    // The image of group `name` of `atlas`; frames empty and lastFrame -1 when the atlas
-    // holds no such group.
+    // The image of group `name` of `atlas`, sharing the atlas's own frame list (never a
+    // copy); frames empty and lastFrame -1 when the atlas holds no such group (or is
+    // null), with `atlas` still set. midHandle stays 1.
     static std::shared_ptr<TAtlImage> Create(std::shared_ptr<TAtl> atlas, const std::string& name);
 
+    // The drawing and measuring operations below allocate nothing and never read outside
+    // `frames` or the atlas's arrays. Frame k is drawn with the handle (w / 2, h / 2) of
+    // its entry, halved as integers, when midHandle is non-zero, else (0, 0).
+    // Out of range, they draw and count nothing:
+    //   - a frame number outside 0..frames->size() - 1;
+    //   - a code unit other than 10 whose frame c - 32 is no frame (below 32, carriage
+    //     return included, or above 32 + lastFrame): skipped alike by DrawText and
+    //     TextWidth, with no advance and no gap;
+    //   - an entry in `frames` outside the atlas's arrays: skipped the same way;
+    //   - an image without atlas or without frames: draws nothing, measures 0 wide, and
+    //     its line height (that of frame 0) is 0, so TextHeight gives 0.
+
+    // Draws frame `frame` at (x, y).
     virtual void Draw(float x, float y, std::int32_t frame);
+    // Draws `text` with glyph c - 32 for code c, from (x, y); code 10 returns to x one
+    // line height lower. The pen is kept in 32-bit floats and moves by the cell width
+    // (fixed != 0) or the glyph's charWidth (fixed == 0), plus `gap`, after each glyph;
+    // proportional glyphs are shifted left by (cell width - charWidth) / 2.
     virtual void DrawText(std::u16string_view text, float x, float y, float gap, std::int32_t fixed);
+    // Width of the widest line: advance plus gap per glyph, summed in double precision
+    // and truncated toward zero at every glyph (saturating at the int range); never
+    // below 0.
     virtual std::int32_t TextWidth(std::u16string_view text, float gap, std::int32_t fixed);
+    // Number of lines (1 + the count of code 10) times the height of frame 0.
     virtual std::int32_t TextHeight(std::u16string_view text);
 };
 

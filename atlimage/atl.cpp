@@ -1,0 +1,229 @@
+// TAtl: reading atlas descriptions, and drawing entries from the one atlas texture.
+//
+// READING A DESCRIPTION
+//   Load reads the stream twice: a first pass stops at the first "#frames: " header to
+//   learn the entry count N, so that every per-entry array is allocated once at its
+//   final length; the second pass reads the data rows. Each row is cut into its eight
+//   columns on views of one reused line buffer, so a row costs no allocation unless it
+//   opens a new group or lengthens a frame list.
+//
+// BOUNDED MEMORY FOR CRAFTED DESCRIPTIONS
+//   A description is data from outside, and two of its numbers would otherwise size
+//   allocations directly: the count N and the frame numbers. Both are bounded by what
+//   the description can fill. A description of S bytes holds at most S + 1 data rows,
+//   so the reader works with a capacity of max(S + 1, 65536) slots (the floor keeps
+//   every description with N up to 65536 exact, however short it is):
+//     - the per-entry arrays get min(N, capacity) elements; a larger N is read as if the
+//       surplus entries, which no row can reach, were the all-zero entries they are;
+//     - the frame lists of all groups together hold at most `capacity` slots; a row
+//       whose frame number would take them past that is left out of its group (its
+//       entry is still read). The budget is shared by all groups, so that many groups
+//       with far frame numbers cannot add up to S * S slots.
+//   Every description whose frame lists are dense or nearly so reads exactly as the
+//   format says; only frame numbers far beyond anything the rows could fill are cut.
+#include "atlimage/atl.h"
+
+#include "atlimage/text_convert.h"
+#include "platform/graphics.h"
+#include "platform/stream.h"
+
+#include <algorithm>
+
+namespace atlas {
+namespace {
+
+constexpr std::string_view header_prefix = "#frames: ";
+constexpr std::string_view column_separator = ", ";
+constexpr std::int64_t min_capacity = 65536;
+
+struct Row {
+    float x, y, w, h;
+    std::int32_t charW;
+    std::string_view parent;  // into the line it was cut from
+    std::int32_t frame;
+};
+
+Row cut_row(std::string_view line) {
+    Row row{};
+    detail::cut_field(line, column_separator);  // the entry's own name plays no part
+    row.x = detail::text_to_float(detail::cut_field(line, column_separator));
+    row.y = detail::text_to_float(detail::cut_field(line, column_separator));
+    row.w = detail::text_to_float(detail::cut_field(line, column_separator));
+    row.h = detail::text_to_float(detail::cut_field(line, column_separator));
+    row.charW = detail::text_to_int(detail::cut_field(line, column_separator));
+    row.parent = detail::cut_field(line, column_separator);
+    row.frame = detail::text_to_int(detail::cut_field(line, column_separator));
+    return row;
+}
+
+// Puts entries into their groups' frame lists, within a budget of slots for all lists.
+class GroupInserter {
+public:
+    using Groups = decltype(TAtl::groups);
+
+    GroupInserter(Groups& groups, std::int64_t slot_budget) : groups_(groups), budget_(slot_budget) {}
+
+    void insert(std::string_view parent, std::int32_t frame, std::int32_t entry) {
+        if (frame < 0) return;  // no slot to put it in: the row stays out of every group
+        const auto found = find(parent);
+        const std::size_t length = found == groups_.end() ? 0 : found->second->size();
+        const auto needed = static_cast<std::size_t>(frame) + 1;
+        if (needed > length) {
+            const auto extra = static_cast<std::int64_t>(needed - length);
+            if (extra > budget_) return;
+            budget_ -= extra;
+        }
+        FrameList* list = nullptr;
+        if (found == groups_.end()) {
+            last_ = groups_.emplace(std::string(parent), std::make_shared<FrameList>(needed, 0)).first;
+            list = last_->second.get();
+        } else {
+            list = found->second.get();
+            // Nobody else holds the list while the atlas loads, so lengthening it in place
+            // is the same as replacing it by a longer copy, and amortised linear.
+            if (list->size() < needed) list->resize(needed, 0);
+        }
+        (*list)[static_cast<std::size_t>(frame)] = entry;
+    }
+
+private:
+    // The rows of a group usually stand together, so the last group is tried first; the
+    // key buffer is reused, so a lookup allocates nothing once it has grown.
+    Groups::iterator find(std::string_view parent) {
+        if (last_ != groups_.end() && last_->first == parent) return last_;
+        key_.assign(parent);
+        const auto found = groups_.find(key_);
+        if (found != groups_.end()) last_ = found;
+        return found;
+    }
+
+    Groups& groups_;
+    std::int64_t budget_;
+    std::string key_;
+    Groups::iterator last_ = groups_.end();
+};
+
+const std::shared_ptr<const FrameList>& empty_frame_list() {
+    static const auto empty = std::make_shared<const FrameList>();
+    return empty;
+}
+
+}  // namespace
+
+std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags) {
+    const auto stream = gfx::open_stream(url);
+    if (!stream) return nullptr;
+    auto atl = std::make_shared<TAtl>();
+
+    // First pass: the entry count, from the first header only. No header leaves -1.
+    std::string line;
+    std::int32_t count = -1;
+    while (!stream->eof()) {
+        stream->read_line(line);
+        if (line.starts_with(header_prefix)) {
+            std::string_view rest = line;
+            detail::cut_field(rest, header_prefix);
+            count = detail::text_to_int(rest);
+            break;
+        }
+    }
+
+    const std::int64_t capacity = std::max<std::int64_t>(stream->size() + 1, min_capacity);
+    const auto entries = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, capacity));
+    atl->u0.assign(entries, 0.0f);
+    atl->v0.assign(entries, 0.0f);
+    atl->u1.assign(entries, 0.0f);
+    atl->v1.assign(entries, 0.0f);
+    atl->widths.assign(entries, 0);
+    atl->heights.assign(entries, 0);
+    atl->charWidths.assign(entries, 0);
+
+    atl->image = gfx::load_image(detail::companion_image_path(url), flags);
+    if (!atl->image) return nullptr;
+    const double texture_width = NextPow2(atl->image->width());
+    const double texture_height = NextPow2(atl->image->height());
+
+    // Second pass: the rows. Rows beyond the entry count have no slot and are left out.
+    stream->seek(0);
+    GroupInserter groups(atl->groups, capacity);
+    std::size_t i = 0;
+    while (!stream->eof() && i < entries) {
+        stream->read_line(line);
+        if (line.starts_with('#')) continue;
+        const Row row = cut_row(line);
+        // The sums are formed in double, not narrowed before the division.
+        atl->u0[i] = detail::narrow_to_float(static_cast<double>(row.x) / texture_width);
+        atl->v0[i] = detail::narrow_to_float(static_cast<double>(row.y) / texture_height);
+        atl->u1[i] = detail::narrow_to_float((static_cast<double>(row.x) + row.w) / texture_width);
+        atl->v1[i] = detail::narrow_to_float((static_cast<double>(row.y) + row.h) / texture_height);
+        atl->widths[i] = detail::trunc_to_int(row.w);
+        atl->heights[i] = detail::trunc_to_int(row.h);
+        atl->charWidths[i] = row.charW;
+        groups.insert(row.parent, row.frame, static_cast<std::int32_t>(i));
+        ++i;
+    }
+    stream->close();
+    return atl;
+}
+
+float TAtl::NextPow2(std::int32_t n) {
+    std::int64_t r = 1;
+    while (r < n) r *= 2;
+    return static_cast<float>(r);
+}
+
+void TAtl::ReleaseImage() { image.reset(); }
+
+std::int32_t TAtl::EntryOf(const std::string& name) const {
+    const auto found = groups.find(name);
+    if (found == groups.end() || !found->second || found->second->empty()) return 0;
+    return found->second->front();
+}
+
+std::shared_ptr<const FrameList> TAtl::FramesOf(const std::string& name) const {
+    const auto found = groups.find(name);
+    if (found == groups.end() || !found->second) return empty_frame_list();
+    return found->second;
+}
+
+void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float handleY) {
+    if (!image || entry < 0) return;
+    const auto e = static_cast<std::size_t>(entry);
+    if (e >= u0.size() || e >= v0.size() || e >= u1.size() || e >= v1.size() || e >= widths.size() ||
+        e >= heights.size())
+        return;
+
+    image->set_handle(handleX, handleY);
+    gfx::TImageFrame* frame = image->frame(0);
+    if (frame == nullptr) return;
+    switch (frame->kind()) {
+    case gfx::FrameKind::opengl: {
+        auto& gl = static_cast<gfx::TGLImageFrame&>(*frame);
+        gl.left = u0[e];
+        gl.top = v0[e];
+        gl.right = u1[e];
+        gl.bottom = v1[e];
+        break;
+    }
+    case gfx::FrameKind::sdl_renderer:
+        static_cast<gfx::TSdlImageFrame&>(*frame).SetTexCoords(u0[e], v0[e], u1[e], v1[e]);
+        break;
+    default:
+        return;
+    }
+    gfx::draw_image_rect(*image, x, y, static_cast<float>(widths[e]), static_cast<float>(heights[e]), 0);
+}
+
+std::string TAtl::CutField(std::string& line, const std::string& separator) {
+    const auto position = line.find(separator);
+    if (position == std::string::npos) {
+        std::string field = std::move(line);
+        line.clear();
+        return field;
+    }
+    std::string field = line.substr(0, position);
+    line.erase(0, position + separator.size());
+    return field;
+}
+
+}  // namespace atlas

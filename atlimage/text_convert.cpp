@@ -1,0 +1,154 @@
+#include "atlimage/text_convert.h"
+
+#include "platform/stream.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace atlas::detail {
+namespace {
+
+constexpr bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Value of `c` as a digit of `base` (2, 10 or 16); -1 when it is none.
+int digit_value(char c, unsigned base) {
+    int value = -1;
+    if (c >= '0' && c <= '9') value = c - '0';
+    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
+}
+
+std::size_t skip_number_blanks(std::string_view text, std::size_t i) {
+    while (i < text.size() && is_number_blank(text[i])) ++i;
+    return i;
+}
+
+// The decimal exponent of the leading significant digit of a decimal number already
+// known to be well formed: "123" gives 2, "0.05" gives -2, "1e5" gives 5. Saturates far
+// beyond the double range. Only its sign is used, to tell overflow from underflow.
+std::int64_t leading_exponent(std::string_view integer, std::string_view fraction, std::string_view exponent) {
+    std::int64_t magnitude = 0;
+    const auto first_int = integer.find_first_not_of('0');
+    if (first_int != std::string_view::npos) {
+        magnitude = static_cast<std::int64_t>(integer.size() - first_int) - 1;
+    } else {
+        const auto first_frac = fraction.find_first_not_of('0');
+        if (first_frac == std::string_view::npos) return std::numeric_limits<std::int32_t>::min();  // zero
+        magnitude = -static_cast<std::int64_t>(first_frac) - 1;
+    }
+    bool negative = false;
+    std::size_t i = 0;
+    if (i < exponent.size() && (exponent[i] == '+' || exponent[i] == '-')) negative = exponent[i++] == '-';
+    std::int64_t power = 0;
+    for (; i < exponent.size(); ++i) power = std::min<std::int64_t>(power * 10 + (exponent[i] - '0'), 1'000'000'000);
+    // Both terms are bounded by the text's length and 1e9, so the sum cannot overflow.
+    return magnitude + (negative ? -power : power);
+}
+
+}  // namespace
+
+std::int32_t text_to_int(std::string_view text) {
+    std::size_t i = skip_number_blanks(text, 0);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    unsigned base = 10;
+    if (i < text.size() && text[i] == '%') {
+        base = 2;
+        ++i;
+    } else if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    }
+    std::uint32_t value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = digit_value(text[i], base);
+        if (digit < 0) break;
+        value = value * base + static_cast<std::uint32_t>(digit);
+    }
+    if (negative) value = 0u - value;
+    return static_cast<std::int32_t>(value);  // modular since C++20
+}
+
+float text_to_float(std::string_view text) {
+    std::size_t i = skip_number_blanks(text, 0);
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+
+    const std::size_t number_start = i;
+    while (i < text.size() && is_decimal_digit(text[i])) ++i;
+    const std::string_view integer = text.substr(number_start, i - number_start);
+    std::string_view fraction;
+    if (i < text.size() && text[i] == '.') {
+        std::size_t j = i + 1;
+        while (j < text.size() && is_decimal_digit(text[j])) ++j;
+        fraction = text.substr(i + 1, j - i - 1);
+        i = j;
+    }
+    if (integer.empty() && fraction.empty()) return 0.0f;  // no digits: "", ".", "-", "inf", "nan"
+
+    std::string_view exponent;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        const std::size_t digits_start = j;
+        while (j < text.size() && is_decimal_digit(text[j])) ++j;
+        if (j > digits_start) {  // an "e" without digits is not part of the number
+            exponent = text.substr(i + 1, j - i - 1);
+            i = j;
+        }
+    }
+
+    // The scanned text is plain decimal without a sign, which from_chars reads exactly
+    // like strtod in the C locale, without reading the locale.
+    double value = 0.0;
+    const auto result = std::from_chars(text.data() + number_start, text.data() + i, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        value = leading_exponent(integer, fraction, exponent) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (result.ec != std::errc()) {
+        value = 0.0;
+    }
+    return narrow_to_float(negative ? -value : value);
+}
+
+float narrow_to_float(double value) {
+    constexpr double largest = std::numeric_limits<float>::max();
+    // Halfway between the largest float and the next power of two: from here on IEEE
+    // rounding gives infinity (the tie goes to the even neighbour, the infinity).
+    constexpr double overflow_threshold = largest + 0x1p103;
+    const double magnitude = std::fabs(value);
+    if (std::isnan(value) || magnitude <= largest) return static_cast<float>(value);
+    const float narrowed = magnitude < overflow_threshold ? std::numeric_limits<float>::max()
+                                                          : std::numeric_limits<float>::infinity();
+    return value < 0.0 ? -narrowed : narrowed;
+}
+
+std::int32_t trunc_to_int(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483648.0) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483649.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+std::string_view cut_field(std::string_view& line, std::string_view separator) {
+    const auto position = line.find(separator);
+    if (position == std::string_view::npos) {
+        const std::string_view field = line;
+        line.remove_prefix(line.size());
+        return field;
+    }
+    const std::string_view field = line.substr(0, position);
+    line.remove_prefix(position + separator.size());
+    return field;
+}
+
+std::string companion_image_path(std::string_view description_path) {
+    std::string path(description_path);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return gfx::strip_extension(path) + ".png";
+}
+
+}  // namespace atlas::detail
