@@ -1,0 +1,280 @@
+// atlasbench-measure: runs the benchmark frame headless and prints frame rates.
+//
+//   atlasbench-measure [--seconds S] [--screenshot FILE]
+//
+// Meant to run under Xvfb (xvfb-run -a). Vertical-blank wait stays off. After a
+// warm-up to the steady state of 500 live particles it measures, for S seconds each
+// (default 2.5), the real benchmark frame on both back-ends and both drawing paths,
+// one line per configuration:
+//   backend=opengl path=atlas fps=812 ms_per_frame=1.23 draw_calls=2 texture_binds=2 particles=500
+// (draw calls and texture binds of one steady frame, -1 where a back-end cannot count),
+// then per back-end:
+//   - a reference line: the same particles' quads drawn through the bare drawing layer
+//     (gfx::draw_image_rect from the atlas image, same transforms, same status text),
+//     without particle or atlas-image code: the floor the atlas path is compared with;
+//   - the frame-time ratios separate/atlas and atlas/reference;
+//   - a stress line: 50,000 live particles at scale 0.1 on the atlas path, so that the
+//     per-sprite cost rather than rasterisation is measured, with sprites_per_s.
+// With --screenshot it instead runs 600 benchmark frames and writes the last one's
+// back buffer to FILE as a PNG.
+#include "atlimage/atl_image.h"
+#include "bench/allocator_tuning.h"
+#include "bench/benchmark_frame.h"
+#include "bench/dinfo.h"
+#include "bench/frame_loop.h"
+#include "bench/frame_rate.h"
+#include "bench/particles.h"
+#include "bench/png_file.h"
+#include "platform/graphics.h"
+#include "platform/random.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using bench::TPart;
+
+constexpr int warm_up_frames = 520;
+constexpr int settle_frames = 30;
+constexpr int stress_particles = 50000;
+constexpr float stress_scale = 0.1f;
+constexpr int screenshot_frame = 600;
+
+bool no_keys(int) { return false; }
+
+const char* backend_label(std::int32_t directX) { return directX == 1 ? "sdl_renderer" : "opengl"; }
+
+// True when the back-end that runs is the one `directX` asks for (no fallback).
+bool running_requested_backend(std::int32_t directX) {
+    const gfx::Backend* backend = gfx::current_backend();
+    if (backend == nullptr || !gfx::display_is_open()) return false;
+    return backend->kind() == (directX == 1 ? gfx::BackendKind::sdl_renderer : gfx::BackendKind::opengl);
+}
+
+struct Result {
+    std::int64_t frames = 0;
+    double seconds = 0.0;
+    gfx::FrameStats stats;
+    std::int64_t sprites = 0;  // particles drawn, summed over the measured frames
+    std::int32_t particles = 0;
+
+    double ms_per_frame() const { return frames > 0 ? seconds * 1000.0 / static_cast<double>(frames) : 0.0; }
+    double fps() const { return seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0; }
+};
+
+gfx::FrameStats last_stats() {
+    const gfx::Backend* backend = gfx::current_backend();
+    return backend != nullptr ? backend->last_frame_stats() : gfx::FrameStats{-1, -1, -1};
+}
+
+// Runs `frame` (which draws and presents one frame) untimed `settle` times, then
+// timed until `seconds` have passed.
+template <typename Frame>
+Result measure(double seconds, int settle, Frame&& frame) {
+    for (int i = 0; i < settle; ++i) frame();
+    Result result;
+    const auto start = Clock::now();
+    const auto limit = std::chrono::duration<double>(seconds);
+    do {
+        frame();
+        ++result.frames;
+        result.sprites += TPart::particleCount;
+    } while (Clock::now() - start < limit);
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.stats = last_stats();
+    result.particles = TPart::particleCount;
+    return result;
+}
+
+void benchmark_frame(bench::DisplaySwitches& switches) {
+    bench::StatusLines lines;
+    if (bench::DrawBenchmarkFrame(switches, no_keys, lines)) bench::PresentFrame(switches);
+}
+
+// One quad of the reference frame: what DrawEntry would draw for a particle.
+struct ReferenceQuad {
+    float x, y, rotation, alpha, scale;
+    float u0, v0, u1, v1;
+    float width, height, handleX, handleY;
+};
+
+std::vector<ReferenceQuad> snapshot_quads(const atlas::TAtl& atlas) {
+    std::vector<ReferenceQuad> quads;
+    for (const TPart& p : TPart::particles) {
+        const auto& image = TPart::atlasImages[static_cast<std::size_t>(p.sprite)];
+        if (!image || p.frame > image->lastFrame) continue;
+        const auto e = static_cast<std::size_t>((*image->frames)[static_cast<std::size_t>(p.frame)]);
+        quads.push_back({p.x, p.y, p.rotation, p.alpha, p.scale, atlas.u0[e], atlas.v0[e], atlas.u1[e], atlas.v1[e],
+                         static_cast<float>(atlas.widths[e]), static_cast<float>(atlas.heights[e]),
+                         static_cast<float>(atlas.widths[e] / 2), static_cast<float>(atlas.heights[e] / 2)});
+    }
+    return quads;
+}
+
+// The reference frame: clear, the quads straight through the drawing layer, the same
+// six status lines, present.
+void reference_frame(gfx::TImage& image, const std::vector<ReferenceQuad>& quads,
+                     const bench::DisplaySwitches& switches) {
+    gfx::clear_screen();
+    for (const ReferenceQuad& q : quads) {
+        gfx::set_alpha(q.alpha);
+        gfx::set_transform(q.rotation, q.scale, q.scale);
+        image.set_handle(q.handleX, q.handleY);
+        gfx::TImageFrame* frame = image.frame(0);
+        if (frame == nullptr) continue;
+        if (frame->kind() == gfx::FrameKind::opengl) {
+            auto* gl = static_cast<gfx::TGLImageFrame*>(frame);
+            gl->left = q.u0;
+            gl->top = q.v0;
+            gl->right = q.u1;
+            gl->bottom = q.v1;
+        } else {
+            static_cast<gfx::TSdlImageFrame*>(frame)->SetTexCoords(q.u0, q.v0, q.u1, q.v1);
+        }
+        gfx::draw_image_rect(image, q.x, q.y, q.width, q.height, 0);
+    }
+    const std::int32_t fps = bench::FRR::CountFrame();
+    bench::dinfo::AddLine("FPS:  " + std::to_string(fps));
+    bench::dinfo::AddLine("PART: " + std::to_string(quads.size()));
+    bench::dinfo::AddLine("[S]ingle Surface: " + std::to_string(TPart::singleSurface));
+    bench::dinfo::AddLine("[F]ullscreen: " + std::to_string(switches.fullScreen));
+    bench::dinfo::AddLine("[D]irectX: " + std::to_string(switches.directX));
+    bench::dinfo::AddLine("[V]wait: " + std::to_string(switches.vWait));
+    bench::dinfo::DrawLines();
+    gfx::present(false);
+}
+
+void remove_all_particles() {
+    while (!TPart::particles.empty()) TPart::particles.front().Remove();
+}
+
+void print_line(const char* backend, const char* path, const Result& r, bool with_rate) {
+    std::printf("backend=%s path=%s fps=%.0f ms_per_frame=%.2f draw_calls=%lld texture_binds=%lld particles=%d", backend,
+                path, r.fps(), r.ms_per_frame(), static_cast<long long>(r.stats.draw_calls),
+                static_cast<long long>(r.stats.texture_binds), r.particles);
+    if (with_rate) {
+        const double rate = r.seconds > 0.0 ? static_cast<double>(r.sprites) / r.seconds : 0.0;
+        std::printf(" scale=%.1f sprites_per_s=%.0f", static_cast<double>(stress_scale), rate);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+int take_screenshot(const std::string& path) {
+    bench::DisplaySwitches switches;
+    bench::StartUp(switches);
+    bool written = false;
+    bench::LoopOptions options;
+    options.keyHit = no_keys;
+    options.frameLimit = screenshot_frame;
+    options.onFrame = [&](std::int64_t frame, const bench::StatusLines&) {
+        if (frame != screenshot_frame) return;
+        const int w = gfx::display_width();
+        const int h = gfx::display_height();
+        written = bench::WritePng(path, w, h, gfx::read_pixels(0, 0, w, h));
+    };
+    bench::RunFrameLoop(switches, options);
+    if (!written) {
+        std::fprintf(stderr, "could not read the back buffer or write %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("wrote %s after %d frames\n", path.c_str(), screenshot_frame);
+    return 0;
+}
+
+int run_measurement(double seconds) {
+    bench::DisplaySwitches switches;
+    bench::StartUp(switches);
+    if (!gfx::display_is_open()) {
+        std::fprintf(stderr, "no display could be opened (run under xvfb-run -a)\n");
+        return 1;
+    }
+    const std::shared_ptr<atlas::TAtl> atlas = TPart::atlasImages[0] ? TPart::atlasImages[0]->atlas : nullptr;
+    if (!atlas || !atlas->image) {
+        std::fprintf(stderr, "the embedded atlas did not load\n");
+        return 1;
+    }
+
+    TPart::singleSurface = 1;
+    for (int i = 0; i < warm_up_frames; ++i) benchmark_frame(switches);
+
+    for (const std::int32_t directX : {0, 1}) {
+        const char* label = backend_label(directX);
+        if (switches.directX != directX) {
+            switches.directX = directX;
+            bench::SelectDriver(switches.directX, switches.fullScreen);
+        }
+        if (!running_requested_backend(directX)) {
+            std::printf("backend=%s unavailable\n", label);
+            continue;
+        }
+        TPart::singleSurface = 1;
+        const Result atlasPath = measure(seconds, settle_frames, [&] { benchmark_frame(switches); });
+        print_line(label, "atlas", atlasPath, false);
+        TPart::singleSurface = 0;
+        const Result separatePath = measure(seconds, settle_frames, [&] { benchmark_frame(switches); });
+        print_line(label, "separate", separatePath, false);
+
+        TPart::singleSurface = 1;
+        const std::vector<ReferenceQuad> quads = snapshot_quads(*atlas);
+        Result reference = measure(seconds, settle_frames, [&] { reference_frame(*atlas->image, quads, switches); });
+        reference.particles = static_cast<std::int32_t>(quads.size());
+        print_line(label, "reference", reference, false);
+
+        std::printf("backend=%s ms_ratio_separate_over_atlas=%.3f ms_ratio_atlas_over_reference=%.3f\n", label,
+                    separatePath.ms_per_frame() / atlasPath.ms_per_frame(),
+                    atlasPath.ms_per_frame() / reference.ms_per_frame());
+    }
+
+    // Stress: the steady particles are replaced by 50,000 long-lived small ones spread
+    // over the display; the benchmark frame still emits its one particle per frame.
+    for (const std::int32_t directX : {0, 1}) {
+        const char* label = backend_label(directX);
+        if (switches.directX != directX) {
+            switches.directX = directX;
+            bench::SelectDriver(switches.directX, switches.fullScreen);
+        }
+        if (!running_requested_backend(directX)) continue;
+        remove_all_particles();
+        const auto w = static_cast<double>(gfx::display_width());
+        const auto h = static_cast<double>(gfx::display_height());
+        for (int i = 0; i < stress_particles; ++i) {
+            const auto x = static_cast<float>(gfx::rnd(0.0, w));
+            const auto y = static_cast<float>(gfx::rnd(0.0, h));
+            const auto angle = static_cast<float>(gfx::rnd(0.0, 360.0));
+            const auto spin = static_cast<float>(gfx::rnd(-1.0, 1.0));
+            TPart::Create(1000000, x, y, angle, 0.6f, spin).scale = stress_scale;
+        }
+        TPart::singleSurface = 1;
+        const Result stress = measure(seconds, 3, [&] { benchmark_frame(switches); });
+        print_line(label, "atlas", stress, true);
+    }
+    remove_all_particles();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::TuneAllocator();
+    double seconds = 2.5;
+    std::string screenshot;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+            seconds = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+            screenshot = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: %s [--seconds S] [--screenshot FILE]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (seconds <= 0.0) seconds = 2.5;
+    return screenshot.empty() ? run_measurement(seconds) : take_screenshot(screenshot);
+}
