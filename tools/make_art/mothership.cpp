@@ -141,7 +141,10 @@ void paint_hull(Canvas& cell, int frame) {
             if (py < rim - 1.0f) {
                 // Top surface: lit from the upper left, darker in the helmet's shadow.
                 const float ny = (py - kHullCy) / kHullRy;
-                float level = 0.2f + 0.75f * sphere_light(nx, ny * 0.6f - 0.3f, 0.25f);
+                float level = 0.12f + 0.68f * sphere_light(nx, ny * 0.6f - 0.3f, 0.25f);
+                // A raised ring round the helmet: lit on its far side, shadowed on the near side.
+                const float ring = std::sqrt(ellipse(px, py, kCx, 48.0f, 40.0f, 5.2f));
+                if (ring > 0.95f && ring < 1.05f) level += py < 48.0f ? 0.25f : -0.3f;
                 const float base = helmet_base_y(px);
                 const float near_helmet = std::abs(px - kCx) < kHelmRx + 3.0f ? std::max(0.0f, 1.0f - std::abs(py - base - 1.0f) / 3.0f) : 0.0f;
                 level -= 0.35f * near_helmet;
@@ -210,6 +213,10 @@ void paint_helmet(Canvas& cell, int frame) {
                 if (face_opening(px, py - 1.0f, frame).inside) level += 0.3f;
                 if (face_opening(px, py + 1.0f, frame).inside) level -= 0.35f;
                 if (e > 0.9f) level -= 0.25f;  // darker silhouette edge
+                // A collar band where the helmet sits on the hull.
+                const float above_base = helmet_base_y(px) - py;
+                if (above_base < 3.0f) level = above_base < 1.0f ? level * 0.5f : level * 0.8f + 0.05f;
+                else if (above_base < 4.0f) level += 0.25f;
                 cell.set(x, y, kBronze.pick(level, x, y));
                 continue;
             }
