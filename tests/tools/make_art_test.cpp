@@ -258,7 +258,7 @@ TEST(MakeArtCommandLine, FailsWhenTheOutputFolderCannotBeMade) {
 
 // ---- Pixel formats ----
 
-TEST(SpriteFiles, HaveTheirSizeAndPixelFormat) {
+TEST(MakeArtSprites, HaveTheirSizeAndPixelFormat) {
     for (const Sprite& s : kSprites) {
         SCOPED_TRACE(s.file);
         const Png png = read_png(kAssets / s.file);
@@ -308,7 +308,7 @@ TEST(SpriteFiles, HaveTheirSizeAndPixelFormat) {
     EXPECT_EQ(atlas.colour_type, PNG_COLOR_TYPE_RGB_ALPHA);
 }
 
-TEST(SpriteFiles, EveryFrameIsDrawnAndDiffersFromTheOthers) {
+TEST(MakeArtSprites, EveryFrameIsDrawnAndDiffersFromTheOthers) {
     for (const Sprite& s : kSprites) {
         SCOPED_TRACE(s.file);
         const Png png = read_png(kAssets / s.file);
@@ -331,7 +331,7 @@ TEST(SpriteFiles, EveryFrameIsDrawnAndDiffersFromTheOthers) {
     }
 }
 
-TEST(SpriteFiles, AlphaImagesHaveSoftEdgesInsideTheirCells) {
+TEST(MakeArtSprites, AlphaImagesHaveSoftEdgesInsideTheirCells) {
     for (const char* file : {"part.png", "testa.png"}) {
         SCOPED_TRACE(file);
         const Sprite& s = sprite_of_group(file == std::string("part.png") ? "part_2" : "testa");
@@ -365,7 +365,7 @@ std::vector<std::string> crlf_lines(const std::string& text) {
     return lines;
 }
 
-TEST(AtlasDescription, HasTheHeaderAndOneRowPerEntry) {
+TEST(MakeArtAtlasDescription, HasTheHeaderAndOneRowPerEntry) {
     const auto bytes = read_bytes(kAssets / "atlone.atl");
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(text.size(), 1089u);
@@ -396,7 +396,7 @@ TEST(AtlasDescription, HasTheHeaderAndOneRowPerEntry) {
     }
 }
 
-TEST(AtlasImage, HoldsEachFrameAtItsRectangleAndNothingElse) {
+TEST(MakeArtAtlasImage, HoldsEachFrameAtItsRectangleAndNothingElse) {
     const Pixels atlas = visible_pixels(read_png(kAssets / "atlone.png"));
     ASSERT_EQ(atlas.width, 512);
     ASSERT_EQ(atlas.height, 512);
