@@ -1,5 +1,284 @@
-// Placeholder until the SDL-renderer back-end lands.
+// The SDL-renderer back-end: SDL's 2D renderer on an SDL window.
+//
+// This back-end stands in the place that a Direct3D 7 back-end has in Windows-only
+// programs: the second, interchangeable way to the screen. SDL's renderer itself runs
+// on Direct3D on Windows (on OpenGL here, Metal on macOS, or in software when nothing
+// else is available). Its frames keep four corner texture coordinates
+// (TSdlImageFrame); the front end has already turned them into finished vertices.
+//
+// ON BATCHING
+// Quads go into a QuadBatch exactly as on the OpenGL back-end, and every run of
+// same-texture, same-blend, same-viewport quads becomes one geometry call. The call is
+// SDL_RenderGeometryRaw, the strided form that SDL_RenderGeometry forwards to: it reads
+// position, colour and texture coordinate straight out of gfx::Vertex (whose layout is
+// SDL_Vertex's) and takes the batch's 16-bit index array as it is, where
+// SDL_RenderGeometry would need a second, int-sized copy of the indices.
+//
+// ON STATE
+// SDL keeps the blend mode and scale mode per texture, so the blend mode of a run is
+// set on its texture just before the draw, and only when that texture's recorded mode
+// differs. The viewport is SDL's clip rectangle, which clips without moving drawing
+// coordinates; SDL_RenderClear fills the whole target regardless of it, as the OpenGL
+// back-end's clear does. reset_state_cache() is the one place that forgets cached
+// renderer state, and it runs after every open.
+//
+// Stats: draw_calls counts geometry calls; texture_binds counts runs whose texture
+// differs from the previous run's.
 #include "platform/backend.h"
+#include "platform/quad_batch.h"
+#include "platform/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstddef>
+
 namespace gfx {
-std::unique_ptr<Backend> make_sdl_renderer_backend() { return nullptr; }
+namespace {
+
+static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
+static_assert(offsetof(Vertex, x) == offsetof(SDL_Vertex, position));
+static_assert(offsetof(Vertex, r) == offsetof(SDL_Vertex, color));
+static_assert(offsetof(Vertex, u) == offsetof(SDL_Vertex, tex_coord));
+
+SDL_BlendMode to_sdl(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::mask:
+        case BlendMode::alpha: return SDL_BLENDMODE_BLEND;
+        case BlendMode::solid: return SDL_BLENDMODE_NONE;
+        case BlendMode::light: return SDL_BLENDMODE_ADD;
+        case BlendMode::shade: return SDL_BLENDMODE_MOD;
+    }
+    return SDL_BLENDMODE_BLEND;
+}
+
+class SdlRendererBackend final : public Backend, private QuadSink {
+public:
+    SdlRendererBackend() : batch_(*this) {}
+    ~SdlRendererBackend() override { close(); }
+    SdlRendererBackend(const SdlRendererBackend&) = delete;
+    SdlRendererBackend& operator=(const SdlRendererBackend&) = delete;
+
+    BackendKind kind() const override { return BackendKind::sdl_renderer; }
+    const char* name() const override { return "SDL renderer"; }
+    FrameKind frame_kind() const override { return FrameKind::sdl_renderer; }
+
+    bool open(const DisplayMode& mode) override;
+    void close() override;
+    bool is_open() const override { return renderer_ != nullptr; }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    bool is_full_screen() const override { return is_open() && screen_ != detail::ScreenMode::window; }
+
+    TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) override;
+    void destroy_texture(TextureHandle texture) override;
+
+    void set_blend(BlendMode mode) override { batch_.set_blend(mode); }
+    void set_viewport(int x, int y, int width, int height) override { batch_.set_viewport({x, y, width, height}); }
+    void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override;
+
+    void draw_quad(TextureHandle texture, const Vertex (&corners)[4]) override {
+        if (texture != 0) batch_.add(texture, corners);
+    }
+
+    void flush() override { batch_.flush(FlushReason::requested); }
+    void present(bool vsync) override;
+    std::vector<std::uint8_t> read_pixels(int x, int y, int width, int height) override;
+
+    FrameStats current_stats() const override {
+        FrameStats stats = current_;
+        stats.quads += batch_.pending_quads();
+        return stats;
+    }
+    FrameStats last_frame_stats() const override { return last_; }
+
+private:
+    // A texture and the blend mode last set on it. Handles are slot index + 1.
+    struct Slot {
+        SDL_Texture* texture = nullptr;
+        SDL_BlendMode blend = SDL_BLENDMODE_INVALID;
+    };
+
+    void draw_run(const QuadRun& run) override;
+    void reset_state_cache();
+    Slot* slot(TextureHandle texture);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    detail::ScreenMode screen_ = detail::ScreenMode::window;
+    int width_ = 0;
+    int height_ = 0;
+
+    std::vector<Slot> slots_;
+    std::vector<std::size_t> free_slots_;
+
+    QuadBatch batch_;
+
+    // Renderer state as last set.
+    bool clip_known_ = false;
+    Viewport clip_;
+    TextureHandle last_drawn_ = 0;
+    int vsync_ = -1;  // -1: unknown
+
+    FrameStats current_;
+    FrameStats last_;
+};
+
+// ---- display -------------------------------------------------------------------------------
+
+bool SdlRendererBackend::open(const DisplayMode& mode) {
+    close();
+    const detail::SdlWindow window = detail::create_sdl_window(mode, 0);
+    if (window.window == nullptr) return false;
+    SDL_Renderer* renderer = SDL_CreateRenderer(window.window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window.window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) {
+        SDL_DestroyWindow(window.window);
+        return false;
+    }
+    window_ = window.window;
+    renderer_ = renderer;
+    screen_ = window.screen;
+    width_ = mode.width;
+    height_ = mode.height;
+    // At desktop full screen the window is larger than the display: scale it up, aspect kept.
+    int output_width = 0, output_height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) == 0 &&
+        (output_width != width_ || output_height != height_))
+        SDL_RenderSetLogicalSize(renderer_, width_, height_);
+
+    reset_state_cache();
+    batch_.discard();
+    batch_.set_blend(BlendMode::alpha);
+    batch_.set_viewport({0, 0, width_, height_});
+    current_ = {};
+    last_ = {};
+    return true;
+}
+
+void SdlRendererBackend::close() {
+    if (renderer_ == nullptr) return;
+    batch_.discard();
+    for (const Slot& s : slots_)
+        if (s.texture != nullptr) SDL_DestroyTexture(s.texture);
+    slots_.clear();
+    free_slots_.clear();
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    window_ = nullptr;
+    width_ = 0;
+    height_ = 0;
+}
+
+void SdlRendererBackend::reset_state_cache() {
+    clip_known_ = false;
+    last_drawn_ = 0;
+    vsync_ = -1;
+}
+
+// ---- textures ------------------------------------------------------------------------------
+
+SdlRendererBackend::Slot* SdlRendererBackend::slot(TextureHandle texture) {
+    if (texture == 0 || texture > slots_.size()) return nullptr;
+    Slot& s = slots_[texture - 1];
+    return s.texture != nullptr ? &s : nullptr;
+}
+
+TextureHandle SdlRendererBackend::create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) {
+    if (!is_open() || rgba == nullptr || width <= 0 || height <= 0) return 0;
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (texture == nullptr) return 0;
+    if (SDL_UpdateTexture(texture, nullptr, rgba, width * 4) != 0) {
+        SDL_DestroyTexture(texture);
+        return 0;
+    }
+    SDL_SetTextureScaleMode(texture, filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+
+    std::size_t index;
+    if (!free_slots_.empty()) {
+        index = free_slots_.back();
+        free_slots_.pop_back();
+    } else {
+        index = slots_.size();
+        slots_.emplace_back();
+    }
+    slots_[index] = Slot{texture, SDL_BLENDMODE_INVALID};
+    return static_cast<TextureHandle>(index + 1);
+}
+
+void SdlRendererBackend::destroy_texture(TextureHandle texture) {
+    Slot* s = slot(texture);
+    if (s == nullptr) return;
+    if (batch_.texture() == texture) batch_.flush(FlushReason::requested);
+    SDL_DestroyTexture(s->texture);
+    *s = Slot{};
+    free_slots_.push_back(texture - 1);
+    if (last_drawn_ == texture) last_drawn_ = 0;
+}
+
+// ---- drawing -------------------------------------------------------------------------------
+
+void SdlRendererBackend::draw_run(const QuadRun& run) {
+    Slot* s = slot(run.texture);
+    if (s == nullptr) return;
+    if (!clip_known_ || clip_ != run.viewport) {
+        const SDL_Rect rect{run.viewport.x, run.viewport.y, std::max(run.viewport.width, 0), std::max(run.viewport.height, 0)};
+        SDL_RenderSetClipRect(renderer_, &rect);
+        clip_known_ = true;
+        clip_ = run.viewport;
+    }
+    const SDL_BlendMode blend = to_sdl(run.blend);
+    if (s->blend != blend) {
+        SDL_SetTextureBlendMode(s->texture, blend);
+        s->blend = blend;
+    }
+    if (run.texture != last_drawn_) {
+        ++current_.texture_binds;
+        last_drawn_ = run.texture;
+    }
+    const Vertex* v = run.vertices;
+    SDL_RenderGeometryRaw(renderer_, s->texture, &v->x, sizeof(Vertex), reinterpret_cast<const SDL_Color*>(&v->r),
+                          sizeof(Vertex), &v->u, sizeof(Vertex), run.quads * 4, run.indices, run.quads * 6,
+                          sizeof(std::uint16_t));
+    ++current_.draw_calls;
+    current_.quads += run.quads;
+}
+
+void SdlRendererBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    if (!is_open()) return;
+    batch_.flush(FlushReason::requested);
+    SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
+    SDL_RenderClear(renderer_);
+}
+
+void SdlRendererBackend::present(bool vsync) {
+    if (!is_open()) return;
+    batch_.flush(FlushReason::present);
+    const int wanted = vsync ? 1 : 0;
+    if (vsync_ != wanted) {
+        SDL_RenderSetVSync(renderer_, wanted);
+        vsync_ = wanted;
+    }
+    SDL_RenderPresent(renderer_);
+    last_ = current_;
+    current_ = {};
+}
+
+// ---- read-back -----------------------------------------------------------------------------
+
+std::vector<std::uint8_t> SdlRendererBackend::read_pixels(int x, int y, int width, int height) {
+    if (!is_open() || width <= 0 || height <= 0) return {};
+    batch_.flush(FlushReason::requested);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    const SDL_Rect rect{x, y, width, height};
+    // RGBA32 names the format whose bytes are R, G, B, A in memory on either byte order.
+    if (SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_RGBA32, pixels.data(), width * 4) != 0) return {};
+    return pixels;
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl_renderer_backend() { return std::make_unique<SdlRendererBackend>(); }
+
 }  // namespace gfx
