@@ -1,0 +1,285 @@
+#include "tools/atlastool/cli.h"
+
+#include "tools/atlastool/checker.h"
+#include "tools/atlastool/description.h"
+#include "tools/atlastool/font.h"
+#include "tools/atlastool/output.h"
+#include "tools/atlastool/png_writer.h"
+#include "tools/atlastool/sheet.h"
+#include "tools/atlastool/tool_error.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iomanip>
+#include <optional>
+#include <ostream>
+
+namespace atlastool {
+namespace {
+
+const char* const help = R"(atlastool - make and check texture atlases for the atlas library
+
+Usage:
+  atlastool pack  -o OUT [options] INPUT...
+  atlastool font  -o OUT --size PX [options] FONT.ttf
+  atlastool check FILE.atl...
+  atlastool --help
+
+pack   Packs PNG pictures into OUT.atl and OUT.png. Each INPUT becomes one group:
+         PATH           the whole picture is frame 0 of the group
+         PATH:WxH       a sprite sheet cut into W x H cells, left to right, then
+                        top to bottom: frames 0, 1, 2, ...
+         ...=NAME       names the group (default: the file name without extension)
+       Entries are named GROUP_0, GROUP_1, ... Pictures without alpha get black made
+       transparent, as the library's image loader does.
+         ships.png:32x16=ships  enemy.png  ui/button.png=button
+font   Rasterises characters 32 to 126 of a TrueType font into one group (frame
+       c - 32 for code c, charW = the advance), usable with TAtlImage::DrawText in
+       proportional placement with midHandle = 0.
+check  Reports what a description allows but is almost certainly a mistake, as
+       FILE.atl:LINE: message. Reads FILE.png beside it for the image size.
+       Changes nothing.
+
+Options of pack and font:
+  -o, --output OUT   output base: writes OUT.atl and OUT.png ("OUT.atl" works too)
+  --padding N        transparent pixels between entries (default 1)
+  --extrude N        repeat each entry's edge pixels N times outward, against
+                     bleeding under linear filtering (default 0)
+  --max-size N       largest atlas side in pixels (default 4096)
+Only pack:
+  --size pow2        smallest power-of-two width and height that fit (default)
+  --size tight       as pow2, then cropped to the used area (smaller file, same
+                     texture size in memory)
+  --size WxH         exactly W x H pixels
+Only font:
+  --size PX          pixel size (em height), required
+  --name NAME        group name (default: the font file name without extension)
+
+Exit status: 0 done (check: nothing found), 1 check found something,
+2 bad usage, unreadable input or unwritable output (nothing is written then).
+)";
+
+// Command-line reading: "--opt value" and "--opt=value" both work; "--" ends options.
+class Arguments {
+public:
+    Arguments(const std::vector<std::string>& args, std::size_t first) : args_(args), next_(first) {}
+
+    bool done() const { return next_ >= args_.size(); }
+    const std::string& peek() const { return args_[next_]; }
+
+    // When the next argument is option `name` (or `alias`), takes it and its value.
+    std::optional<std::string> option(const char* name, const char* alias = nullptr) {
+        const std::string& a = args_[next_];
+        for (const char* n : {name, alias}) {
+            if (n == nullptr) continue;
+            const std::string key = n;
+            if (a == key) {
+                if (next_ + 1 >= args_.size()) throw ToolError("option " + key + " needs a value");
+                next_ += 2;
+                return args_[next_ - 1];
+            }
+            if (a.size() > key.size() && a.starts_with(key) && a[key.size()] == '=') {
+                ++next_;
+                return a.substr(key.size() + 1);
+            }
+        }
+        return std::nullopt;
+    }
+    std::string take() { return args_[next_++]; }
+
+private:
+    const std::vector<std::string>& args_;
+    std::size_t next_;
+};
+
+int parse_int(const std::string& text, const char* option, int low, int high) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        throw ToolError(std::string("option ") + option + " needs a whole number from " + std::to_string(low) +
+                        " to " + std::to_string(high) + ", not \"" + text + "\"");
+    return value;
+}
+
+void parse_atlas_size(const std::string& text, PackOptions& options) {
+    if (text == "pow2") {
+        options.size_mode = SizeMode::pow2;
+        return;
+    }
+    if (text == "tight") {
+        options.size_mode = SizeMode::tight;
+        return;
+    }
+    const auto x = text.find('x');
+    if (x == std::string::npos) throw ToolError("option --size needs pow2, tight or WxH, not \"" + text + "\"");
+    const int limit = static_cast<int>(gfx::max_png_side);
+    options.size_mode = SizeMode::fixed;
+    options.fixed_width = parse_int(text.substr(0, x), "--size", 1, limit);
+    options.fixed_height = parse_int(text.substr(x + 1), "--size", 1, limit);
+}
+
+// Options shared by pack and font; true when `args` held one of them.
+bool common_option(Arguments& args, std::string& output, PackOptions& options) {
+    if (auto v = args.option("--output", "-o")) {
+        output = *v;
+        return true;
+    }
+    if (auto v = args.option("--padding")) {
+        options.padding = parse_int(*v, "--padding", 0, 1024);
+        return true;
+    }
+    if (auto v = args.option("--extrude")) {
+        options.extrude = parse_int(*v, "--extrude", 0, 1024);
+        return true;
+    }
+    if (auto v = args.option("--max-size")) {
+        options.max_size = parse_int(*v, "--max-size", 1, static_cast<int>(gfx::max_png_side));
+        return true;
+    }
+    return false;
+}
+
+bool is_help(const std::string& a) { return a == "--help" || a == "-h" || a == "help"; }
+
+void write_atlas(const PackedAtlas& atlas, const std::string& output, std::ostream& out) {
+    const std::string base = output_base(output);
+    const std::string atl_path = base + ".atl";
+    const std::string png_path = base + ".png";
+    const std::string text = format_description(atlas, file_name_of(atl_path));
+    // The picture first: the description is what a program opens, so it changes last.
+    write_files({{png_path, encode_png(atlas.image)}, {atl_path, {text.begin(), text.end()}}});
+    std::size_t groups = 0;
+    for (std::size_t i = 0; i < atlas.entries.size(); ++i)
+        if (atlas.entries[i].frame == 0) ++groups;
+    out << "wrote " << atl_path << " and " << png_path << ": " << atlas.entries.size() << " entries in " << groups
+        << (groups == 1 ? " group, " : " groups, ") << atlas.image.width << "x" << atlas.image.height << ", "
+        << std::fixed << std::setprecision(1) << packing_efficiency(atlas) * 100.0 << "% of the texture used\n";
+}
+
+int run_pack(Arguments& args, std::ostream& out) {
+    std::string output;
+    PackOptions options;
+    std::vector<std::string> inputs;
+    bool options_done = false;
+    while (!args.done()) {
+        if (options_done || !args.peek().starts_with("-")) {
+            inputs.push_back(args.take());
+            continue;
+        }
+        if (args.peek() == "--") {
+            args.take();
+            options_done = true;
+            continue;
+        }
+        if (is_help(args.peek())) {
+            out << help;
+            return 0;
+        }
+        if (common_option(args, output, options)) continue;
+        if (auto v = args.option("--size")) {
+            parse_atlas_size(*v, options);
+            continue;
+        }
+        throw ToolError("pack: unknown option " + args.peek() + " (see atlastool --help)");
+    }
+    if (output.empty()) throw ToolError("pack: no output given; use -o OUT");
+    if (inputs.empty()) throw ToolError("pack: no inputs given");
+
+    std::vector<Group> groups;
+    for (const auto& input : inputs) groups.push_back(load_sheet(parse_input_spec(input)));
+    write_atlas(pack_groups(groups, options), output, out);
+    return 0;
+}
+
+int run_font(Arguments& args, std::ostream& out) {
+    std::string output;
+    PackOptions options;
+    int pixel_size = 0;
+    std::string name;
+    std::vector<std::string> fonts;
+    while (!args.done()) {
+        if (!args.peek().starts_with("-")) {
+            fonts.push_back(args.take());
+            continue;
+        }
+        if (is_help(args.peek())) {
+            out << help;
+            return 0;
+        }
+        if (common_option(args, output, options)) continue;
+        if (auto v = args.option("--size")) {
+            pixel_size = parse_int(*v, "--size", 1, 1024);
+            continue;
+        }
+        if (auto v = args.option("--name")) {
+            name = *v;
+            continue;
+        }
+        throw ToolError("font: unknown option " + args.peek() + " (see atlastool --help)");
+    }
+    if (output.empty()) throw ToolError("font: no output given; use -o OUT");
+    if (pixel_size == 0) throw ToolError("font: no pixel size given; use --size PX");
+    if (fonts.size() != 1) throw ToolError("font: give exactly one font file");
+    const std::string& font = fonts.front();
+    if (name.empty()) name = file_stem(font);
+    if (const auto problem = name_problem(name))
+        throw ToolError(font + ": the group name \"" + name + "\" " + *problem + "; choose another with --name");
+    write_atlas(pack_groups({rasterise_font(font, pixel_size, name)}, options), output, out);
+    return 0;
+}
+
+int run_check(Arguments& args, std::ostream& out) {
+    std::vector<std::string> files;
+    while (!args.done()) {
+        if (is_help(args.peek())) {
+            out << help;
+            return 0;
+        }
+        files.push_back(args.take());
+    }
+    if (files.empty()) throw ToolError("check: no description given");
+    int status = 0;
+    for (const auto& file : files) {
+        const CheckReport report = check_description(file);
+        for (const auto& finding : report.findings) out << file << ":" << finding.line << ": " << finding.message << "\n";
+        if (report.findings.empty()) {
+            out << file << ": no findings (" << report.data_rows << " entries in " << report.groups << (report.groups == 1 ? " group, " : " groups, ")
+                << report.image_width << "x" << report.image_height << " image)\n";
+        } else {
+            out << file << ": " << report.findings.size() << (report.findings.size() == 1 ? " finding\n" : " findings\n");
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+const char* help_text() { return help; }
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        err << help;
+        return 2;
+    }
+    const std::string& command = args.front();
+    try {
+        Arguments rest(args, 1);
+        if (is_help(command)) {
+            out << help;
+            return 0;
+        }
+        if (command == "pack") return run_pack(rest, out);
+        if (command == "font") return run_font(rest, out);
+        if (command == "check") return run_check(rest, out);
+        throw ToolError("unknown command \"" + command + "\"; the commands are pack, font and check (see --help)");
+    } catch (const ToolError& error) {
+        err << "atlastool: " << error.what() << "\n";
+        return 2;
+    } catch (const std::bad_alloc&) {
+        err << "atlastool: out of memory\n";
+        return 2;
+    }
+}
+
+}  // namespace atlastool

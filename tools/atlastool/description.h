@@ -1,0 +1,20 @@
+// Writing atlas descriptions.
+//
+// The text is what the library's reader expects, laid out the way the project's own
+// atlas is: lines end in CR LF; line 1 is a comment naming the file (its name only, no
+// directory and no time, so the same atlas gives the same bytes anywhere); line 2 the
+// header "#frames: N"; line 3 the column-header comment; then one row per entry,
+// "name, x, y, w, h, charW, parent, frame".
+#pragma once
+
+#include "tools/atlastool/packer.h"
+
+#include <string>
+#include <string_view>
+
+namespace atlastool {
+
+// The description of `atlas`, whose first line names `file_name` (e.g. "ships.atl").
+std::string format_description(const PackedAtlas& atlas, std::string_view file_name);
+
+}  // namespace atlastool

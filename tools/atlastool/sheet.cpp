@@ -1,0 +1,133 @@
+#include "tools/atlastool/sheet.h"
+
+#include "tools/atlastool/tool_error.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace atlastool {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Parses the whole of `text` as a positive decimal integer below 2^31.
+std::optional<int> positive_int(std::string_view text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+    return value;
+}
+
+std::vector<unsigned char> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ToolError(path + ": cannot open the file");
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw ToolError(path + ": cannot read the file");
+    return bytes;
+}
+
+}  // namespace
+
+InputSpec parse_input_spec(std::string_view argument) {
+    InputSpec spec;
+    std::string_view rest = argument;
+    if (const auto eq = rest.rfind('='); eq != std::string_view::npos) {
+        spec.name = std::string(rest.substr(eq + 1));
+        if (spec.name.empty()) throw ToolError(std::string(argument) + ": empty name after \"=\"");
+        rest = rest.substr(0, eq);
+    }
+    // A final ":<digits>x<digits>" is the cell size.
+    if (const auto colon = rest.rfind(':'); colon != std::string_view::npos) {
+        const std::string_view size = rest.substr(colon + 1);
+        const auto x = size.find('x');
+        const bool shaped = x != std::string_view::npos && x > 0 && x + 1 < size.size() &&
+                            std::all_of(size.begin(), size.begin() + static_cast<std::ptrdiff_t>(x), is_digit) &&
+                            std::all_of(size.begin() + static_cast<std::ptrdiff_t>(x) + 1, size.end(), is_digit);
+        if (shaped) {
+            const auto w = positive_int(size.substr(0, x));
+            const auto h = positive_int(size.substr(x + 1));
+            if (!w || !h) throw ToolError(std::string(argument) + ": cell size \"" + std::string(size) + "\" must be positive");
+            spec.cell_width = *w;
+            spec.cell_height = *h;
+            rest = rest.substr(0, colon);
+        }
+    }
+    if (rest.empty()) throw ToolError(std::string(argument) + ": no file name");
+    spec.path = std::string(rest);
+    return spec;
+}
+
+std::string file_stem(std::string_view path) {
+    const auto slash = path.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+    return std::string(name);
+}
+
+std::optional<std::string> name_problem(std::string_view name) {
+    if (name.empty()) return "is empty";
+    if (name.front() == '#') return "starts with \"#\", which would make its row a comment";
+    if (name.front() == ' ' || name.front() == '\t') return "starts with a blank";
+    if (name.back() == ' ' || name.back() == '\t') return "ends with a blank";
+    if (name.find(", ") != std::string_view::npos) return "contains \", \", the column separator";
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) return "contains a control character";
+    }
+    return std::nullopt;
+}
+
+Group load_sheet(const InputSpec& spec) {
+    Group group;
+    group.source = spec.path;
+    group.name = spec.name.empty() ? file_stem(spec.path) : spec.name;
+    if (const auto problem = name_problem(group.name))
+        throw ToolError(spec.path + ": the group name \"" + group.name + "\" " + *problem +
+                        "; choose another with " + spec.path + "=NAME");
+
+    const auto bytes = read_file(spec.path);
+    gfx::Pixmap picture = gfx::decode_png(bytes);
+    if (picture.empty()) throw ToolError(spec.path + ": not a PNG file that can be decoded");
+    // The library's loader makes black transparent in pictures without alpha; the atlas
+    // is RGBA, so the same pixels are made transparent here, once and for all.
+    gfx::apply_mask(picture, 0, 0, 0);
+    picture.has_alpha = true;
+
+    const int cw = spec.cell_width > 0 ? spec.cell_width : picture.width;
+    const int ch = spec.cell_height > 0 ? spec.cell_height : picture.height;
+    if (picture.width % cw != 0 || picture.height % ch != 0)
+        throw ToolError(spec.path + ": the cell size " + std::to_string(cw) + "x" + std::to_string(ch) +
+                        " does not divide the " + std::to_string(picture.width) + "x" +
+                        std::to_string(picture.height) + " picture");
+
+    const int columns = picture.width / cw;
+    const int rows = picture.height / ch;
+    if (static_cast<long long>(columns) * rows > max_frames_per_sheet)
+        throw ToolError(spec.path + ": cutting it into " + std::to_string(cw) + "x" + std::to_string(ch) +
+                        " cells gives more than " + std::to_string(max_frames_per_sheet) + " frames");
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            Frame frame;
+            frame.pixels.width = cw;
+            frame.pixels.height = ch;
+            frame.pixels.has_alpha = true;
+            frame.pixels.rgba.resize(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch) * 4);
+            for (int y = 0; y < ch; ++y) {
+                const std::size_t from =
+                    (static_cast<std::size_t>(row * ch + y) * static_cast<std::size_t>(picture.width) +
+                     static_cast<std::size_t>(column * cw)) * 4;
+                std::copy_n(&picture.rgba[from], static_cast<std::size_t>(cw) * 4,
+                            &frame.pixels.rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(cw) * 4]);
+            }
+            frame.char_width = cw;
+            group.frames.push_back(std::move(frame));
+        }
+    }
+    return group;
+}
+
+}  // namespace atlastool
