@@ -74,7 +74,7 @@ public:
     void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override;
 
     void draw_quad(TextureHandle texture, const Vertex (&corners)[4]) override {
-        if (texture != 0) batch_.add(texture, corners);
+        if (texture != 0 && is_open()) batch_.add(texture, corners);
     }
 
     void flush() override { batch_.flush(FlushReason::requested); }
@@ -95,7 +95,6 @@ private:
     void apply_blend(BlendMode mode);
     void apply_scissor(const Viewport& viewport);
     void bind_for_drawing(GLuint texture);
-    void map_display_to_drawable();
 
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
@@ -103,13 +102,10 @@ private:
     int width_ = 0;
     int height_ = 0;
 
-    // Where the display lands in the window's drawable, in drawable pixels from its
-    // top-left corner: scale 1 and offset 0 except at desktop full screen.
-    int drawable_width_ = 0;
+    // Where the display lands in the window's drawable: all of it, unscaled, except at
+    // desktop full screen.
     int drawable_height_ = 0;
-    float scale_ = 1.0f;
-    int offset_x_ = 0;
-    int offset_y_ = 0;
+    detail::Placement placement_;
 
     PFNGLDRAWRANGEELEMENTSPROC draw_range_elements_ = nullptr;
     GLint max_texture_size_ = 0;
@@ -172,7 +168,9 @@ bool GlBackend::open(const DisplayMode& mode) {
                                : nullptr;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
 
-    map_display_to_drawable();
+    int drawable_width = 0;
+    SDL_GL_GetDrawableSize(window_, &drawable_width, &drawable_height_);
+    placement_ = detail::place_display(width_, height_, drawable_width, drawable_height_);
     reset_state_cache();
     batch_.discard();
     batch_.set_blend(BlendMode::alpha);
@@ -197,19 +195,6 @@ void GlBackend::close() {
     height_ = 0;
 }
 
-void GlBackend::map_display_to_drawable() {
-    SDL_GL_GetDrawableSize(window_, &drawable_width_, &drawable_height_);
-    if (drawable_width_ == width_ && drawable_height_ == height_) {
-        scale_ = 1.0f;
-        offset_x_ = offset_y_ = 0;
-        return;
-    }
-    scale_ = std::min(static_cast<float>(drawable_width_) / static_cast<float>(width_),
-                      static_cast<float>(drawable_height_) / static_cast<float>(height_));
-    offset_x_ = (drawable_width_ - static_cast<int>(std::lround(static_cast<float>(width_) * scale_))) / 2;
-    offset_y_ = (drawable_height_ - static_cast<int>(std::lround(static_cast<float>(height_) * scale_))) / 2;
-}
-
 // Sets every piece of GL state the back-end relies on and forgets the cached values.
 void GlBackend::reset_state_cache() {
     gl_ = StateCache{};
@@ -225,9 +210,8 @@ void GlBackend::reset_state_cache() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
 
-    const auto picture_width = static_cast<GLsizei>(std::lround(static_cast<float>(width_) * scale_));
-    const auto picture_height = static_cast<GLsizei>(std::lround(static_cast<float>(height_) * scale_));
-    glViewport(offset_x_, drawable_height_ - offset_y_ - picture_height, picture_width, picture_height);
+    const detail::Placement& p = placement_;
+    glViewport(p.x, drawable_height_ - p.y - p.height, p.width, p.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0.0, width_, height_, 0.0, -1.0, 1.0);
@@ -319,11 +303,11 @@ void GlBackend::apply_scissor(const Viewport& viewport) {
     if (gl_.scissor_known && gl_.scissor == viewport) return;
     gl_.scissor_known = true;
     gl_.scissor = viewport;
-    const auto to_drawable = [this](int v) { return static_cast<int>(std::lround(static_cast<float>(v) * scale_)); };
-    const int x0 = offset_x_ + to_drawable(viewport.x);
-    const int y0 = offset_y_ + to_drawable(viewport.y);
-    const int x1 = offset_x_ + to_drawable(viewport.x + std::max(viewport.width, 0));
-    const int y1 = offset_y_ + to_drawable(viewport.y + std::max(viewport.height, 0));
+    const detail::Placement& p = placement_;
+    const int x0 = p.x + p.to_output(viewport.x);
+    const int y0 = p.y + p.to_output(viewport.y);
+    const int x1 = p.x + p.to_output(viewport.x + std::max(viewport.width, 0));
+    const int y1 = p.y + p.to_output(viewport.y + std::max(viewport.height, 0));
     glScissor(x0, drawable_height_ - y1, x1 - x0, y1 - y0);
 }
 
@@ -384,31 +368,17 @@ std::vector<std::uint8_t> GlBackend::read_pixels(int x, int y, int width, int he
     batch_.flush(FlushReason::requested);
     glReadBuffer(GL_BACK);
 
-    // The drawable rectangle that shows the requested display rectangle.
-    const auto to_drawable = [this](int v) { return static_cast<int>(std::lround(static_cast<float>(v) * scale_)); };
-    const int dx = offset_x_ + to_drawable(x);
-    const int dy = offset_y_ + to_drawable(y);
-    const int dw = std::max(to_drawable(width), 1);
-    const int dh = std::max(to_drawable(height), 1);
-    const auto row = static_cast<std::size_t>(dw) * 4;
-    std::vector<std::uint8_t> bottom_up(row * static_cast<std::size_t>(dh), 0);
-    glReadPixels(dx, drawable_height_ - dy - dh, dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+    const detail::OutputRect r = detail::output_rect(placement_, x, y, width, height);
+    const auto row = static_cast<std::size_t>(r.width) * 4;
+    std::vector<std::uint8_t> bottom_up(row * static_cast<std::size_t>(r.height), 0);
+    glReadPixels(r.x, drawable_height_ - r.y - r.height, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
 
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    for (int j = 0; j < height; ++j) {
-        const int sy = std::min(dh - 1, static_cast<int>(static_cast<float>(j) * scale_ + scale_ * 0.5f));
-        const std::uint8_t* src = bottom_up.data() + static_cast<std::size_t>(dh - 1 - sy) * row;
-        std::uint8_t* dst = pixels.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width) * 4;
-        if (dw == width) {
-            std::memcpy(dst, src, row);
-            continue;
-        }
-        for (int i = 0; i < width; ++i) {
-            const int sx = std::min(dw - 1, static_cast<int>(static_cast<float>(i) * scale_ + scale_ * 0.5f));
-            std::memcpy(dst + static_cast<std::size_t>(i) * 4, src + static_cast<std::size_t>(sx) * 4, 4);
-        }
-    }
-    return pixels;
+    std::vector<std::uint8_t> top_down(bottom_up.size());
+    for (int j = 0; j < r.height; ++j)
+        std::memcpy(top_down.data() + static_cast<std::size_t>(j) * row,
+                    bottom_up.data() + static_cast<std::size_t>(r.height - 1 - j) * row, row);
+    if (placement_.scale == 1.0f) return top_down;
+    return detail::sample_display_rect(top_down, r, placement_, width, height);
 }
 
 }  // namespace

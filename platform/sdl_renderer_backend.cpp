@@ -78,7 +78,7 @@ public:
     void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override;
 
     void draw_quad(TextureHandle texture, const Vertex (&corners)[4]) override {
-        if (texture != 0) batch_.add(texture, corners);
+        if (texture != 0 && is_open()) batch_.add(texture, corners);
     }
 
     void flush() override { batch_.flush(FlushReason::requested); }
@@ -108,6 +108,7 @@ private:
     detail::ScreenMode screen_ = detail::ScreenMode::window;
     int width_ = 0;
     int height_ = 0;
+    detail::Placement placement_;  // of the display in the renderer's output
 
     std::vector<Slot> slots_;
     std::vector<std::size_t> free_slots_;
@@ -141,11 +142,12 @@ bool SdlRendererBackend::open(const DisplayMode& mode) {
     screen_ = window.screen;
     width_ = mode.width;
     height_ = mode.height;
-    // At desktop full screen the window is larger than the display: scale it up, aspect kept.
-    int output_width = 0, output_height = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &output_width, &output_height) == 0 &&
-        (output_width != width_ || output_height != height_))
-        SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    // At desktop full screen the window is larger than the display: SDL scales it up,
+    // aspect kept, centred, as place_display() computes.
+    int output_width = width_, output_height = height_;
+    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+    placement_ = detail::place_display(width_, height_, output_width, output_height);
+    if (placement_.scale != 1.0f) SDL_RenderSetLogicalSize(renderer_, width_, height_);
 
     reset_state_cache();
     batch_.discard();
@@ -270,11 +272,14 @@ void SdlRendererBackend::present(bool vsync) {
 std::vector<std::uint8_t> SdlRendererBackend::read_pixels(int x, int y, int width, int height) {
     if (!is_open() || width <= 0 || height <= 0) return {};
     batch_.flush(FlushReason::requested);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    const SDL_Rect rect{x, y, width, height};
+    // Read-back works in output pixels, which are display pixels except when scaled.
+    const detail::OutputRect r = detail::output_rect(placement_, x, y, width, height);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) * 4, 0);
+    const SDL_Rect rect{r.x, r.y, r.width, r.height};
     // RGBA32 names the format whose bytes are R, G, B, A in memory on either byte order.
-    if (SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_RGBA32, pixels.data(), width * 4) != 0) return {};
-    return pixels;
+    if (SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_RGBA32, pixels.data(), r.width * 4) != 0) return {};
+    if (placement_.scale == 1.0f) return pixels;
+    return detail::sample_display_rect(pixels, r, placement_, width, height);
 }
 
 }  // namespace

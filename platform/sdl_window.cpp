@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace gfx::detail {
 namespace {
 
@@ -45,6 +49,44 @@ SdlWindow create_sdl_window(const DisplayMode& mode, std::uint32_t extra_flags) 
     }
     if (SDL_Window* window = make(mode, extra_flags)) return {window, ScreenMode::window};
     return {};
+}
+
+int Placement::to_output(int display_pixels) const {
+    return static_cast<int>(std::lround(static_cast<float>(display_pixels) * scale));
+}
+
+Placement place_display(int width, int height, int output_width, int output_height) {
+    if (width <= 0 || height <= 0 || (output_width == width && output_height == height))
+        return {1.0f, 0, 0, width, height};
+    Placement p;
+    p.scale = std::min(static_cast<float>(output_width) / static_cast<float>(width),
+                       static_cast<float>(output_height) / static_cast<float>(height));
+    p.width = p.to_output(width);
+    p.height = p.to_output(height);
+    p.x = (output_width - p.width) / 2;
+    p.y = (output_height - p.height) / 2;
+    return p;
+}
+
+OutputRect output_rect(const Placement& placement, int x, int y, int width, int height) {
+    return {placement.x + placement.to_output(x), placement.y + placement.to_output(y),
+            std::max(placement.to_output(width), 1), std::max(placement.to_output(height), 1)};
+}
+
+std::vector<std::uint8_t> sample_display_rect(const std::vector<std::uint8_t>& output, const OutputRect& rect,
+                                              const Placement& placement, int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    const auto centre = [&placement](int i, int limit) {
+        return std::min(limit - 1, static_cast<int>((static_cast<float>(i) + 0.5f) * placement.scale));
+    };
+    for (int j = 0; j < height; ++j) {
+        const std::uint8_t* src = output.data() + static_cast<std::size_t>(centre(j, rect.height)) *
+                                                      static_cast<std::size_t>(rect.width) * 4;
+        std::uint8_t* dst = pixels.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width) * 4;
+        for (int i = 0; i < width; ++i)
+            std::memcpy(dst + static_cast<std::size_t>(i) * 4, src + static_cast<std::size_t>(centre(i, rect.width)) * 4, 4);
+    }
+    return pixels;
 }
 
 }  // namespace gfx::detail

@@ -1,4 +1,5 @@
-// SDL video start-up and window creation shared by the two SDL-based back-ends.
+// SDL video start-up, window creation and display placement shared by the two
+// SDL-based back-ends.
 //
 // Private to the back-ends. The video subsystem is started on first use and left
 // running when a display closes: keyboard polling and the next display need it, and
@@ -8,6 +9,7 @@
 #include "platform/backend.h"
 
 #include <cstdint>
+#include <vector>
 
 struct SDL_Window;
 
@@ -30,5 +32,31 @@ struct SdlWindow {
 // size at the refresh rate nearest mode.hertz, full screen at the desktop's resolution,
 // a window. Only a failure of all three returns a null window.
 SdlWindow create_sdl_window(const DisplayMode& mode, std::uint32_t extra_flags);
+
+// Where a display of `width` by `height` pixels lands in a window's output of
+// `output_width` by `output_height` pixels: unscaled when the sizes match, otherwise
+// scaled by the largest factor that fits, aspect kept, centred.
+struct Placement {
+    float scale = 1.0f;
+    int x = 0;  // output pixels from the output's top-left corner
+    int y = 0;
+    int width = 0;  // output pixels the display covers
+    int height = 0;
+
+    int to_output(int display_pixels) const;
+};
+Placement place_display(int width, int height, int output_width, int output_height);
+
+// The output rectangle (x, y, w, h, in output pixels) that shows the display rectangle
+// (x, y, width, height); at least one pixel each way.
+struct OutputRect {
+    int x, y, width, height;
+};
+OutputRect output_rect(const Placement& placement, int x, int y, int width, int height);
+
+// Samples `output` (top-down RGBA rows of an output_rect(...) read back) at the centre
+// of every display pixel of a `width` by `height` rectangle.
+std::vector<std::uint8_t> sample_display_rect(const std::vector<std::uint8_t>& output, const OutputRect& rect,
+                                              const Placement& placement, int width, int height);
 
 }  // namespace gfx::detail

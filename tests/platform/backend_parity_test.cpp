@@ -1,0 +1,508 @@
+// What every real back-end must do alike, checked on each by reading pixels back, and
+// comparisons between the two. What only one back-end does is tested in
+// gl_backend_test.cpp and sdl_renderer_backend_test.cpp.
+//
+// Needs a display: run under xvfb-run. Without one, the tests skip.
+#include "platform/graphics.h"
+#include "platform/quad_batch.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gfx::BlendMode;
+using gfx::Pixmap;
+using gfx::TImage;
+
+using Rgb = std::array<int, 3>;
+
+bool video_available() {
+    static const bool available = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return available;
+}
+
+struct BackendCase {
+    const char* name;
+    std::unique_ptr<gfx::Backend> (*make)();
+};
+void PrintTo(const BackendCase& c, std::ostream* os) { *os << c.name; }
+
+const BackendCase gl_case{"OpenGL", gfx::make_gl_backend};
+const BackendCase sdl_case{"SdlRenderer", gfx::make_sdl_renderer_backend};
+
+// A picture of `width` by `height` whose pixel (x, y) is colour(x, y) as R, G, B, A.
+Pixmap picture(int width, int height, const std::function<std::array<std::uint8_t, 4>(int, int)>& colour) {
+    Pixmap p;
+    p.width = width;
+    p.height = height;
+    p.has_alpha = true;
+    p.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto c = colour(x, y);
+            for (int k = 0; k < 4; ++k) p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(k)] = c[static_cast<std::size_t>(k)];
+        }
+    return p;
+}
+
+// One image of the whole picture, nearest filtering, no mask.
+std::unique_ptr<TImage> image_of(Pixmap p) {
+    const int w = p.width, h = p.height;
+    return std::make_unique<TImage>(std::move(p), w, h, 0, 1, 0);
+}
+
+// A read-back of the whole display.
+struct Screen {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    static Screen grab() {
+        Screen s{gfx::display_width(), gfx::display_height(), {}};
+        s.rgba = gfx::read_pixels(0, 0, s.width, s.height);
+        return s;
+    }
+    Rgb at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+};
+
+::testing::AssertionResult near(const Screen& s, int x, int y, Rgb want, int tolerance) {
+    const Rgb got = s.at(x, y);
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(got[static_cast<std::size_t>(k)] - want[static_cast<std::size_t>(k)]) > tolerance)
+            return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got[0] << "," << got[1] << ","
+                                                 << got[2] << "; want " << want[0] << "," << want[1] << "," << want[2]
+                                                 << " +-" << tolerance;
+    return ::testing::AssertionSuccess();
+}
+
+// Fixture: the parameter's back-end selected and a display of 160 x 120 open.
+class RealBackend : public ::testing::TestWithParam<BackendCase> {
+protected:
+    static constexpr int width = 160;
+    static constexpr int height = 120;
+
+    void SetUp() override {
+        if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
+        gfx::select_backend(GetParam().make());
+        ASSERT_TRUE(gfx::open_display(width, height)) << SDL_GetError();
+    }
+    void TearDown() override { gfx::close_display(); }
+};
+
+// ---- geometry --------------------------------------------------------------------------------
+
+// A 16 x 8 image, left half red, right half green, handle at its centre, rotated 90
+// degrees (clockwise on screen), scale 2, alpha 0.5, drawn at (40, 50) over black. Its
+// local x runs along the screen's y: it covers x 32..47 and y 34..65, red above y 50.
+TEST_P(RealBackend, RotatedScaledTranslucentImageLandsWhereItShould) {
+    auto img = image_of(picture(16, 8, [](int x, int) -> std::array<std::uint8_t, 4> {
+        return x < 8 ? std::array<std::uint8_t, 4>{255, 0, 0, 255} : std::array<std::uint8_t, 4>{0, 255, 0, 255};
+    }));
+    img->set_handle(8.0f, 4.0f);
+    gfx::clear_screen();
+    gfx::set_transform(90.0f, 2.0f, 2.0f);
+    gfx::set_alpha(0.5f);
+    gfx::draw_image(*img, 40.0f, 50.0f);
+    const Screen s = Screen::grab();
+    ASSERT_EQ(s.rgba.size(), static_cast<std::size_t>(width * height * 4));
+
+    const Rgb half_red{128, 0, 0}, half_green{0, 128, 0}, black{0, 0, 0};
+    struct Probe {
+        int x, y;
+        Rgb want;
+    };
+    const Probe probes[] = {
+        {32, 34, half_red},   {47, 34, half_red},   {32, 49, half_red},  {47, 49, half_red},  {40, 40, half_red},
+        {32, 50, half_green}, {47, 50, half_green}, {32, 65, half_green}, {47, 65, half_green}, {40, 60, half_green},
+        {31, 40, black},      {48, 40, black},      {40, 33, black},      {40, 66, black},      {31, 33, black},
+        {48, 66, black},      {24, 42, black},      {56, 58, black},
+    };
+    for (const Probe& p : probes) EXPECT_TRUE(near(s, p.x, p.y, p.want, 2));
+
+    int lit = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) lit += s.at(x, y) != black ? 1 : 0;
+    EXPECT_EQ(lit, 16 * 32) << "pixels covered by the 16 x 32 rotated rectangle";
+}
+
+// A 300 x 200 picture lives in the top-left of a 512 x 256 texture; the frame's
+// texture coordinates cover just the picture, so a stretched draw shows all of it and
+// none of the padding.
+TEST_P(RealBackend, NonPowerOfTwoPictureSitsTopLeftInItsTexture) {
+    const std::array<std::uint8_t, 4> tl{255, 0, 0, 255}, tr{0, 255, 0, 255}, bl{0, 0, 255, 255}, br{255, 255, 0, 255};
+    auto img = image_of(picture(300, 200, [&](int x, int y) { return y < 100 ? (x < 150 ? tl : tr) : (x < 150 ? bl : br); }));
+
+    const gfx::TImageFrame* frame = img->frame(0);
+    ASSERT_NE(frame, nullptr);
+    float u0, v0, u1, v1;
+    if (frame->kind() == gfx::FrameKind::opengl) {
+        const auto& f = static_cast<const gfx::TGLImageFrame&>(*frame);
+        u0 = f.left, v0 = f.top, u1 = f.right, v1 = f.bottom;
+    } else {
+        const auto& f = static_cast<const gfx::TSdlImageFrame&>(*frame);
+        u0 = f.u[0], v0 = f.v[0], u1 = f.u[2], v1 = f.v[2];
+    }
+    EXPECT_FLOAT_EQ(u0, 0.0f);
+    EXPECT_FLOAT_EQ(v0, 0.0f);
+    EXPECT_FLOAT_EQ(u1, 300.0f / 512.0f);
+    EXPECT_FLOAT_EQ(v1, 200.0f / 256.0f);
+
+    gfx::clear_screen();
+    gfx::draw_image_rect(*img, 5.0f, 5.0f, 150.0f, 100.0f);
+    const Screen s = Screen::grab();
+    const auto rgb = [](const std::array<std::uint8_t, 4>& c) { return Rgb{c[0], c[1], c[2]}; };
+    struct Probe {
+        int x, y;
+        Rgb want;
+    };
+    const Probe probes[] = {
+        {5, 5, rgb(tl)},     {79, 54, rgb(tl)},   {80, 5, rgb(tr)},    {154, 5, rgb(tr)},  {5, 55, rgb(bl)},
+        {79, 104, rgb(bl)},  {80, 55, rgb(br)},   {154, 104, rgb(br)}, {155, 50, {0, 0, 0}}, {80, 105, {0, 0, 0}},
+        {4, 50, {0, 0, 0}},  {80, 4, {0, 0, 0}},
+    };
+    for (const Probe& p : probes) EXPECT_TRUE(near(s, p.x, p.y, p.want, 0));
+}
+
+// ---- blending ------------------------------------------------------------------------------
+
+struct BlendCase {
+    const char* name;
+    BlendMode mode;
+    float alpha;
+    // Expected result of source colour `s` (texel times vertex colour) with source
+    // alpha `a` (texel alpha times vertex alpha) over destination `d`, per channel.
+    double (*expect)(double s, double a, double d);
+};
+const BlendCase blend_cases[] = {
+    {"solid", BlendMode::solid, 0.5f, [](double s, double, double) { return s; }},
+    {"alpha", BlendMode::alpha, 0.5f, [](double s, double a, double d) { return s * a + d * (1.0 - a); }},
+    {"light", BlendMode::light, 0.5f, [](double s, double a, double d) { return std::min(255.0, s * a + d); }},
+    {"shade", BlendMode::shade, 0.5f, [](double s, double, double d) { return s * d / 255.0; }},
+    // Mask mode: opaque where the texel's alpha is at least one half, nothing elsewhere.
+    {"mask", BlendMode::mask, 1.0f, [](double s, double a, double d) { return a >= 0.5 ? s : d; }},
+};
+
+// A 2 x 1 picture of one colour, opaque on the left, transparent on the right, drawn
+// stretched to 40 x 20 over a grey background under each blend mode.
+TEST_P(RealBackend, EachBlendModeCombinesSourceAndDestinationAsDefined) {
+    const std::array<std::uint8_t, 4> src{200, 60, 20, 255};
+    auto img = image_of(picture(2, 1, [&](int x, int) {
+        auto c = src;
+        c[3] = x == 0 ? 255 : 0;
+        return c;
+    }));
+    const Rgb background{100, 120, 140};
+    for (const BlendCase& c : blend_cases) {
+        SCOPED_TRACE(c.name);
+        gfx::set_clear_colour(background[0], background[1], background[2]);
+        gfx::clear_screen();
+        gfx::set_blend(static_cast<int>(c.mode));
+        gfx::set_alpha(c.alpha);
+        gfx::draw_image_rect(*img, 20.0f, 20.0f, 40.0f, 20.0f);
+        const Screen s = Screen::grab();
+        for (const int texel : {0, 1}) {
+            const double a = (texel == 0 ? 1.0 : 0.0) * std::round(c.alpha * 255.0) / 255.0;
+            Rgb want;
+            for (std::size_t k = 0; k < 3; ++k)
+                want[k] = static_cast<int>(std::lround(c.expect(src[k], a, background[k])));
+            EXPECT_TRUE(near(s, 30 + texel * 20, 30, want, 2)) << "texel " << texel;
+        }
+        EXPECT_TRUE(near(s, 10, 10, background, 0));
+    }
+}
+
+// ---- viewport ----------------------------------------------------------------------------------
+
+TEST_P(RealBackend, ViewportClipsWithoutMovingCoordinatesAndClearIgnoresIt) {
+    auto white = image_of(picture(4, 4, [](int, int) { return std::array<std::uint8_t, 4>{255, 255, 255, 255}; }));
+    gfx::set_viewport(10, 20, 30, 40);
+    gfx::set_clear_colour(0, 0, 80);
+    gfx::clear_screen();
+    gfx::draw_image_rect(*white, 0.0f, 0.0f, 100.0f, 100.0f);
+    const Screen s = Screen::grab();
+    int lit = 0, x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (s.at(x, y) == Rgb{255, 255, 255}) {
+                ++lit;
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            } else {
+                EXPECT_TRUE(near(s, x, y, {0, 0, 80}, 0)) << "cleared everywhere, viewport or not";
+                if (HasFailure()) return;
+            }
+        }
+    EXPECT_EQ(lit, 30 * 40);
+    EXPECT_EQ(x0, 10);
+    EXPECT_EQ(y0, 20);
+    EXPECT_EQ(x1, 39);
+    EXPECT_EQ(y1, 59);
+}
+
+// ---- batching ----------------------------------------------------------------------------------
+
+// A frame script and what the back-end must report for it. Every script runs after a
+// frame that drew with texture B, then A, so A is the texture in use when it starts.
+struct BatchCase {
+    const char* name;
+    std::function<void(TImage& a, TImage& b)> draw;
+    std::int64_t draw_calls;
+    std::int64_t texture_binds;
+    std::int64_t quads;
+};
+
+const int full_batch = gfx::QuadBatch::default_capacity;
+
+const BatchCase batch_cases[] = {
+    {"one_texture_one_call",
+     [](TImage& a, TImage&) {
+         for (int i = 0; i < 100; ++i) gfx::draw_image(a, static_cast<float>(i), 10.0f);
+     },
+     1, 0, 100},
+    {"colour_alpha_transform_handle_origin_keep_the_batch",
+     [](TImage& a, TImage&) {
+         for (int i = 0; i < 20; ++i) {
+             gfx::set_colour(i * 10, 255 - i * 10, 7);
+             gfx::set_alpha(static_cast<float>(i) / 20.0f);
+             gfx::set_transform(static_cast<float>(i) * 17.0f, 1.0f + static_cast<float>(i) * 0.1f, 0.5f);
+             gfx::set_handle(static_cast<float>(i), 1.0f);
+             gfx::set_origin(static_cast<float>(i), 2.0f);
+             a.set_handle(static_cast<float>(i % 3), 0.0f);
+             gfx::draw_image(a, 50.0f, 50.0f);
+         }
+     },
+     1, 0, 20},
+    {"alternating_textures_one_call_each",
+     [](TImage& a, TImage& b) {
+         for (int i = 0; i < 50; ++i) {
+             gfx::draw_image(b, 10.0f, 10.0f);
+             gfx::draw_image(a, 10.0f, 10.0f);
+         }
+     },
+     100, 100, 100},
+    {"blend_change_splits_and_same_blend_does_not",
+     [](TImage& a, TImage&) {
+         for (int i = 0; i < 3; ++i) gfx::draw_image(a, 0.0f, 0.0f);
+         gfx::set_blend(static_cast<int>(BlendMode::light));
+         for (int i = 0; i < 3; ++i) gfx::draw_image(a, 0.0f, 0.0f);
+         gfx::set_blend(static_cast<int>(BlendMode::light));
+         for (int i = 0; i < 3; ++i) gfx::draw_image(a, 0.0f, 0.0f);
+     },
+     2, 0, 9},
+    {"viewport_change_splits_and_same_viewport_does_not",
+     [](TImage& a, TImage&) {
+         gfx::draw_image(a, 0.0f, 0.0f);
+         gfx::set_viewport(0, 0, 32, 32);
+         gfx::draw_image(a, 0.0f, 0.0f);
+         gfx::set_viewport(0, 0, 32, 32);
+         gfx::draw_image(a, 0.0f, 0.0f);
+     },
+     2, 0, 3},
+    {"more_quads_than_a_batch_holds",
+     [](TImage& a, TImage&) {
+         for (int i = 0; i < full_batch + 1; ++i) gfx::draw_image(a, 0.0f, 0.0f);
+     },
+     2, 0, full_batch + 1},
+};
+
+TEST_P(RealBackend, BatchingCountsDrawCallsAndBinds) {
+    auto a = image_of(picture(4, 4, [](int, int) { return std::array<std::uint8_t, 4>{255, 0, 0, 255}; }));
+    auto b = image_of(picture(4, 4, [](int, int) { return std::array<std::uint8_t, 4>{0, 0, 255, 255}; }));
+    for (const BatchCase& c : batch_cases) {
+        SCOPED_TRACE(c.name);
+        gfx::reset_drawing_state();
+        gfx::draw_image(*b, 0.0f, 0.0f);
+        gfx::draw_image(*a, 0.0f, 0.0f);
+        gfx::present(false);
+
+        c.draw(*a, *b);
+        EXPECT_EQ(gfx::current_backend()->current_stats().quads, c.quads) << "counted before present too";
+        gfx::present(false);
+        const gfx::FrameStats stats = gfx::current_backend()->last_frame_stats();
+        EXPECT_EQ(stats.draw_calls, c.draw_calls);
+        EXPECT_EQ(stats.texture_binds, c.texture_binds);
+        EXPECT_EQ(stats.quads, c.quads);
+        const gfx::FrameStats next = gfx::current_backend()->current_stats();
+        EXPECT_EQ(next.draw_calls, 0) << "a new frame starts at zero";
+        EXPECT_EQ(next.quads, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RealBackend, ::testing::Values(gl_case, sdl_case),
+                         [](const ::testing::TestParamInfo<BackendCase>& row) { return std::string(row.param.name); });
+
+// ---- a back-end that is not open -----------------------------------------------------------------
+
+class ClosedBackend : public ::testing::TestWithParam<BackendCase> {};
+
+TEST_P(ClosedBackend, DoesNothingAndHandsOutNothing) {
+    auto backend = GetParam().make();
+    ASSERT_NE(backend, nullptr);
+    const std::uint8_t rgba[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(backend->is_open());
+    EXPECT_EQ(backend->create_texture(rgba, 1, 1, false), 0u);
+    EXPECT_TRUE(backend->read_pixels(0, 0, 4, 4).empty());
+    const gfx::Vertex quad[4] = {};
+    backend->draw_quad(1, quad);
+    backend->set_blend(BlendMode::light);
+    backend->set_viewport(0, 0, 1, 1);
+    backend->clear(0, 0, 0);
+    backend->destroy_texture(1);
+    backend->present(true);
+    backend->close();
+    backend->close();
+    EXPECT_FALSE(backend->is_open());
+}
+
+TEST_P(ClosedBackend, OpensAgainAfterClosingWithTexturesLeft) {
+    if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
+    auto backend = GetParam().make();
+    const std::uint8_t rgba[4] = {255, 255, 255, 255};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(backend->open(gfx::DisplayMode{64, 48}));
+        EXPECT_EQ(backend->width(), 64);
+        EXPECT_EQ(backend->height(), 48);
+        EXPECT_FALSE(backend->is_full_screen());
+        EXPECT_NE(backend->create_texture(rgba, 1, 1, true), 0u);
+        backend->close();
+        EXPECT_FALSE(backend->is_open());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ClosedBackend, ::testing::Values(gl_case, sdl_case),
+                         [](const ::testing::TestParamInfo<BackendCase>& row) { return std::string(row.param.name); });
+
+// ---- between back-ends -------------------------------------------------------------------------
+
+// A scene that uses everything a frame can vary: rotations that are not multiples of
+// 90 degrees, scale, handle, origin, colour, alpha, every blend mode, filtering, a
+// viewport, and two textures.
+// Mask mode is drawn with a nearest-filtered image, whose texels are fully opaque or
+// fully transparent: on those the alpha test (OpenGL) and blending (SDL's renderer,
+// which has no alpha test) agree; on filtered, half-transparent edges they may not.
+void draw_mixed_scene(TImage& ring, TImage& hard_ring, TImage& stripes) {
+    gfx::set_clear_colour(30, 40, 50);
+    gfx::clear_screen();
+    gfx::set_blend(static_cast<int>(BlendMode::alpha));
+    gfx::set_transform(30.0f, 2.0f, 1.5f);
+    gfx::draw_image(ring, 40.0f, 40.0f);
+    gfx::set_colour(255, 200, 100);
+    gfx::set_alpha(0.6f);
+    gfx::set_transform(-45.0f, 1.0f, 1.0f);
+    gfx::draw_image(stripes, 100.0f, 40.0f);
+    gfx::set_blend(static_cast<int>(BlendMode::light));
+    gfx::set_transform(117.0f, 1.5f, 1.5f);
+    gfx::draw_image(ring, 60.0f, 80.0f);
+    gfx::set_blend(static_cast<int>(BlendMode::shade));
+    gfx::set_colour(255, 255, 255);
+    gfx::set_alpha(1.0f);
+    gfx::set_transform(0.0f, 3.0f, 3.0f);
+    gfx::draw_image(stripes, 110.0f, 90.0f);
+    gfx::set_blend(static_cast<int>(BlendMode::solid));
+    gfx::set_origin(5.0f, -3.0f);
+    gfx::set_viewport(0, 60, 80, 60);
+    gfx::set_transform(10.0f, 1.0f, 1.0f);
+    gfx::draw_image(stripes, 20.0f, 100.0f);
+    gfx::set_blend(static_cast<int>(BlendMode::mask));
+    gfx::set_transform(0.0f, 2.0f, 2.0f);
+    gfx::draw_image(hard_ring, 60.0f, 100.0f);
+}
+
+std::unique_ptr<TImage> ring_image(int flags) {
+    // A 16 x 16 ring of opaque orange with a transparent centre and corners.
+    auto p = picture(16, 16, [](int x, int y) -> std::array<std::uint8_t, 4> {
+        const float dx = static_cast<float>(x) - 7.5f, dy = static_cast<float>(y) - 7.5f;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        return r > 3.0f && r < 7.5f ? std::array<std::uint8_t, 4>{250, 140, 20, 255}
+                                    : std::array<std::uint8_t, 4>{0, 0, 0, 0};
+    });
+    auto img = std::make_unique<TImage>(std::move(p), 16, 16, 0, 1, flags);
+    img->set_handle(8.0f, 8.0f);
+    return img;
+}
+
+std::unique_ptr<TImage> stripes_image() {
+    // 12 x 10, vertical stripes of three colours; nearest filtering.
+    auto img = image_of(picture(12, 10, [](int x, int) -> std::array<std::uint8_t, 4> {
+        switch ((x / 4) % 3) {
+            case 0: return {255, 255, 255, 255};
+            case 1: return {40, 200, 90, 255};
+            default: return {90, 60, 220, 255};
+        }
+    }));
+    img->set_handle(6.0f, 5.0f);
+    return img;
+}
+
+Screen draw_on(const BackendCase& backend, TImage& ring, TImage& hard_ring, TImage& stripes) {
+    gfx::select_backend(backend.make());
+    if (!gfx::open_display(160, 120)) return {};
+    draw_mixed_scene(ring, hard_ring, stripes);
+    Screen s = Screen::grab();
+    gfx::close_display();
+    return s;
+}
+
+// The two back-ends may run on different rasterisers (SDL's renderer picks OpenGL,
+// Direct3D, Metal or software), which may round a blend or a filtered texel one step
+// apart, and may decide differently for a pixel whose centre lies exactly on a slanted
+// edge. So the scenes must agree within 3 levels per channel, except on at most 1% of the
+// pixels (192 of 19,200; the scene's slanted edges alone are about 400 pixels long).
+// A back-end that places, rotates, scales, blends or filters a draw differently changes
+// whole areas: the smallest draw here covers about 100 pixels, the scene about 2,300.
+TEST(BackendParity, SameSceneDrawsTheSameOnBothBackends) {
+    if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
+    auto ring = ring_image(gfx::image_filtered);
+    auto hard_ring = ring_image(0);
+    auto stripes = stripes_image();
+    const Screen gl = draw_on(gl_case, *ring, *hard_ring, *stripes);
+    const Screen sdl = draw_on(sdl_case, *ring, *hard_ring, *stripes);
+    ASSERT_FALSE(gl.rgba.empty());
+    ASSERT_EQ(gl.rgba.size(), sdl.rgba.size());
+
+    int differing = 0, lit = 0;
+    for (int y = 0; y < gl.height; ++y)
+        for (int x = 0; x < gl.width; ++x) {
+            const Rgb a = gl.at(x, y), b = sdl.at(x, y);
+            int worst = 0;
+            for (std::size_t k = 0; k < 3; ++k) worst = std::max(worst, std::abs(a[k] - b[k]));
+            differing += worst > 3 ? 1 : 0;
+            lit += a != Rgb{30, 40, 50} ? 1 : 0;
+        }
+    EXPECT_GT(lit, 1500) << "the scene draws something";
+    EXPECT_LE(differing, gl.width * gl.height / 100);
+}
+
+// An image made on one back-end's display is remade on the next back-end's display.
+TEST(BackendParity, ImagesStayDrawableAcrossBackendSwitches) {
+    if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
+    auto img = image_of(picture(8, 8, [](int x, int) {
+        return x < 4 ? std::array<std::uint8_t, 4>{255, 0, 255, 255} : std::array<std::uint8_t, 4>{0, 255, 255, 255};
+    }));
+    for (const BackendCase& backend : {gl_case, sdl_case, gl_case}) {
+        SCOPED_TRACE(backend.name);
+        gfx::select_backend(backend.make());
+        ASSERT_TRUE(gfx::open_display(64, 48));
+        gfx::clear_screen();
+        gfx::draw_image_rect(*img, 10.0f, 10.0f, 16.0f, 16.0f);
+        const Screen s = Screen::grab();
+        EXPECT_TRUE(near(s, 12, 15, {255, 0, 255}, 0));
+        EXPECT_TRUE(near(s, 22, 15, {0, 255, 255}, 0));
+        EXPECT_TRUE(near(s, 30, 15, {0, 0, 0}, 0));
+        gfx::present(false);
+    }
+    gfx::close_display();
+}
+
+}  // namespace
