@@ -19,6 +19,8 @@
 // exits; for a benchmark that runs one steady workload that is what we want.
 #include "bench/allocator_tuning.h"
 
+#include <cstdlib>  // any C library header: defines __GLIBC__ on glibc
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

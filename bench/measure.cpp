@@ -1,6 +1,6 @@
 // atlasbench-measure: runs the benchmark frame headless and prints frame rates.
 //
-//   atlasbench-measure [--seconds S] [--screenshot FILE]
+//   atlasbench-measure [--seconds S] [--only BACKEND:PATH] [--screenshot FILE]
 //
 // Meant to run under Xvfb (xvfb-run -a). Vertical-blank wait stays off. After a
 // warm-up to the steady state of 500 live particles it measures, for S seconds each
@@ -15,8 +15,9 @@
 //   - the frame-time ratios separate/atlas and atlas/reference;
 //   - a stress line: 50,000 live particles at scale 0.1 on the atlas path, so that the
 //     per-sprite cost rather than rasterisation is measured, with sprites_per_s.
-// With --screenshot it instead runs 600 benchmark frames and writes the last one's
-// back buffer to FILE as a PNG.
+// --only runs the warm-up and then one configuration (opengl or sdl_renderer; atlas,
+// separate or stress), for profiling. With --screenshot it instead runs 600 benchmark
+// frames and writes the last one's back buffer to FILE as a PNG.
 #include "atlimage/atl_image.h"
 #include "bench/allocator_tuning.h"
 #include "bench/benchmark_frame.h"
@@ -188,7 +189,10 @@ int take_screenshot(const std::string& path) {
     return 0;
 }
 
-int run_measurement(double seconds) {
+int run_measurement(double seconds, const std::string& only) {
+    const auto wanted = [&](const char* backend, const char* path) {
+        return only.empty() || only == std::string(backend) + ":" + path;
+    };
     bench::DisplaySwitches switches;
     bench::StartUp(switches);
     if (!gfx::display_is_open()) {
@@ -206,12 +210,21 @@ int run_measurement(double seconds) {
 
     for (const std::int32_t directX : {0, 1}) {
         const char* label = backend_label(directX);
+        if (!only.empty() && !wanted(label, "atlas") && !wanted(label, "separate")) continue;
         if (switches.directX != directX) {
             switches.directX = directX;
             bench::SelectDriver(switches.directX, switches.fullScreen);
         }
         if (!running_requested_backend(directX)) {
             std::printf("backend=%s unavailable\n", label);
+            continue;
+        }
+        if (!only.empty()) {
+            for (const char* path : {"atlas", "separate"}) {
+                if (!wanted(label, path)) continue;
+                TPart::singleSurface = std::strcmp(path, "atlas") == 0 ? 1 : 0;
+                print_line(label, path, measure(seconds, settle_frames, [&] { benchmark_frame(switches); }), false);
+            }
             continue;
         }
         TPart::singleSurface = 1;
@@ -236,6 +249,7 @@ int run_measurement(double seconds) {
     // over the display; the benchmark frame still emits its one particle per frame.
     for (const std::int32_t directX : {0, 1}) {
         const char* label = backend_label(directX);
+        if (!wanted(label, "stress")) continue;
         if (switches.directX != directX) {
             switches.directX = directX;
             bench::SelectDriver(switches.directX, switches.fullScreen);
@@ -265,16 +279,19 @@ int main(int argc, char** argv) {
     bench::TuneAllocator();
     double seconds = 2.5;
     std::string screenshot;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only = argv[++i];
         } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
             screenshot = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--screenshot FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds S] [--only BACKEND:PATH] [--screenshot FILE]\n", argv[0]);
             return 2;
         }
     }
     if (seconds <= 0.0) seconds = 2.5;
-    return screenshot.empty() ? run_measurement(seconds) : take_screenshot(screenshot);
+    return screenshot.empty() ? run_measurement(seconds, only) : take_screenshot(screenshot);
 }

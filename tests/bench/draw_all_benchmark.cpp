@@ -32,10 +32,9 @@ void BM_DrawAllAtlasPath(benchmark::State& state) {
         TPart::DrawAll();
         gfx::present(false);
     }
-    // Seconds per (particle * 1e-9): nanoseconds per particle.
-    state.counters["ns_per_particle"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * particles * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per particle, printed with its SI prefix (e.g. "45ns").
+    state.counters["time_per_particle"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * particles, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     bench_test::clear_particles();
 }
 BENCHMARK(BM_DrawAllAtlasPath)->Arg(500)->Arg(50000)->Unit(benchmark::kMicrosecond);
