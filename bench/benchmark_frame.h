@@ -9,6 +9,7 @@
 
 #include "atlimage/atl.h"
 #include "bench/display.h"
+#include "platform/keyboard.h"
 
 #include <array>
 #include <cstdint>
@@ -39,12 +40,13 @@ inline constexpr std::array<SpriteSetup, 7> sprite_table{{
 
 inline constexpr char atlas_url[] = "incbin::nGFX/atlone.atl";
 
-// Virtual-key codes the frame asks about.
-inline constexpr int key_escape = 27;
-inline constexpr int key_f = 70;
-inline constexpr int key_d = 68;
-inline constexpr int key_v = 86;
-inline constexpr int key_s = 83;
+// Virtual-key codes the frame asks about: 27 Escape, 70 F, 68 D, 86 V, 83 S.
+inline constexpr int key_escape = gfx::vk_escape;
+inline constexpr int key_f = gfx::vk_f;
+inline constexpr int key_d = gfx::vk_d;
+inline constexpr int key_v = gfx::vk_v;
+inline constexpr int key_s = gfx::vk_s;
+static_assert(key_escape == 27 && key_f == 70 && key_d == 68 && key_v == 86 && key_s == 83);
 
 // Where key hits come from: true when `vk` was hit since it was last asked about.
 using KeySource = std::function<bool(int vk)>;
