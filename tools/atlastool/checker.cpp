@@ -282,8 +282,9 @@ private:
                                       std::to_string(count_) + " entries; this row and " +
                                       std::to_string(extra - 1) + " after it are never read");
         } else if (rows < count_) {
-            add(header_line_, "the header counts " + std::to_string(count_) + " entries but there are " +
-                                  std::to_string(rows) + " data rows; the others are empty entries");
+            add(header_line_, "the header counts " + std::to_string(count_) + " entries but there " +
+                                  (rows == 1 ? "is 1 data row" : "are " + std::to_string(rows) + " data rows") +
+                                  "; the others are empty entries");
         }
     }
 

@@ -141,18 +141,23 @@ bool common_option(Arguments& args, std::string& output, PackOptions& options) {
 
 bool is_help(const std::string& a) { return a == "--help" || a == "-h" || a == "help"; }
 
-void write_atlas(const PackedAtlas& atlas, const std::string& output, std::ostream& out) {
+// Packs `groups` and writes OUT.atl and OUT.png.
+void write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
+                 std::ostream& out) {
     const std::string base = output_base(output);
     const std::string atl_path = base + ".atl";
     const std::string png_path = base + ".png";
+    PackedAtlas atlas;
+    try {
+        atlas = pack_groups(groups, options);
+    } catch (const DoesNotFit& error) {
+        throw ToolError(atl_path + ": " + error.what());
+    }
     const std::string text = format_description(atlas, file_name_of(atl_path));
     // The picture first: the description is what a program opens, so it changes last.
     write_files({{png_path, encode_png(atlas.image)}, {atl_path, {text.begin(), text.end()}}});
-    std::size_t groups = 0;
-    for (std::size_t i = 0; i < atlas.entries.size(); ++i)
-        if (atlas.entries[i].frame == 0) ++groups;
-    out << "wrote " << atl_path << " and " << png_path << ": " << atlas.entries.size() << " entries in " << groups
-        << (groups == 1 ? " group, " : " groups, ") << atlas.image.width << "x" << atlas.image.height << ", "
+    out << "wrote " << atl_path << " and " << png_path << ": " << atlas.entries.size() << " entries in "
+        << groups.size() << (groups.size() == 1 ? " group, " : " groups, ") << atlas.image.width << "x" << atlas.image.height << ", "
         << std::fixed << std::setprecision(1) << packing_efficiency(atlas) * 100.0 << "% of the texture used\n";
 }
 
@@ -187,7 +192,7 @@ int run_pack(Arguments& args, std::ostream& out) {
 
     std::vector<Group> groups;
     for (const auto& input : inputs) groups.push_back(load_sheet(parse_input_spec(input)));
-    write_atlas(pack_groups(groups, options), output, out);
+    write_atlas(groups, options, output, out);
     return 0;
 }
 
@@ -224,7 +229,7 @@ int run_font(Arguments& args, std::ostream& out) {
     if (name.empty()) name = file_stem(font);
     if (const auto problem = name_problem(name))
         throw ToolError(font + ": the group name \"" + name + "\" " + *problem + "; choose another with --name");
-    write_atlas(pack_groups({rasterise_font(font, pixel_size, name)}, options), output, out);
+    write_atlas({rasterise_font(font, pixel_size, name)}, options, output, out);
     return 0;
 }
 

@@ -145,7 +145,7 @@ PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& opt
         }
     }
     if (width == 0)
-        throw ToolError(std::to_string(entries.size()) + " entries do not fit into " + std::to_string(limit_w) + "x" +
+        throw DoesNotFit(std::to_string(entries.size()) + " entries do not fit into " + std::to_string(limit_w) + "x" +
                         std::to_string(limit_h) + " pixels; " +
                         (fixed ? "choose a larger --size" : "raise --max-size or split the atlas"));
 

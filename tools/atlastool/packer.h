@@ -68,8 +68,9 @@ struct PackedAtlas {
     std::vector<PackedEntry> entries;  // in row order
 };
 
-// Packs `groups`. Throws ToolError when an entry or all of them do not fit (naming the
-// input file of an entry too large on its own), or when group names repeat.
+// Packs `groups`. Throws ToolError when an entry is too large on its own (naming its
+// input file) or group names repeat, and DoesNotFit when all entries together do not
+// fit.
 PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& options);
 
 // Sum of the entries' areas over the area of the power-of-two texture the library

@@ -49,7 +49,7 @@ InputSpec parse_input_spec(std::string_view argument) {
         if (shaped) {
             const auto w = positive_int(size.substr(0, x));
             const auto h = positive_int(size.substr(x + 1));
-            if (!w || !h) throw ToolError(std::string(argument) + ": cell size \"" + std::string(size) + "\" must be positive");
+            if (!w || !h) throw ToolError(std::string(argument) + ": cell size \"" + std::string(size) + "\" must be two whole numbers above 0");
             spec.cell_width = *w;
             spec.cell_height = *h;
             rest = rest.substr(0, colon);

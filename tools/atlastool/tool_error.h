@@ -16,4 +16,11 @@ public:
     explicit ToolError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The entries do not fit into the largest atlas allowed. run() names the output the
+// atlas was meant for in front of the message.
+class DoesNotFit : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
 }  // namespace atlastool

@@ -1,0 +1,144 @@
+// `atlastool check`: every kind of finding on a hostile description, with its line;
+// nothing on the project's own atlas.
+#include "tool_fixture.h"
+
+#include "tools/atlastool/checker.h"
+#include "tools/atlastool/tool_error.h"
+
+namespace {
+
+using namespace atlastool_test;
+
+struct Expected {
+    int line;
+    const char* text;  // part of the message
+};
+
+// Writes `description` as NAME.atl with a blank 64 x 64 NAME.png beside it and checks it;
+// every expected finding must be there, and no other.
+void expect_findings(const std::string& description, const std::vector<Expected>& expected) {
+    ScratchDir dir;
+    write_text(dir / "hostile.atl", description);
+    write_bytes(dir / "hostile.png", testing_support::encode_rgba_png(64, 64, std::vector<std::uint8_t>(64 * 64 * 4)));
+    const auto report = atlastool::check_description(dir / "hostile.atl");
+    std::string all;
+    for (const auto& f : report.findings) all += std::to_string(f.line) + ": " + f.message + "\n";
+    for (const auto& e : expected) {
+        const bool found = std::any_of(report.findings.begin(), report.findings.end(), [&](const atlastool::Finding& f) {
+            return f.line == e.line && f.message.find(e.text) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << "line " << e.line << ": \"" << e.text << "\" not among\n" << all;
+    }
+    EXPECT_EQ(report.findings.size(), expected.size()) << all;
+    EXPECT_TRUE(std::is_sorted(report.findings.begin(), report.findings.end(),
+                               [](const auto& a, const auto& b) { return a.line < b.line; }));
+}
+
+TEST(AtlastoolCheck, FindsEveryKindOfMistakeOnItsLine) {
+    const std::string lines[] = {
+        /*  1 */ "\xEF\xBB\xBF#made by hand",
+        /*  2 */ "#frames: 18",
+        /*  3 */ "#Frames: 18",
+        /*  4 */ "a_0, 0, 0, 8, 8, 8, a, 0",
+        /*  5 */ "a_2, 10, 0, 8, 8, 8, a, 2",
+        /*  6 */ "b_0, 20, 0, 8, 8, 8, b, 0",
+        /*  7 */ "b_1, 28, 0, 8, 8, 8, b, 1",
+        /*  8 */ "c_0, 0, 20, 8, 8, 8, c, -1",
+        /*  9 */ "d_0, 0, 30, 8, 8, 8, d, 0",
+        /* 10 */ "d_0b, 4, 34, 8, 8, 8, d, 0",
+        /* 11 */ "e_0, 60, 60, 8, 8, 8, e, 0",
+        /* 12 */ "f_0, 20, 20, 8, 8",
+        /* 13 */ "g_0, 2O, 50, 8, 8, 8, g, 0",
+        /* 14 */ "h_0, 30, 40, 8, 8, 8x, h, 0",
+        /* 15 */ "",
+        /* 16 */ " #not a comment",
+        /* 17 */ "j_0, 40, 20, 8, 8, 8,  j, 0",
+        /* 18 */ "k_0, 40, 30.5, 8, 8, 8, k, 0, extra",
+        /* 19 */ "l_0, 50, 40, 0, 8, 0, l, 0",
+        /* 20 */ "m_0, 40, 39, 8, 8, 8, m, 0",
+        /* 21 */ "#frames: 3",
+        /* 22 */ "n_0, 50, 50, 4, 4, 4, n, 0",
+    };
+    std::string description;
+    for (const auto& line : lines) description += line + "\r\n";
+    expect_findings(description, {
+                                     {1, "byte-order mark"},
+                                     {1, "has 1 of the 8 columns"},
+                                     {3, "looks like a header"},
+                                     {4, "group \"a\" has no frame 1 "},
+                                     {7, "touches the rectangle of line 6"},
+                                     {8, "frame -1 is negative"},
+                                     {10, "overlaps the rectangle of line 9"},
+                                     {10, "frame 0 of group \"d\" is also given on line 9"},
+                                     {11, "past the right, bottom edge"},
+                                     {12, "has 5 of the 8 columns; missing charW, parent, frame"},
+                                     {13, "x column \"2O\" is not a number; it reads as 2"},
+                                     {14, "charW column \"8x\" is not a number; it reads as 8"},
+                                     {15, "empty line"},
+                                     {16, "begins with a blank"},
+                                     {16, "has 1 of the 8 columns"},
+                                     {17, "group name \" j\" starts or ends with a blank"},
+                                     {18, "more than eight columns"},
+                                     {19, "rectangle is empty"},
+                                     {20, "only 0.5 pixels from the rectangle of line 18"},
+                                     {21, "second header"},
+                                     {22, "never read"},
+                                 });
+}
+
+TEST(AtlastoolCheck, CountAndHeaderMistakes) {
+    struct Case {
+        const char* label;
+        std::string description;
+        std::vector<Expected> findings;
+    };
+    const std::string row = "a_0, 0, 0, 8, 8, 8, a, 0\n";
+    const Case cases[] = {
+        {"no header", "#made by hand\n" + row, {{1, "no header"}}},
+        {"header only after the rows still counts, but fewer rows than counted",
+         row + "#frames: 3\n",
+         {{2, "counts 3 entries but there is 1 data row"}}},
+        {"count that is no number", "#frames: many\n" + row,
+         {{1, "\"many\" is not a number; it reads as 0"}, {2, "counts 0 entries; this row and 0 after it"}}},
+        {"negative count", "#frames: -1\n" + row, {{1, "negative"}}},
+        {"frames far apart", "#frames: 2\n" + row + "a_9, 20, 0, 8, 8, 8, a, 9\n",
+         {{2, "has no frame 1, 2, 3, 4, 5 and 3 more (its frames run to 9)"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        expect_findings(c.description, c.findings);
+    }
+}
+
+TEST(AtlastoolCheck, ReadsLinesAndNumbersAsTheLibraryDoes) {
+    // LF endings, a last line without one, "$" and "%" integers, a count followed by
+    // text, blanks around numbers, a comma without a blank inside a name, and two
+    // entries sharing one rectangle: nothing to report.
+    expect_findings("#frames: 3 entries\n"
+                    "a,b_0,  0, 0 , 8, 8, $8, a,b, %0\n"
+                    "c_0, 20, 0, 8, 8, 8, c, 0\n"
+                    "c_1, 20, 0, 8, 8, 8, c, 1",
+                    {});
+}
+
+TEST(AtlastoolCheck, TheProjectsOwnAtlasIsClean) {
+    const std::string path = ATLONE_ATL;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not there yet";
+    const auto report = atlastool::check_description(path);
+    for (const auto& f : report.findings) ADD_FAILURE() << path << ":" << f.line << ": " << f.message;
+    EXPECT_EQ(report.data_rows, 21);
+    EXPECT_EQ(report.groups, 7);
+}
+
+TEST(AtlastoolCheck, UnreadableFilesAreErrorsNotFindings) {
+    ScratchDir dir;
+    write_text(dir / "noimage.atl", "#frames: 0\n");
+    write_text(dir / "badimage.atl", "#frames: 0\n");
+    write_text(dir / "badimage.png", "not a picture");
+    for (const char* name : {"missing.atl", "noimage.atl", "badimage.atl"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(atlastool::check_description(dir / name), atlastool::ToolError);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Placement and output size of the packer, on frames made in memory.
+#include "tool_fixture.h"
+
+#include "atlimage/atl.h"
+#include "tools/atlastool/packer.h"
+#include "tools/atlastool/tool_error.h"
+
+namespace {
+
+using namespace atlastool_test;
+using atlastool::Group;
+using atlastool::PackOptions;
+using atlastool::SizeMode;
+
+atlastool::Frame solid_frame(int w, int h) {
+    atlastool::Frame f;
+    f.pixels.width = w;
+    f.pixels.height = h;
+    f.pixels.has_alpha = true;
+    f.pixels.rgba.assign(static_cast<std::size_t>(w * h) * 4, 200);
+    f.char_width = w;
+    return f;
+}
+
+// One group per size, named g0, g1, ...
+std::vector<Group> groups_of(const std::vector<std::pair<int, int>>& sizes) {
+    std::vector<Group> groups;
+    for (const auto& [w, h] : sizes) {
+        std::string name = "g";
+        name += std::to_string(groups.size());
+        groups.push_back({name, name + ".png", {solid_frame(w, h)}});
+    }
+    return groups;
+}
+
+TEST(AtlastoolPacker, DefaultSizeIsTheSmallestPowerOfTwoPairThatFits) {
+    struct Case {
+        const char* label;
+        std::vector<std::pair<int, int>> sizes;
+        int padding;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"one square", {{16, 16}}, 0, 16, 16},
+        {"four squares", {{16, 16}, {16, 16}, {16, 16}, {16, 16}}, 0, 32, 32},
+        // 32x32 and 64x16 have the same area: the squarer wins.
+        {"three squares", {{16, 16}, {16, 16}, {16, 16}}, 0, 32, 32},
+        // 64x32 and 32x64 have the same area and skew: the wider wins.
+        {"five squares", {{16, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}}, 0, 64, 32},
+        {"wide picture", {{20, 10}}, 1, 32, 16},
+        {"tall strip", {{4, 100}}, 1, 4, 128},
+        // Padding goes between entries, not after the last one on an edge ...
+        {"padding at the edges", {{16, 16}, {15, 16}}, 1, 32, 16},
+        // ... but two 16-pixel entries plus a gutter no longer fit in 32.
+        {"padding between", {{16, 16}, {16, 16}}, 1, 64, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PackOptions options;
+        options.padding = c.padding;
+        const auto atlas = atlastool::pack_groups(groups_of(c.sizes), options);
+        EXPECT_EQ(atlas.image.width, c.width);
+        EXPECT_EQ(atlas.image.height, c.height);
+    }
+}
+
+// Entries keep `padding` pixels between their extruded areas and stay inside the picture.
+TEST(AtlastoolPacker, EntriesKeepTheirGutterAndStayInside) {
+    std::vector<std::pair<int, int>> sizes;
+    for (int i = 0; i < 40; ++i) sizes.push_back({3 + (i * 7) % 29, 2 + (i * 11) % 23});
+    struct Case {
+        int padding, extrude;
+        SizeMode mode;
+    };
+    const Case cases[] = {{0, 0, SizeMode::pow2}, {1, 0, SizeMode::pow2}, {2, 3, SizeMode::pow2},
+                          {1, 1, SizeMode::tight}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("padding " + std::to_string(c.padding) + ", extrude " + std::to_string(c.extrude));
+        PackOptions options;
+        options.padding = c.padding;
+        options.extrude = c.extrude;
+        options.size_mode = c.mode;
+        const auto atlas = atlastool::pack_groups(groups_of(sizes), options);
+        ASSERT_EQ(atlas.entries.size(), sizes.size());
+        const int e = c.extrude;
+        for (std::size_t i = 0; i < atlas.entries.size(); ++i) {
+            const auto& a = atlas.entries[i];
+            EXPECT_EQ(a.width, sizes[i].first);
+            EXPECT_EQ(a.height, sizes[i].second);
+            EXPECT_GE(a.x - e, 0);
+            EXPECT_GE(a.y - e, 0);
+            EXPECT_LE(a.x + a.width + e, atlas.image.width);
+            EXPECT_LE(a.y + a.height + e, atlas.image.height);
+            for (std::size_t j = 0; j < i; ++j) {
+                const auto& b = atlas.entries[j];
+                // Gaps between the extruded areas along x and y; one of them must hold the padding.
+                const int gap_x = std::max(a.x, b.x) - std::min(a.x + a.width, b.x + b.width) - 2 * e;
+                const int gap_y = std::max(a.y, b.y) - std::min(a.y + a.height, b.y + b.height) - 2 * e;
+                EXPECT_GE(std::max(gap_x, gap_y), c.padding) << a.name << " and " << b.name;
+            }
+        }
+    }
+}
+
+TEST(AtlastoolPacker, TightAndFixedSizes) {
+    const auto groups = groups_of({{20, 10}, {7, 5}});
+    PackOptions options;
+    options.padding = 1;
+    options.size_mode = SizeMode::tight;
+    const auto tight = atlastool::pack_groups(groups, options);
+    int right = 0;
+    int bottom = 0;
+    for (const auto& e : tight.entries) {
+        right = std::max(right, e.x + e.width);
+        bottom = std::max(bottom, e.y + e.height);
+    }
+    EXPECT_EQ(tight.image.width, right);
+    EXPECT_EQ(tight.image.height, bottom);
+    // Efficiency is measured against the power-of-two texture the library makes.
+    EXPECT_DOUBLE_EQ(atlastool::packing_efficiency(tight),
+                     (20.0 * 10 + 7 * 5) / (atlas::TAtl::NextPow2(right) * atlas::TAtl::NextPow2(bottom)));
+
+    options.size_mode = SizeMode::fixed;
+    options.fixed_width = 100;
+    options.fixed_height = 11;
+    const auto fixed = atlastool::pack_groups(groups, options);
+    EXPECT_EQ(fixed.image.width, 100);
+    EXPECT_EQ(fixed.image.height, 11);
+    options.fixed_width = 27;  // 20 + 1 + 7 would need 28
+    options.fixed_height = 10;
+    EXPECT_THROW(atlastool::pack_groups(groups, options), atlastool::DoesNotFit);
+}
+
+TEST(AtlastoolPacker, RefusesWhatCannotBePacked) {
+    PackOptions options;
+    options.max_size = 64;
+    options.extrude = 2;
+    // 62 pixels plus extrusion on both sides is 66: too wide even alone.
+    try {
+        atlastool::pack_groups(groups_of({{8, 8}, {62, 4}}), options);
+        ADD_FAILURE() << "no error";
+    } catch (const atlastool::DoesNotFit&) {
+        ADD_FAILURE() << "an entry too large alone must name its file";
+    } catch (const atlastool::ToolError& error) {
+        EXPECT_NE(std::string(error.what()).find("g1.png"), std::string::npos) << error.what();
+    }
+    auto twice = groups_of({{8, 8}, {8, 8}});
+    twice[1].name = "g0";
+    EXPECT_THROW(atlastool::pack_groups(twice, {}), atlastool::ToolError);
+    EXPECT_THROW(atlastool::pack_groups({}, {}), atlastool::ToolError);
+}
+
+}  // namespace
