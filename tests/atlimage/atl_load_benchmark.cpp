@@ -1,0 +1,114 @@
+// Micro-benchmarks of the atlas library: TAtl::Load on large generated descriptions
+// (MB/s of description text, and its growth with size), Load of the embedded atlas
+// with its PNG decode, and the per-entry cost of DrawEntry on the recording back-end.
+#include "atlimage/atl_image.h"
+
+#include "atl_fixtures.h"
+#include "platform/graphics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// A description of `rows` data rows, about 52 bytes each, in CR LF lines: groups of
+// ten frames, highest frame first, fractional x, glyph advances.
+std::string generate_description(int rows) {
+    std::string text = "#generated for the load benchmark\r\n#frames: " + std::to_string(rows) +
+                       "\r\n#name, x, y, w, h, charW, parent, frame\r\n";
+    text.reserve(static_cast<std::size_t>(rows) * 56 + text.size());
+    char line[128];
+    for (int i = 0; i < rows; ++i) {
+        const int group = i / 10;
+        const int frame = 9 - i % 10;
+        const int n = std::snprintf(line, sizeof line, "sprite_%06d, %d.5, %d, %d, %d, %d, group_%05d, %d\r\n", i,
+                                    (i * 37) % 4000, (i * 53) % 4000, 16 + i % 48, 8 + i % 56, i % 20, group, frame);
+        text.append(line, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// Registers a generated description of `rows` rows (once per size) with a small PNG;
+// returns its URL and sets `bytes` to the description's size.
+std::string generated_url(int rows, std::size_t& bytes) {
+    const std::string name = "bench/generated" + std::to_string(rows);
+    const std::string description = generate_description(rows);
+    bytes = description.size();
+    atl_test::register_block(name + ".atl", description);
+    atl_test::register_block(name + ".png", atl_test::position_png(64, 64));
+    return "incbin::" + name + ".atl";
+}
+
+void BM_LoadGeneratedDescription(benchmark::State& state) {
+    std::size_t bytes = 0;
+    const std::string url = generated_url(static_cast<int>(state.range(0)), bytes);
+    for (auto _ : state) {
+        auto atl = atlas::TAtl::Load(url, -1);
+        if (!atl || atl->widths.size() != static_cast<std::size_t>(state.range(0))) {
+            state.SkipWithError("generated description did not load");
+            break;
+        }
+        benchmark::DoNotOptimize(atl);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+    state.SetComplexityN(state.range(0));
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_LoadGeneratedDescription)
+    ->Arg(25'000)
+    ->Arg(50'000)
+    ->Arg(100'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+bool register_atlone() {
+    const std::string description = atl_test::read_file(std::string(ASSETS_DIR) + "/atlone.atl");
+    const std::string image = atl_test::read_file(std::string(ASSETS_DIR) + "/atlone.png");
+    if (description.empty() || image.empty()) return false;
+    atl_test::register_block("nGFX/atlone.atl", description);
+    atl_test::register_block("nGFX/atlone.png", image);
+    return true;
+}
+
+// The benchmark's own start-up load: 1089 bytes of description and a 512 x 512 PNG.
+void BM_LoadEmbeddedAtlas(benchmark::State& state) {
+    if (!register_atlone()) {
+        state.SkipWithError("assets/nGFX/atlone.* not found");
+        return;
+    }
+    for (auto _ : state) {
+        auto atl = atlas::TAtl::Load("incbin::nGFX/atlone.atl", -1);
+        if (!atl) {
+            state.SkipWithError("atlone did not load");
+            break;
+        }
+        benchmark::DoNotOptimize(atl);
+    }
+}
+BENCHMARK(BM_LoadEmbeddedAtlas)->Unit(benchmark::kMicrosecond);
+
+// CPU cost of one Draw through an atlas image, quads built but not stored.
+void BM_AtlasImageDraw(benchmark::State& state) {
+    if (!register_atlone()) {
+        state.SkipWithError("assets/nGFX/atlone.* not found");
+        return;
+    }
+    atl_test::RecordingDisplay display(gfx::FrameKind::opengl, /*record_quads=*/false);
+    const auto atl = atlas::TAtl::Load("incbin::nGFX/atlone.atl", -1);
+    const auto image = atlas::TAtlImage::Create(atl, "part_2");
+    gfx::set_rotation(33);
+    int frame = 0;
+    for (auto _ : state) {
+        image->Draw(400, 300, frame);
+        frame = frame == image->lastFrame ? 0 : frame + 1;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_AtlasImageDraw);
+
+}  // namespace
+
+BENCHMARK_MAIN();
