@@ -44,7 +44,16 @@ SdlWindow create_sdl_window(const DisplayMode& mode, std::uint32_t extra_flags) 
                 SDL_DestroyWindow(window);
             }
         }
-        if (SDL_Window* window = make(mode, extra_flags | SDL_WINDOW_FULLSCREEN_DESKTOP))
+        // Made at the desktop's size from the start: without a window manager (Xvfb, a
+        // bare X server) nothing would resize the window, while SDL would report it as
+        // desktop-sized all the same.
+        SDL_DisplayMode desktop{};
+        DisplayMode covering = mode;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+            covering.width = desktop.w;
+            covering.height = desktop.h;
+        }
+        if (SDL_Window* window = make(covering, extra_flags | SDL_WINDOW_FULLSCREEN_DESKTOP))
             return {window, ScreenMode::desktop_full_screen};
     }
     if (SDL_Window* window = make(mode, extra_flags)) return {window, ScreenMode::window};

@@ -15,6 +15,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -249,6 +250,96 @@ TEST_P(RealBackend, ViewportClipsWithoutMovingCoordinatesAndClearIgnoresIt) {
     EXPECT_EQ(y1, 59);
 }
 
+// ---- textures and read-back -----------------------------------------------------------------
+
+// A 2 x 1 picture, red then green, stretched to 40 x 10: nearest filtering shows two
+// flat halves; linear filtering blends across the middle, and clamping to the edge keeps
+// the outermost columns pure (repeating would blend the far texel into them).
+TEST_P(RealBackend, FilterFlagChoosesLinearOrNearestAndEdgesClamp) {
+    const auto red_green = [](int x, int) {
+        return x == 0 ? std::array<std::uint8_t, 4>{255, 0, 0, 255} : std::array<std::uint8_t, 4>{0, 255, 0, 255};
+    };
+    struct Row {
+        int flags;
+        int x;
+        Rgb want;
+        int tolerance;
+    };
+    const Row rows[] = {
+        {0, 0, {255, 0, 0}, 0},     {0, 19, {255, 0, 0}, 0},   {0, 20, {0, 255, 0}, 0},
+        {0, 39, {0, 255, 0}, 0},    {gfx::image_filtered, 0, {255, 0, 0}, 2},
+        {gfx::image_filtered, 39, {0, 255, 0}, 2},              {gfx::image_filtered, 19, {134, 121, 0}, 8},
+        {gfx::image_filtered, 20, {121, 134, 0}, 8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("flags " + std::to_string(row.flags) + " x " + std::to_string(row.x));
+        TImage img(picture(2, 1, red_green), 2, 1, 0, 1, row.flags);
+        gfx::clear_screen();
+        gfx::draw_image_rect(img, 10.0f, 10.0f, 40.0f, 10.0f);
+        EXPECT_TRUE(near(Screen::grab(), 10 + row.x, 15, row.want, row.tolerance));
+    }
+}
+
+TEST_P(RealBackend, ReadPixelsOfASubRectangleComesTopDown) {
+    auto img = image_of(picture(2, 2, [](int x, int y) -> std::array<std::uint8_t, 4> {
+        return {static_cast<std::uint8_t>(x * 255), static_cast<std::uint8_t>(y * 255), 77, 255};
+    }));
+    gfx::clear_screen();
+    gfx::draw_image_rect(*img, 20.0f, 30.0f, 20.0f, 20.0f);
+    // The 4 x 2 rectangle at (28, 38) straddles the picture's vertical and horizontal seams.
+    const auto p = gfx::read_pixels(28, 39, 4, 2);
+    ASSERT_EQ(p.size(), 4u * 2u * 4u);
+    const auto at = [&p](int x, int y) {
+        const std::size_t i = static_cast<std::size_t>(y * 4 + x) * 4;
+        return std::array<int, 4>{p[i], p[i + 1], p[i + 2], p[i + 3]};
+    };
+    EXPECT_EQ(at(0, 0), (std::array<int, 4>{0, 0, 77, 255}));
+    EXPECT_EQ(at(3, 0), (std::array<int, 4>{255, 0, 77, 255}));
+    EXPECT_EQ(at(0, 1), (std::array<int, 4>{0, 255, 77, 255}));
+    EXPECT_EQ(at(3, 1), (std::array<int, 4>{255, 255, 77, 255}));
+}
+
+// Releasing a texture with quads still batched draws them first.
+TEST_P(RealBackend, DestroyingATextureDrawsItsPendingQuadsFirst) {
+    gfx::Backend& backend = *gfx::current_backend();
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    const gfx::TextureHandle texture = backend.create_texture(white, 1, 1, false);
+    ASSERT_NE(texture, 0u);
+    backend.clear(0, 0, 0);
+    const gfx::Vertex quad[4] = {{10, 10, 255, 255, 255, 255, 0, 0},
+                                 {20, 10, 255, 255, 255, 255, 1, 0},
+                                 {20, 20, 255, 255, 255, 255, 1, 1},
+                                 {10, 20, 255, 255, 255, 255, 0, 1}};
+    backend.draw_quad(texture, quad);
+    backend.destroy_texture(texture);
+    EXPECT_TRUE(near(Screen::grab(), 15, 15, {255, 255, 255}, 0));
+    // A new texture may reuse the handle; it draws its own pixels.
+    const std::uint8_t blue[4] = {0, 0, 255, 255};
+    const gfx::TextureHandle next = backend.create_texture(blue, 1, 1, false);
+    ASSERT_NE(next, 0u);
+    backend.draw_quad(next, quad);
+    EXPECT_TRUE(near(Screen::grab(), 15, 15, {0, 0, 255}, 0));
+}
+
+// A back-end caches the state it has set; a new display must not inherit that belief.
+TEST_P(RealBackend, ReopenedDisplayDrawsTheSameAsTheFirst) {
+    auto img = image_of(picture(4, 4, [](int, int) { return std::array<std::uint8_t, 4>{250, 200, 0, 255}; }));
+    const auto scene = [&img] {
+        gfx::set_clear_colour(0, 0, 200);
+        gfx::clear_screen();
+        gfx::set_alpha(0.5f);
+        gfx::set_viewport(10, 10, 60, 60);
+        gfx::draw_image_rect(*img, 0.0f, 0.0f, 50.0f, 50.0f);
+        return Screen::grab();
+    };
+    const Screen first = scene();
+    ASSERT_TRUE(gfx::open_display(width, height));
+    const Screen second = scene();
+    EXPECT_TRUE(near(first, 30, 30, {125, 100, 100}, 2));
+    EXPECT_TRUE(near(first, 5, 30, {0, 0, 200}, 0));
+    EXPECT_EQ(first.rgba, second.rgba);
+}
+
 // ---- batching ----------------------------------------------------------------------------------
 
 // A frame script and what the back-end must report for it. Every script runs after a
@@ -378,6 +469,28 @@ TEST_P(ClosedBackend, OpensAgainAfterClosingWithTexturesLeft) {
         backend->close();
         EXPECT_FALSE(backend->is_open());
     }
+}
+
+// Without any screen mode of the requested size (Xvfb has one mode: its own size), full
+// screen falls back to the desktop's resolution and the display is scaled into it;
+// drawing and reading back still work in display pixels.
+TEST_P(ClosedBackend, FullScreenFallsBackButAlwaysOpensAndDrawsInDisplayPixels) {
+    if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
+    gfx::select_backend(GetParam().make());
+    ASSERT_TRUE(gfx::open_display(320, 240, 32, 60));
+    EXPECT_TRUE(gfx::current_backend()->is_full_screen());
+    EXPECT_EQ(gfx::display_width(), 320);
+    EXPECT_EQ(gfx::display_height(), 240);
+    auto red = image_of(picture(1, 1, [](int, int) { return std::array<std::uint8_t, 4>{255, 0, 0, 255}; }));
+    gfx::clear_screen();
+    gfx::draw_image_rect(*red, 100.0f, 100.0f, 100.0f, 50.0f);
+    const Screen s = Screen::grab();
+    ASSERT_EQ(s.rgba.size(), 320u * 240u * 4u);
+    for (const auto& [x, y] : {std::pair{102, 102}, {197, 147}, {150, 125}}) EXPECT_TRUE(near(s, x, y, {255, 0, 0}, 0));
+    for (const auto& [x, y] : {std::pair{97, 125}, {203, 125}, {150, 97}, {150, 153}, {0, 0}, {319, 239}})
+        EXPECT_TRUE(near(s, x, y, {0, 0, 0}, 0));
+    gfx::close_display();
+    EXPECT_FALSE(gfx::current_backend()->is_full_screen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ClosedBackend, ::testing::Values(gl_case, sdl_case),
