@@ -1,0 +1,150 @@
+// What only the SDL-renderer back-end does. The contract both real back-ends share
+// (geometry, blending, batching, viewport, textures) is tested on each in
+// backend_parity_test.cpp.
+//
+// Needs a display: run under xvfb-run. Without one, the tests skip.
+#include "platform/graphics.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+using gfx::BlendMode;
+using gfx::Vertex;
+
+bool video_available() {
+    static const bool available = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return available;
+}
+
+// The quad (x0, y0)-(x1, y1) showing a whole texture, white, opaque.
+void draw_rect(gfx::Backend& backend, gfx::TextureHandle texture, float x0, float y0, float x1, float y1) {
+    const Vertex quad[4] = {{x0, y0, 255, 255, 255, 255, 0.0f, 0.0f},
+                            {x1, y0, 255, 255, 255, 255, 1.0f, 0.0f},
+                            {x1, y1, 255, 255, 255, 255, 1.0f, 1.0f},
+                            {x0, y1, 255, 255, 255, 255, 0.0f, 1.0f}};
+    backend.draw_quad(texture, quad);
+}
+
+std::array<int, 4> pixel(gfx::Backend& backend, int x, int y) {
+    const auto p = backend.read_pixels(x, y, 1, 1);
+    if (p.size() != 4) return {-1, -1, -1, -1};
+    return {p[0], p[1], p[2], p[3]};
+}
+
+class SdlRendererBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
+        gfx::select_backend(gfx::make_sdl_renderer_backend());
+        ASSERT_TRUE(gfx::open_display(64, 64)) << SDL_GetError();
+        backend = gfx::current_backend();
+    }
+    void TearDown() override { gfx::close_display(); }
+    gfx::Backend* backend = nullptr;
+};
+
+TEST_F(SdlRendererBackendTest, IsTheSdlRendererKindAndImagesGetCornerFrames) {
+    EXPECT_EQ(backend->kind(), gfx::BackendKind::sdl_renderer);
+    EXPECT_EQ(backend->frame_kind(), gfx::FrameKind::sdl_renderer);
+    gfx::Pixmap p;
+    p.width = 3;
+    p.height = 2;
+    p.rgba.assign(3 * 2 * 4, 255);
+    gfx::TImage image(std::move(p), 3, 2, 0, 1, 0);
+    const gfx::TImageFrame* frame = image.frame(0);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->kind(), gfx::FrameKind::sdl_renderer);
+    const auto& corners = static_cast<const gfx::TSdlImageFrame&>(*frame);
+    EXPECT_FLOAT_EQ(corners.u[1], 3.0f / 4.0f);
+    EXPECT_FLOAT_EQ(corners.v[3], 2.0f / 2.0f);
+}
+
+// Pixels come back as the bytes R, G, B, A in memory, whatever the machine's byte order.
+TEST_F(SdlRendererBackendTest, ReadBackBytesAreRedGreenBlueAlpha) {
+    const std::uint8_t rgba[4] = {250, 120, 30, 255};
+    const gfx::TextureHandle texture = backend->create_texture(rgba, 1, 1, false);
+    ASSERT_NE(texture, 0u);
+    backend->clear(0, 0, 0);
+    draw_rect(*backend, texture, 0.0f, 0.0f, 8.0f, 8.0f);
+    EXPECT_EQ(pixel(*backend, 4, 4), (std::array<int, 4>{250, 120, 30, 255}));
+}
+
+// SDL's renderer has no alpha test, so mask mode blends by the texel's alpha: fully
+// transparent texels vanish and opaque ones cover, as with an alpha test, but texels in
+// between are mixed rather than kept or dropped.
+TEST_F(SdlRendererBackendTest, MaskModeBlendsByTexelAlpha) {
+    const std::array<int, 3> background{20, 40, 60};
+    const std::array<int, 3> colour{240, 200, 10};
+    for (const int alpha : {0, 100, 200, 255}) {
+        SCOPED_TRACE(alpha);
+        const std::uint8_t rgba[4] = {240, 200, 10, static_cast<std::uint8_t>(alpha)};
+        const gfx::TextureHandle texture = backend->create_texture(rgba, 1, 1, false);
+        ASSERT_NE(texture, 0u);
+        backend->clear(20, 40, 60);
+        backend->set_blend(BlendMode::mask);
+        draw_rect(*backend, texture, 10.0f, 10.0f, 30.0f, 30.0f);
+        const auto got = pixel(*backend, 20, 20);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double a = alpha / 255.0;
+            EXPECT_NEAR(got[k], colour[k] * a + background[k] * (1.0 - a), 2.0) << "channel " << k;
+        }
+        backend->destroy_texture(texture);
+    }
+}
+
+// Handles are slots that released textures give back; a released or never-made handle
+// draws nothing.
+TEST_F(SdlRendererBackendTest, ReleasedAndUnknownHandlesDrawNothing) {
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    const gfx::TextureHandle first = backend->create_texture(white, 1, 1, false);
+    const gfx::TextureHandle second = backend->create_texture(white, 1, 1, false);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(first, second);
+    backend->destroy_texture(first);
+    backend->destroy_texture(first);  // twice: harmless
+
+    backend->clear(0, 0, 0);
+    draw_rect(*backend, first, 0.0f, 0.0f, 10.0f, 10.0f);
+    draw_rect(*backend, second + 1000, 0.0f, 0.0f, 10.0f, 10.0f);
+    EXPECT_EQ(pixel(*backend, 5, 5), (std::array<int, 4>{0, 0, 0, 255}));
+
+    const gfx::TextureHandle reused = backend->create_texture(white, 1, 1, false);
+    EXPECT_EQ(reused, first);
+    draw_rect(*backend, reused, 0.0f, 0.0f, 10.0f, 10.0f);
+    EXPECT_EQ(pixel(*backend, 5, 5), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+// Each corner's own texture coordinate is used: a frame pointed at one texel of a
+// 2 x 2 picture (as an atlas entry is) shows that texel only, and one whose corners
+// are given in mirrored order shows the picture mirrored.
+TEST_F(SdlRendererBackendTest, FramesCornerCoordinatesAreHonoured) {
+    gfx::Pixmap p;
+    p.width = 2;
+    p.height = 2;
+    p.rgba = {255, 0, 0, 255, 0, 255, 0, 255,  // red, green
+              0, 0, 255, 255, 255, 255, 0, 255};  // blue, yellow
+    gfx::TImage image(std::move(p), 2, 2, 0, 1, 0);
+    auto* frame = static_cast<gfx::TSdlImageFrame*>(image.frame(0));
+    ASSERT_NE(frame, nullptr);
+
+    frame->SetTexCoords(0.5f, 0.0f, 1.0f, 0.5f);
+    gfx::clear_screen();
+    gfx::draw_image_rect(image, 0.0f, 0.0f, 20.0f, 20.0f);
+    EXPECT_EQ(pixel(*backend, 2, 2), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(*backend, 17, 17), (std::array<int, 4>{0, 255, 0, 255}));
+
+    frame->SetTexCoords(1.0f, 0.0f, 0.0f, 1.0f);  // left and right swapped
+    gfx::clear_screen();
+    gfx::draw_image_rect(image, 0.0f, 0.0f, 20.0f, 20.0f);
+    EXPECT_EQ(pixel(*backend, 2, 2), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(*backend, 17, 2), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(*backend, 2, 17), (std::array<int, 4>{255, 255, 0, 255}));
+}
+
+}  // namespace
