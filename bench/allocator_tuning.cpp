@@ -1,15 +1,17 @@
 // Why the benchmark tunes glibc's malloc.
 //
-// Without a GPU, Mesa renders in software (llvmpipe), and both the rasteriser and the
-// GL driver allocate and free large blocks every frame: binned scene data, vertex
-// uploads, staging copies for the swap. glibc serves blocks above its mmap threshold
-// (128 KiB at first, raised automatically up to 32 MiB) with mmap and unmaps them on
-// free, and it hands the top of the heap back to the kernel with trim whenever more
-// than the trim threshold is free. Either way the next frame page-faults the same
-// memory in again, zero-filled by the kernel, and on the separate-images path (more
-// draw calls, so more and different-sized driver blocks per frame) those faults showed
-// up as a large share of the frame time. The benchmark measures drawing, not the
-// kernel's page allocator, so freed memory stays in the process:
+// Without a GPU, Mesa renders in software (llvmpipe), and the driver allocates and
+// frees large blocks every frame: the rasteriser's 64 KiB scene blocks, vertex
+// uploads, staging copies. glibc serves blocks above its mmap threshold (128 KiB at
+// first, raised automatically up to 32 MiB) with mmap and unmaps them on free, and it
+// gives the top of the heap back to the kernel whenever more than the trim threshold
+// (128 KiB) is free there. Either way the next frame page-faults the same memory in
+// again, zero-filled by the kernel. Measured under Xvfb on the separate-images path
+// (hundreds of draw calls a frame): about 20 brk calls per frame, and the thread that
+// feeds the rasteriser spent more than half of its time in the kernel; with the
+// settings below, a few hundred brk calls in a whole run and almost no kernel time.
+// The benchmark measures drawing, not the kernel's page allocator, so freed memory
+// stays in the process:
 //   - M_MMAP_THRESHOLD 32 MiB: the largest value glibc accepts on 64-bit systems
 //     (HEAP_MAX_SIZE / 2); every block a frame needs comes from the heap and is reused.
 //     Setting it also switches off the automatic adjustment, so it stays put.
