@@ -32,10 +32,10 @@ pack   Packs PNG pictures into OUT.atl and OUT.png. Each INPUT becomes one group
          ...=NAME       names the group (default: the file name without extension)
        Entries are named GROUP_0, GROUP_1, ... Pictures without alpha get black made
        transparent, as the library's image loader does.
-         ships.png:32x16=ships  enemy.png  ui/button.png=button
 font   Rasterises characters 32 to 126 of a TrueType font into one group (frame
-       c - 32 for code c, charW = the advance), usable with TAtlImage::DrawText in
-       proportional placement with midHandle = 0.
+       c - 32 for code c, charW = the advance, every cell one line high). Draw it
+       with TAtlImage::DrawText in proportional placement with midHandle = 0; the
+       y you give is the top of the line.
 check  Reports what a description allows but is almost certainly a mistake, as
        FILE.atl:LINE: message. Reads FILE.png beside it for the image size.
        Changes nothing.
@@ -57,6 +57,11 @@ Only font:
 
 Exit status: 0 done (check: nothing found), 1 check found something,
 2 bad usage, unreadable input or unwritable output (nothing is written then).
+
+Examples:
+  atlastool pack -o art/sprites --extrude 1 ships.png:32x16 boss.png ui/ok.png=button
+  atlastool font -o art/sans --size 16 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  atlastool check art/sprites.atl
 )";
 
 // Command-line reading: "--opt value" and "--opt=value" both work; "--" ends options.

@@ -1,9 +1,11 @@
 // Writing the files of an atlas all at once or not at all.
 //
 // Each file is first written in full under a temporary name beside its final one
-// ("<name>.part"), then every temporary is renamed over its final name. When a write
-// fails, every temporary is removed and no final file is touched, so a failed run
-// leaves earlier outputs as they were.
+// ("<name>.part"), then the temporaries are renamed over their final names, in order.
+// When writing fails, every temporary is removed and no final file is touched, so a
+// failed run leaves earlier outputs as they were. Only a rename that fails after an
+// earlier one succeeded (a full disk cannot cause it; a file system turning read-only
+// in between could) leaves the set mixed.
 #pragma once
 
 #include <cstdint>
