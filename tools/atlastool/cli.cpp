@@ -45,7 +45,8 @@ Options of pack and font:
   --padding N        transparent pixels between entries (default 1)
   --extrude N        repeat each entry's edge pixels N times outward, against
                      bleeding under linear filtering (default 0)
-  --max-size N       largest atlas side in pixels (default 4096)
+  --max-size N       largest atlas side in pixels (default 4096; the power-of-two
+                     sizes below use the largest power of two within it)
 Only pack:
   --size pow2        smallest power-of-two width and height that fit (default)
   --size tight       as pow2, then cropped to the used area (smaller file, same
