@@ -9,14 +9,15 @@
 //   backend=opengl path=atlas fps=812 ms_per_frame=1.23 draw_calls=2 texture_binds=2 particles=500
 // (draw calls and texture binds of one steady frame, -1 where a back-end cannot count),
 // then per back-end:
+//   - the frame-rate ratio atlas/separate;
 //   - a reference line: the same particles' quads drawn through the bare drawing layer
 //     (gfx::draw_image_rect from the atlas image, same transforms, same status text),
-//     without particle or atlas-image code: the floor the atlas path is compared with;
-//   - the frame-time ratios separate/atlas and atlas/reference;
+//     without particle or atlas-image code: the floor the atlas path is compared with,
+//     and the frame-time ratio atlas/reference;
 //   - a stress line: 50,000 live particles at scale 0.1 on the atlas path, so that the
 //     per-sprite cost rather than rasterisation is measured, with sprites_per_s.
 // --only runs the warm-up and then one configuration (opengl or sdl_renderer; atlas,
-// separate or stress), for profiling. With --screenshot it instead runs 600 benchmark
+// separate, reference or stress), for profiling. With --screenshot it instead runs 600 benchmark
 // frames and writes the last one's back buffer to FILE as a PNG.
 #include "atlimage/atl_image.h"
 #include "bench/allocator_tuning.h"
@@ -204,57 +205,66 @@ int run_measurement(double seconds, const std::string& only) {
         std::fprintf(stderr, "the embedded atlas did not load\n");
         return 1;
     }
-
-    TPart::singleSurface = 1;
-    for (int i = 0; i < warm_up_frames; ++i) benchmark_frame(switches);
-
-    for (const std::int32_t directX : {0, 1}) {
-        const char* label = backend_label(directX);
-        if (!only.empty() && !wanted(label, "atlas") && !wanted(label, "separate")) continue;
+    // Selects back-end `directX` in a window, as the D key does; false (and a note)
+    // when that back-end cannot be had here.
+    bool available[2] = {true, true};
+    const auto use_backend = [&](std::int32_t directX) {
         if (switches.directX != directX) {
             switches.directX = directX;
             bench::SelectDriver(switches.directX, switches.fullScreen);
         }
-        if (!running_requested_backend(directX)) {
-            std::printf("backend=%s unavailable\n", label);
-            continue;
-        }
-        if (!only.empty()) {
-            for (const char* path : {"atlas", "separate"}) {
-                if (!wanted(label, path)) continue;
-                TPart::singleSurface = std::strcmp(path, "atlas") == 0 ? 1 : 0;
-                print_line(label, path, measure(seconds, settle_frames, [&] { benchmark_frame(switches); }), false);
-            }
-            continue;
-        }
-        TPart::singleSurface = 1;
-        const Result atlasPath = measure(seconds, settle_frames, [&] { benchmark_frame(switches); });
-        print_line(label, "atlas", atlasPath, false);
-        TPart::singleSurface = 0;
-        const Result separatePath = measure(seconds, settle_frames, [&] { benchmark_frame(switches); });
-        print_line(label, "separate", separatePath, false);
+        if (running_requested_backend(directX)) return true;
+        if (available[directX]) std::printf("backend=%s unavailable\n", backend_label(directX));
+        available[directX] = false;
+        return false;
+    };
+    const auto frame = [&] { benchmark_frame(switches); };
 
+    // Warm-up to the steady state: 500 live particles from frame 500 on (on the one
+    // back-end that --only names, so that a profile shows that back-end alone).
+    if (only.starts_with(backend_label(1))) use_backend(1);
+    TPart::singleSurface = 1;
+    for (int i = 0; i < warm_up_frames; ++i) frame();
+
+    // The four configurations.
+    Result results[2][2];  // [directX][singleSurface]
+    bool measured[2] = {false, false};
+    for (const std::int32_t directX : {0, 1}) {
+        const char* label = backend_label(directX);
+        for (const std::int32_t single : {1, 0}) {
+            const char* path = single == 1 ? "atlas" : "separate";
+            if (!wanted(label, path) || !use_backend(directX)) continue;
+            TPart::singleSurface = single;
+            results[directX][single] = measure(seconds, settle_frames, frame);
+            print_line(label, path, results[directX][single], false);
+        }
+        measured[directX] = only.empty() && available[directX];
+    }
+    for (const std::int32_t directX : {0, 1}) {
+        if (!measured[directX]) continue;
+        std::printf("backend=%s ratio=atlas/separate fps_ratio=%.3f\n", backend_label(directX),
+                    results[directX][1].fps() / results[directX][0].fps());
+    }
+
+    // The floor: the same quads through the bare drawing layer.
+    for (const std::int32_t directX : {0, 1}) {
+        const char* label = backend_label(directX);
+        if (!wanted(label, "reference") || !use_backend(directX)) continue;
         TPart::singleSurface = 1;
         const std::vector<ReferenceQuad> quads = snapshot_quads(*atlas);
         Result reference = measure(seconds, settle_frames, [&] { reference_frame(*atlas->image, quads, switches); });
         reference.particles = static_cast<std::int32_t>(quads.size());
         print_line(label, "reference", reference, false);
-
-        std::printf("backend=%s ms_ratio_separate_over_atlas=%.3f ms_ratio_atlas_over_reference=%.3f\n", label,
-                    separatePath.ms_per_frame() / atlasPath.ms_per_frame(),
-                    atlasPath.ms_per_frame() / reference.ms_per_frame());
+        if (measured[directX])
+            std::printf("backend=%s ratio=atlas/reference ms_ratio=%.3f\n", label,
+                        results[directX][1].ms_per_frame() / reference.ms_per_frame());
     }
 
     // Stress: the steady particles are replaced by 50,000 long-lived small ones spread
     // over the display; the benchmark frame still emits its one particle per frame.
     for (const std::int32_t directX : {0, 1}) {
         const char* label = backend_label(directX);
-        if (!wanted(label, "stress")) continue;
-        if (switches.directX != directX) {
-            switches.directX = directX;
-            bench::SelectDriver(switches.directX, switches.fullScreen);
-        }
-        if (!running_requested_backend(directX)) continue;
+        if (!wanted(label, "stress") || !use_backend(directX)) continue;
         remove_all_particles();
         const auto w = static_cast<double>(gfx::display_width());
         const auto h = static_cast<double>(gfx::display_height());
@@ -266,8 +276,7 @@ int run_measurement(double seconds, const std::string& only) {
             TPart::Create(1000000, x, y, angle, 0.6f, spin).scale = stress_scale;
         }
         TPart::singleSurface = 1;
-        const Result stress = measure(seconds, 3, [&] { benchmark_frame(switches); });
-        print_line(label, "atlas", stress, true);
+        print_line(label, "atlas", measure(seconds, 3, frame), true);
     }
     remove_all_particles();
     return 0;
