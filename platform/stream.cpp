@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace gfx {
 namespace {
@@ -101,7 +103,12 @@ std::unique_ptr<Stream> open_stream(std::string_view url) {
         if (block.data() == nullptr) return nullptr;
         return std::make_unique<MemoryStream>(block);
     }
-    std::FILE* file = std::fopen(std::string(url).c_str(), "rb");
+    const std::string path(url);
+    // Only regular files: a directory opens with fopen on Linux and reports a size of
+    // 2^63 - 1, which read_all() would then try to allocate; a FIFO would block.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return nullptr;
     if (std::fseek(file, 0, SEEK_END) != 0) {
         std::fclose(file);
