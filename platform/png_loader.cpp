@@ -42,6 +42,12 @@ bool decode_into(DecodeState& state) {
     png_set_read_fn(state.png, &state.reader, read_from_memory);
     // Refuse oversized images in the header already, before libpng allocates rows.
     png_set_user_limits(state.png, max_png_side, max_png_side);
+    // Only the chunks the pixels need are read: IHDR, PLTE, tRNS, IDAT, IEND. libpng
+    // allocates a buffer of the length that an ancillary chunk (sPLT, iCCP, text, ...)
+    // claims before it reads the chunk, up to 2 GiB for a file of a few bytes; the
+    // chunks skipped here are passed over without a buffer. None of them changes the
+    // decoded pixels, since no gamma or background transformation is asked for.
+    png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(state.png, state.info);
 
     const png_uint_32 width = png_get_image_width(state.png, state.info);
