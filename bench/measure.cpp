@@ -179,7 +179,10 @@ int take_screenshot(const std::string& path) {
         if (frame != screenshot_frame) return;
         const int w = gfx::display_width();
         const int h = gfx::display_height();
-        written = bench::WritePng(path, w, h, gfx::read_pixels(0, 0, w, h));
+        std::vector<std::uint8_t> pixels = gfx::read_pixels(0, 0, w, h);
+        // The back buffer's alpha means nothing on screen; the picture is opaque.
+        for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+        written = bench::WritePng(path, w, h, pixels);
     };
     bench::RunFrameLoop(switches, options);
     if (!written) {
