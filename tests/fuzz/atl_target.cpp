@@ -1,0 +1,291 @@
+// Fuzz body for atlas descriptions: TAtl::Load on arbitrary bytes, then every drawing
+// and measuring operation of TAtl and TAtlImage on what it loaded, in range and out.
+//
+// Besides "no crash, no sanitizer report", it checks what atl.h and atl_image.h promise
+// for any input:
+//   - Load gives no atlas exactly when the companion image cannot be loaded;
+//   - the seven per-entry arrays have one length, at most max(S + 1, 65536) for a
+//     description of S bytes, and the frame lists together hold at most as many slots;
+//   - every frame list has a slot, and every slot names an entry inside the arrays;
+//   - an in-range DrawEntry, Draw or glyph draws exactly one quad, an out-of-range one
+//     (entry -1 or N, frame -1 or lastFrame + 1, a code below 32 or past the glyphs)
+//     draws none, and TextWidth is never below 0.
+#include "tests/fuzz/fuzz_targets.h"
+
+#include "atlimage/atl.h"
+#include "atlimage/atl_image.h"
+#include "platform/embedded_files.h"
+#include "platform/graphics.h"
+#include "platform/recording_backend.h"
+#include "tests/support/png_writer.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+namespace {
+
+using testing_support::PngSpec;
+
+constexpr const char* description_name = "fuzz/atlas.atl";
+constexpr const char* companion_name = "fuzz/atlas.png";
+constexpr const char* description_url = "incbin::fuzz/atlas.atl";
+
+// Companion choices, selected by bits 0-2 of the options byte.
+enum Companion : int {
+    no_companion = 0,     // nothing registered under the companion's name
+    tail_companion = 6,   // the PNG is the input's tail
+    broken_companion = 7, // bytes that are not a PNG
+};
+// A companion taken from the input that claims more than this on a side is not
+// registered: the decoder's limits are the PNG target's business, and a picture of
+// hundreds of megabytes would only slow this target down.
+constexpr std::uint32_t max_tail_side = 512;
+
+std::vector<std::uint8_t> make_companion(int choice) {
+    PngSpec spec;
+    switch (choice) {
+        case 1:  // 1 by 1 RGBA
+            spec.samples = {10, 20, 30, 255};
+            break;
+        case 2:  // 30 by 20 palette with tRNS: texture 32 by 32, not the picture's size
+            spec.width = 30;
+            spec.height = 20;
+            spec.colour_type = 3;
+            spec.palette = {0, 0, 0, 255, 0, 0, 0, 255, 0};
+            spec.palette_alpha = {0, 255, 128};
+            spec.samples.assign(30 * 20, 1);
+            break;
+        case 3:  // 5 by 3 grey, 16 bits, interlaced
+            spec.width = 5;
+            spec.height = 3;
+            spec.colour_type = 0;
+            spec.bit_depth = 16;
+            spec.interlaced = true;
+            spec.samples.assign(5 * 3 * 2, 0x7F);
+            break;
+        case 4:  // 7 by 9 grey + alpha
+            spec.width = 7;
+            spec.height = 9;
+            spec.colour_type = 4;
+            spec.samples.assign(7 * 9 * 2, 0xC0);
+            break;
+        case 5:  // 4 by 4 RGB with a key colour
+            spec.width = 4;
+            spec.height = 4;
+            spec.colour_type = 2;
+            spec.trns_key = {0, 0, 0};
+            spec.samples.assign(4 * 4 * 3, 0);
+            break;
+        default:
+            return {};
+    }
+    return testing_support::encode_png(spec);
+}
+
+// The PNGs of choices 1 to 5, made once.
+const std::vector<std::uint8_t>& builtin_companion(int choice) {
+    static const auto made = [] {
+        std::vector<std::vector<std::uint8_t>> all(6);
+        for (int c = 1; c <= 5; ++c) all[static_cast<std::size_t>(c)] = make_companion(c);
+        return all;
+    }();
+    return made[static_cast<std::size_t>(choice)];
+}
+
+std::uint32_t big_endian_32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// True when `png` names an IHDR size above max_tail_side on either side.
+bool claims_large_picture(const std::vector<std::uint8_t>& png) {
+    if (png.size() < 24) return false;
+    return big_endian_32(png.data() + 16) > max_tail_side || big_endian_32(png.data() + 20) > max_tail_side;
+}
+
+// A fresh recording display for every input: the recording back-end keeps a copy of
+// every texture made on it, which over millions of inputs would add up.
+gfx::RecordingBackend& fresh_display(gfx::FrameKind kind) {
+    auto backend = std::make_unique<gfx::RecordingBackend>(kind, /*record_quads=*/false);
+    gfx::RecordingBackend& made = *backend;
+    gfx::select_backend(std::move(backend));
+    fuzz_check(gfx::open_display(64, 64), "recording display opens");
+    return made;
+}
+
+// Bytes that live exactly as long as one input, in a heap block of their own size so
+// that AddressSanitizer sees any read past their end.
+struct OwnedBlock {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+
+    OwnedBlock(const std::uint8_t* data, std::size_t n) : bytes(new std::uint8_t[std::max<std::size_t>(n, 1)]), size(n) {
+        std::copy(data, data + n, bytes.get());
+    }
+};
+
+class QuadCounter {
+public:
+    explicit QuadCounter(const gfx::RecordingBackend& backend) : backend_(backend) {}
+    // Quads drawn since the last call.
+    std::int64_t drawn() {
+        const std::int64_t now = backend_.current_stats().quads;
+        const std::int64_t n = now - seen_;
+        seen_ = now;
+        return n;
+    }
+
+private:
+    const gfx::RecordingBackend& backend_;
+    std::int64_t seen_ = backend_.current_stats().quads;
+};
+
+bool entry_in_arrays(const atlas::TAtl& atl, std::int64_t entry) {
+    return entry >= 0 && entry < static_cast<std::int64_t>(atl.widths.size());
+}
+
+void check_tables(const atlas::TAtl& atl, std::size_t description_size) {
+    const std::size_t n = atl.widths.size();
+    fuzz_check(atl.u0.size() == n && atl.v0.size() == n && atl.u1.size() == n && atl.v1.size() == n &&
+                   atl.heights.size() == n && atl.charWidths.size() == n,
+               "per-entry arrays share one length");
+    const std::size_t capacity = std::max<std::size_t>(description_size + 1, 65536);
+    fuzz_check(n <= capacity, "per-entry arrays bounded by the description's size");
+    std::size_t slots = 0;
+    for (const auto& [name, frames] : atl.groups) {
+        fuzz_check(frames && !frames->empty(), "every frame list has a slot");
+        slots += frames->size();
+        for (const std::int32_t entry : *frames) fuzz_check(entry_in_arrays(atl, entry), "frame list names an entry");
+    }
+    fuzz_check(slots <= capacity, "frame lists bounded by the description's size");
+}
+
+// Draws entries in range and out of it, through TAtl directly.
+void exercise_entries(atlas::TAtl& atl, QuadCounter& quads) {
+    const auto n = static_cast<std::int64_t>(atl.widths.size());
+    for (std::int64_t e = 0; e < std::min<std::int64_t>(n, 8); ++e) {
+        atl.DrawEntry(3.0f, 4.0f, static_cast<std::int32_t>(e), 1.0f, 1.0f);
+        fuzz_check(quads.drawn() == 1, "DrawEntry in range draws one quad");
+    }
+    constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    for (const std::int64_t e : {std::int64_t{-1}, n, n + 1, std::int64_t{lowest}, std::int64_t{highest}}) {
+        if (entry_in_arrays(atl, e) || e > highest) continue;
+        atl.DrawEntry(0.0f, 0.0f, static_cast<std::int32_t>(e), 0.0f, 0.0f);
+        fuzz_check(quads.drawn() == 0, "DrawEntry out of range draws nothing");
+    }
+}
+
+// Text for the glyph calls: the description's last bytes, one code unit each, and codes
+// that lie outside every glyph range (0, 13, 31) or just past this one.
+std::u16string make_text(const OwnedBlock& description, std::int32_t last_frame) {
+    std::u16string text = {0, 13, 31, 10, 32};
+    const std::size_t from = description.size > 48 ? description.size - 48 : 0;
+    for (std::size_t i = from; i < description.size; ++i) text.push_back(description.bytes[i]);
+    if (last_frame >= 0 && last_frame < 0xFFFF - 32) text.push_back(static_cast<char16_t>(32 + last_frame + 1));
+    text.push_back(0xFFFF);
+    return text;
+}
+
+// Draws frames and text of one group, in range and out of it.
+void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& name, const OwnedBlock& description,
+                    std::uint8_t options, QuadCounter& quads) {
+    const auto image = atlas::TAtlImage::Create(atl, name);
+    fuzz_check(image->frames.get() == atl->FramesOf(name).get(), "Create shares the group's frame list");
+    fuzz_check(image->lastFrame == static_cast<std::int32_t>(image->frames->size()) - 1, "lastFrame");
+    image->midHandle = (options & 0x10) != 0 ? 1 : 0;
+    const std::int32_t last = image->lastFrame;
+
+    for (std::int32_t f = 0; f <= std::min(last, 8); ++f) {
+        image->Draw(10.0f, 10.0f, f);
+        fuzz_check(quads.drawn() == 1, "Draw in range draws one quad");
+    }
+    for (const std::int64_t f : {std::int64_t{-1}, std::int64_t{last} + 1, std::int64_t{last} + 2,
+                                 std::int64_t{std::numeric_limits<std::int32_t>::min()}}) {
+        if (f > std::numeric_limits<std::int32_t>::max()) continue;
+        image->Draw(0.0f, 0.0f, static_cast<std::int32_t>(f));
+        fuzz_check(quads.drawn() == 0, "Draw out of range draws nothing");
+    }
+
+    const std::u16string text = make_text(description, last);
+    std::int64_t glyphs = 0;
+    for (const char16_t c : text)
+        if (c != 10 && c >= 32 && static_cast<std::int64_t>(c) - 32 <= last) ++glyphs;
+    const std::int32_t fixed = (options & 0x20) != 0 ? 1 : 0;
+    image->DrawText(text, 5.0f, 5.0f, 1.5f, fixed);
+    fuzz_check(quads.drawn() == glyphs, "DrawText draws one quad per glyph in range");
+    fuzz_check(image->TextWidth(text, -0.5f, fixed) >= 0, "TextWidth never below 0");
+    image->TextHeight(text);
+}
+
+}  // namespace
+
+void run_atl_input(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t header[3] = {0, 0, 0};
+    std::copy(data, data + std::min<std::size_t>(size, 3), header);
+    const std::size_t body = size > 3 ? size - 3 : 0;
+    const std::uint8_t* body_bytes = data + (size - body);
+    const std::uint8_t options = header[0];
+    const int companion_choice = options & 7;
+
+    std::size_t tail = 0;
+    if (companion_choice == tail_companion) tail = std::min<std::size_t>(header[1] | (std::size_t{header[2]} << 8), body);
+    const OwnedBlock description(body_bytes, body - tail);
+
+    std::vector<std::uint8_t> companion;
+    if (companion_choice == tail_companion) {
+        companion.assign(body_bytes + (body - tail), body_bytes + body);
+        if (claims_large_picture(companion)) companion.clear();
+    } else if (companion_choice == broken_companion) {
+        companion = {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'};
+    } else if (companion_choice != no_companion) {
+        companion = builtin_companion(companion_choice);
+    }
+    const OwnedBlock companion_block(companion.data(), companion.size());
+
+    gfx::clear_embedded_files();
+    gfx::register_embedded_file(description_name, description.bytes.get(), description.size);
+    if (companion_choice != no_companion)
+        gfx::register_embedded_file(companion_name, companion_block.bytes.get(), companion_block.size);
+
+    auto& backend = fresh_display((options & 8) != 0 ? gfx::FrameKind::sdl_renderer : gfx::FrameKind::opengl);
+    const auto atl = atlas::TAtl::Load(description_url, -1);
+    gfx::clear_embedded_files();
+
+    const bool builtin = companion_choice >= 1 && companion_choice <= 5;
+    if (builtin) fuzz_check(atl != nullptr, "a description with a loadable companion gives an atlas");
+    if (companion_choice == no_companion || companion_choice == broken_companion)
+        fuzz_check(atl == nullptr, "no atlas without a loadable companion");
+    if (!atl) return;
+
+    check_tables(*atl, description.size);
+    QuadCounter quads(backend);
+    exercise_entries(*atl, quads);
+
+    int groups = 0;
+    for (const auto& group : atl->groups) {
+        if (++groups > 6) break;
+        exercise_group(atl, group.first, description, options, quads);
+    }
+    exercise_group(atl, "\x01 no such group", description, options, quads);
+
+    // Without its image the atlas keeps its tables and draws nothing.
+    atl->ReleaseImage();
+    if (!atl->widths.empty()) {
+        atl->DrawEntry(0.0f, 0.0f, 0, 0.0f, 0.0f);
+        fuzz_check(quads.drawn() == 0, "an atlas without image draws nothing");
+    }
+
+    // An image never made by Create has no atlas: it draws and measures nothing.
+    atlas::TAtlImage unset;
+    unset.Draw(0.0f, 0.0f, 0);
+    unset.DrawText(u"AB\nC", 0.0f, 0.0f, 0.0f, 0);
+    fuzz_check(quads.drawn() == 0, "an image without atlas draws nothing");
+    fuzz_check(unset.TextWidth(u"AB", 0.0f, 0) == 0, "an image without atlas measures 0");
+}
+
+}  // namespace fuzz

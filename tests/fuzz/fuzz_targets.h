@@ -1,0 +1,38 @@
+// Bodies of the fuzz targets, shared by the libFuzzer executables (atl_fuzzer.cpp,
+// png_fuzzer.cpp) and by the replay test that runs the committed corpus and the
+// regression inputs in every build (tests/hostile/fuzz_replay_test.cpp).
+//
+// Each body takes arbitrary bytes and must return without a crash, a sanitizer report,
+// a leak or an unbounded allocation; they check the library's promises with
+// fuzz_check(), which aborts, so that libFuzzer keeps the input as a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+// An atlas description with its companion image, loaded with atlas::TAtl::Load and
+// then drawn on a recording back-end. Input layout:
+//   byte 0          options: bits 0-2 choose the companion PNG (atl_target.cpp lists
+//                   them; one of them is "none", one takes it from the input's tail),
+//                   bit 3 the frame kind (OpenGL or SDL-renderer frames), bit 4 the
+//                   image font's midHandle, bit 5 fixed or proportional text;
+//   bytes 1 and 2   with the "from the input" companion: the PNG's length, little
+//                   endian, taken off the end of the input;
+//   the rest        the description's bytes.
+void run_atl_input(const std::uint8_t* data, std::size_t size);
+
+// A PNG decoded by gfx::decode_png; the whole input is the file.
+void run_png_input(const std::uint8_t* data, std::size_t size);
+
+// Aborts with `what` when `ok` is false (in every build type, unlike assert).
+inline void fuzz_check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+}  // namespace fuzz

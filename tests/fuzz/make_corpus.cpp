@@ -1,0 +1,136 @@
+// Writes the seed corpora of the fuzz targets: fuzz_make_corpus <folder> fills
+// <folder>/atl and <folder>/png (tests/fuzz/corpus holds its output, committed).
+//
+// The seeds are small and of our own making: PNGs of every colour type, and atlas
+// descriptions that between them use every line kind, both line endings, a late header,
+// "$" and "%" counts, sparse and negative frames, a glyph font, and each companion
+// choice of atl_target.cpp (the first three bytes of an atl seed are its options).
+#include "tests/support/png_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::encode_png;
+using testing_support::PngSpec;
+
+void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+PngSpec spec(int width, int height, int colour_type, int bit_depth, bool interlaced) {
+    PngSpec s;
+    s.width = width;
+    s.height = height;
+    s.colour_type = colour_type;
+    s.bit_depth = bit_depth;
+    s.interlaced = interlaced;
+    const int channels = colour_type == 2 ? 3 : colour_type == 4 ? 2 : colour_type == 6 ? 4 : 1;
+    const std::size_t row_bytes = (static_cast<std::size_t>(width) * static_cast<std::size_t>(channels * bit_depth) + 7) / 8;
+    for (std::size_t i = 0; i < row_bytes * static_cast<std::size_t>(height); ++i)
+        s.samples.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+    return s;
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> png_seeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    seeds.emplace_back("rgba8.png", encode_png(spec(4, 3, 6, 8, false)));
+    seeds.emplace_back("rgb8_interlaced.png", encode_png(spec(9, 9, 2, 8, true)));
+    PngSpec palette = spec(5, 4, 3, 4, false);
+    palette.palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    palette.palette_alpha = {0, 128};
+    for (auto& b : palette.samples) b &= 0x33;
+    seeds.emplace_back("palette4_trns.png", encode_png(palette));
+    PngSpec palette8 = spec(3, 3, 3, 8, true);
+    palette8.palette = {10, 20, 30, 40, 50, 60};
+    for (auto& b : palette8.samples) b &= 1;
+    seeds.emplace_back("palette8_interlaced.png", encode_png(palette8));
+    seeds.emplace_back("grey1.png", encode_png(spec(10, 2, 0, 1, false)));
+    seeds.emplace_back("grey16_interlaced.png", encode_png(spec(3, 5, 0, 16, true)));
+    seeds.emplace_back("grey_alpha8.png", encode_png(spec(2, 2, 4, 8, false)));
+    PngSpec keyed = spec(2, 3, 2, 16, false);
+    keyed.trns_key = {0x0B0B, 0x3030, 0x5555};
+    seeds.emplace_back("rgb16_key.png", encode_png(keyed));
+    return seeds;
+}
+
+// An atl seed: options byte, the tail companion's length, the description, the tail.
+std::vector<std::uint8_t> atl_seed(std::uint8_t options, const std::string& description,
+                                   const std::vector<std::uint8_t>& tail = {}) {
+    std::vector<std::uint8_t> bytes = {options, static_cast<std::uint8_t>(tail.size() & 0xFF),
+                                       static_cast<std::uint8_t>(tail.size() >> 8)};
+    bytes.insert(bytes.end(), description.begin(), description.end());
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> atl_seeds() {
+    const std::string sprites =
+        "#sheets/sprites.atl\r\n"
+        "#frames: 6\r\n"
+        "#name, x, y, w, h, charW, parent, frame\r\n"
+        "ship_3, 0, 0, 8, 6, 0, ship_1, 2\r\n"
+        "ship_2, 8, 0, 8, 6, 0, ship_1, 1\r\n"
+        "ship_1, 16, 0, 8, 6, 0, ship_1, 0\r\n"
+        "shot, 24, 0, 2, 4, 0, shot, 0\r\n"
+        "rock_2, 0, 6, 5.5, 5, 0, rock_1, 1\r\n"
+        "rock_1, 6, 6, 5, 5, 0, rock_1, 0\r\n";
+    std::string font = "#frames: 12\n#name, x, y, w, h, charW, parent, frame\n";
+    for (int i = 0; i < 12; ++i) {
+        font += "glyph" + std::to_string(i) + ", " + std::to_string(i * 2) + ", 0, 2, 3, " + std::to_string(i % 4) +
+                ", font, " + std::to_string(i) + "\n";
+    }
+    font += "glyph_x, 0, 3, 4, 4, 3, font, 12\n";  // beyond N: left out
+    const std::string odd =
+        "a, 1, 1, 2, 2, 0, g, 3\n"
+        "#frames: $5 entries\n"
+        "  #not a comment, 0, 0, 1, 1, 0,  g, 0\n"
+        "b, 0, 0, -3.5, 1e3, %101, g, -1\n"
+        "c, 2,\r 2, 1, 1, 0, g, 3\n"
+        "d,1,2\n"
+        "e, 0, 0, 1, 1, 0, g, 1, extra, more";
+    const std::string no_header = "#frames:3\nx, 0, 0, 1, 1, 0, g, 0\n";
+    const std::string bom = "\xEF\xBB\xBF#frames: 2\nx, 0, 0, 1, 1, 0, g, 0\n";
+    const char nul_text[] = "#frames: 3\0x, 0, 0, 1, 1, 0, g, 0\0\0y, 1, 0, 1, 1, 0, g, 1";
+    const std::string nul_lines(nul_text, sizeof nul_text - 1);
+    const std::vector<std::uint8_t> tail_png = testing_support::encode_rgba_png(2, 2, std::vector<std::uint8_t>(16, 200));
+
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    seeds.emplace_back("sprites_gl.bin", atl_seed(0x11, sprites));
+    seeds.emplace_back("sprites_sdl.bin", atl_seed(0x1A, sprites));
+    seeds.emplace_back("font_proportional.bin", atl_seed(0x03, font));
+    seeds.emplace_back("font_fixed.bin", atl_seed(0x2C, font));
+    seeds.emplace_back("odd_rows.bin", atl_seed(0x15, odd));
+    seeds.emplace_back("no_header.bin", atl_seed(0x01, no_header));
+    seeds.emplace_back("bom.bin", atl_seed(0x02, bom));
+    seeds.emplace_back("nul_lines.bin", atl_seed(0x04, nul_lines));
+    seeds.emplace_back("tail_png.bin", atl_seed(0x16, sprites, tail_png));
+    seeds.emplace_back("no_companion.bin", atl_seed(0x00, sprites));
+    seeds.emplace_back("broken_companion.bin", atl_seed(0x07, sprites));
+    return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    for (const auto& [folder, seeds] : {std::pair{"png", png_seeds()}, std::pair{"atl", atl_seeds()}}) {
+        std::filesystem::create_directories(root / folder);
+        for (const auto& [name, bytes] : seeds) write_file(root / folder / name, bytes);
+    }
+    return 0;
+}
