@@ -106,6 +106,8 @@ protected:
 // A 16 x 8 image, left half red, right half green, handle at its centre, rotated 90
 // degrees (clockwise on screen), scale 2, alpha 0.5, drawn at (40, 50) over black. Its
 // local x runs along the screen's y: it covers x 32..47 and y 34..65, red above y 50.
+// Colours are probed a row away from the red-green seam, where a rasteriser's texel
+// rounding convention decides; the pixel count pins the rectangle down exactly.
 TEST_P(RealBackend, RotatedScaledTranslucentImageLandsWhereItShould) {
     auto img = image_of(picture(16, 8, [](int x, int) -> std::array<std::uint8_t, 4> {
         return x < 8 ? std::array<std::uint8_t, 4>{255, 0, 0, 255} : std::array<std::uint8_t, 4>{0, 255, 0, 255};
@@ -124,8 +126,8 @@ TEST_P(RealBackend, RotatedScaledTranslucentImageLandsWhereItShould) {
         Rgb want;
     };
     const Probe probes[] = {
-        {32, 34, half_red},   {47, 34, half_red},   {32, 49, half_red},  {47, 49, half_red},  {40, 40, half_red},
-        {32, 50, half_green}, {47, 50, half_green}, {32, 65, half_green}, {47, 65, half_green}, {40, 60, half_green},
+        {32, 34, half_red},   {47, 34, half_red},   {32, 48, half_red},  {47, 48, half_red},  {40, 40, half_red},
+        {32, 51, half_green}, {47, 51, half_green}, {32, 65, half_green}, {47, 65, half_green}, {40, 60, half_green},
         {31, 40, black},      {48, 40, black},      {40, 33, black},      {40, 66, black},      {31, 33, black},
         {48, 66, black},      {24, 42, black},      {56, 58, black},
     };
@@ -568,9 +570,10 @@ Screen draw_on(const BackendCase& backend, TImage& ring, TImage& hard_ring, TIma
 }
 
 // The two back-ends may run on different rasterisers (SDL's renderer picks OpenGL,
-// Direct3D, Metal or software), which may round a blend or a filtered texel one step
-// apart, and may decide differently for a pixel whose centre lies exactly on a slanted
-// edge. So the scenes must agree within 3 levels per channel, except on at most 1% of the
+// Direct3D or Metal), which may round a blend or a filtered texel one step apart, and
+// may decide differently for a pixel whose centre lies exactly on a slanted edge. (SDL's
+// software renderer, its last resort, is not held to this: it does not filter geometry
+// and samples half a texel off.) So the scenes must agree within 3 levels per channel, except on at most 1% of the
 // pixels (192 of 19,200; the scene's slanted edges alone are about 400 pixels long).
 // A back-end that places, rotates, scales, blends or filters a draw differently changes
 // whole areas: the smallest draw here covers about 100 pixels, the scene about 2,300.
