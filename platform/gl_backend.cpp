@@ -15,6 +15,10 @@
 //   - Mesa turns the fixed-function state into a shader of its own and caches it; the
 //     few state combinations used here (five blend modes) cost nothing after the first
 //     frame. Mask mode uses the fixed-function alpha test.
+//   - Speed is the same either way on llvmpipe: a GLSL shader fed from a streamed VBO,
+//     or from client-side attribute arrays, costs the same CPU time per quad as this path
+//     to within measurement noise, because llvmpipe spends its time rasterising
+//     triangles, not fetching vertices. So robustness decides.
 // The vertex layout is gfx::Vertex: position as two floats, colour as four unsigned
 // bytes, texture coordinate as two floats, 20 bytes per vertex.
 //
