@@ -4,8 +4,9 @@
 //
 // Meant to run under Xvfb (xvfb-run -a). Vertical-blank wait stays off. After a
 // warm-up to the steady state of 500 live particles it measures, for S seconds each
-// (default 2.5), the real benchmark frame on both back-ends and both drawing paths,
-// one line per configuration:
+// (default 2.5, in ten slices interleaved with the other paths of the same back-end;
+// frame time and rate are the median over the slices), the real benchmark frame on
+// both back-ends and both drawing paths, one line per configuration:
 //   backend=opengl path=atlas fps=812 ms_per_frame=1.23 draw_calls=2 texture_binds=2 particles=500
 // (draw calls and texture binds of one steady frame, -1 where a back-end cannot count),
 // then per back-end:
@@ -16,8 +17,9 @@
 //     and the frame-time ratio atlas/reference;
 //   - a stress line: 50,000 live particles at scale 0.1 on the atlas path, so that the
 //     per-sprite cost rather than rasterisation is measured, with sprites_per_s.
-// --only runs the warm-up and then one configuration (opengl or sdl_renderer; atlas,
-// separate, reference or stress), for profiling. With --screenshot it instead runs 600 benchmark
+// --only runs the warm-up and then one back-end (opengl or sdl_renderer) or one
+// configuration of it (opengl:atlas; paths atlas, separate, reference, stress), for
+// profiling. With --screenshot it instead runs 600 benchmark
 // frames and writes the last one's back buffer to FILE as a PNG.
 #include "atlimage/atl_image.h"
 #include "bench/allocator_tuning.h"
@@ -30,6 +32,7 @@
 #include "platform/graphics.h"
 #include "platform/random.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +46,8 @@ using Clock = std::chrono::steady_clock;
 using bench::TPart;
 
 constexpr int warm_up_frames = 520;
-constexpr int settle_frames = 30;
+constexpr int slices = 10;      // per configuration and back-end
+constexpr int slice_settle = 3;
 constexpr int stress_particles = 50000;
 constexpr float stress_scale = 0.1f;
 constexpr int screenshot_frame = 600;
@@ -66,8 +70,18 @@ struct Result {
     std::int64_t sprites = 0;  // particles drawn, summed over the measured frames
     std::int32_t particles = 0;
 
-    double ms_per_frame() const { return frames > 0 ? seconds * 1000.0 / static_cast<double>(frames) : 0.0; }
-    double fps() const { return seconds > 0.0 ? static_cast<double>(frames) / seconds : 0.0; }
+    std::vector<double> slice_ms;  // milliseconds per frame of each slice
+
+    // The median over the slices: a burst of background load spoils a slice or two,
+    // not the figure.
+    double ms_per_frame() const {
+        if (slice_ms.empty()) return 0.0;
+        std::vector<double> sorted = slice_ms;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+    }
+    double fps() const { return ms_per_frame() > 0.0 ? 1000.0 / ms_per_frame() : 0.0; }
 };
 
 gfx::FrameStats last_stats() {
@@ -77,20 +91,31 @@ gfx::FrameStats last_stats() {
 
 // Runs `frame` (which draws and presents one frame) untimed `settle` times, then
 // timed until `seconds` have passed.
+// Adds one timed slice to `result`: `settle` untimed frames (a path switch, new
+// textures), then frames until `seconds` have passed.
 template <typename Frame>
-Result measure(double seconds, int settle, Frame&& frame) {
+void add_slice(Result& result, double seconds, int settle, Frame&& frame) {
     for (int i = 0; i < settle; ++i) frame();
-    Result result;
     const auto start = Clock::now();
     const auto limit = std::chrono::duration<double>(seconds);
+    std::int64_t frames = 0;
     do {
         frame();
-        ++result.frames;
+        ++frames;
         result.sprites += TPart::particleCount;
     } while (Clock::now() - start < limit);
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    result.frames += frames;
+    result.seconds += elapsed;
+    result.slice_ms.push_back(elapsed * 1000.0 / static_cast<double>(frames));
     result.stats = last_stats();
     result.particles = TPart::particleCount;
+}
+
+template <typename Frame>
+Result measure(double seconds, int settle, Frame&& frame) {
+    Result result;
+    add_slice(result, seconds, settle, frame);
     return result;
 }
 
@@ -195,7 +220,7 @@ int take_screenshot(const std::string& path) {
 
 int run_measurement(double seconds, const std::string& only) {
     const auto wanted = [&](const char* backend, const char* path) {
-        return only.empty() || only == std::string(backend) + ":" + path;
+        return only.empty() || only == backend || only == std::string(backend) + ":" + path;
     };
     bench::DisplaySwitches switches;
     bench::StartUp(switches);
@@ -229,39 +254,49 @@ int run_measurement(double seconds, const std::string& only) {
     TPart::singleSurface = 1;
     for (int i = 0; i < warm_up_frames; ++i) frame();
 
-    // The four configurations.
-    Result results[2][2];  // [directX][singleSurface]
-    bool measured[2] = {false, false};
+    // Atlas path, separate path and reference on each back-end. The machine may be
+    // shared, so the three run in interleaved slices (atlas, separate, reference,
+    // atlas, ...): a change of background load then falls on all three alike and
+    // leaves their ratios alone.
+    enum { atlas_path, separate_path, reference_path, path_count };
+    const char* const path_names[path_count] = {"atlas", "separate", "reference"};
+    Result results[2][path_count];
     for (const std::int32_t directX : {0, 1}) {
         const char* label = backend_label(directX);
-        for (const std::int32_t single : {1, 0}) {
-            const char* path = single == 1 ? "atlas" : "separate";
-            if (!wanted(label, path) || !use_backend(directX)) continue;
-            TPart::singleSurface = single;
-            results[directX][single] = measure(seconds, settle_frames, frame);
-            print_line(label, path, results[directX][single], false);
-        }
-        measured[directX] = only.empty() && available[directX];
-    }
-    for (const std::int32_t directX : {0, 1}) {
-        if (!measured[directX]) continue;
-        std::printf("backend=%s ratio=atlas/separate fps_ratio=%.3f\n", backend_label(directX),
-                    results[directX][1].fps() / results[directX][0].fps());
-    }
-
-    // The floor: the same quads through the bare drawing layer.
-    for (const std::int32_t directX : {0, 1}) {
-        const char* label = backend_label(directX);
-        if (!wanted(label, "reference") || !use_backend(directX)) continue;
-        TPart::singleSurface = 1;
+        bool any = false;
+        for (const char* name : path_names) any = any || wanted(label, name);
+        if (!any || !use_backend(directX)) continue;
         const std::vector<ReferenceQuad> quads = snapshot_quads(*atlas);
-        Result reference = measure(seconds, settle_frames, [&] { reference_frame(*atlas->image, quads, switches); });
-        reference.particles = static_cast<std::int32_t>(quads.size());
-        print_line(label, "reference", reference, false);
-        if (measured[directX])
-            std::printf("backend=%s ratio=atlas/reference ms_ratio=%.3f\n", label,
-                        results[directX][1].ms_per_frame() / reference.ms_per_frame());
+        for (int slice = 0; slice < slices; ++slice) {
+            for (int path = 0; path < path_count; ++path) {
+                if (!wanted(label, path_names[path])) continue;
+                TPart::singleSurface = path == separate_path ? 0 : 1;
+                Result& result = results[directX][path];
+                if (path == reference_path)
+                    add_slice(result, seconds / slices, slice_settle,
+                              [&] { reference_frame(*atlas->image, quads, switches); });
+                else
+                    add_slice(result, seconds / slices, slice_settle, frame);
+                if (path == reference_path) result.particles = static_cast<std::int32_t>(quads.size());
+            }
+        }
     }
+    const auto have = [&](std::int32_t directX, int path) { return results[directX][path].frames > 0; };
+    for (const std::int32_t directX : {0, 1})
+        for (const int path : {atlas_path, separate_path})
+            if (have(directX, path)) print_line(backend_label(directX), path_names[path], results[directX][path], false);
+    for (const std::int32_t directX : {0, 1})
+        if (have(directX, atlas_path) && have(directX, separate_path))
+            std::printf("backend=%s ratio=atlas/separate fps_ratio=%.3f\n", backend_label(directX),
+                        results[directX][atlas_path].fps() / results[directX][separate_path].fps());
+    for (const std::int32_t directX : {0, 1}) {
+        if (!have(directX, reference_path)) continue;
+        print_line(backend_label(directX), "reference", results[directX][reference_path], false);
+        if (have(directX, atlas_path))
+            std::printf("backend=%s ratio=atlas/reference ms_ratio=%.3f\n", backend_label(directX),
+                        results[directX][atlas_path].ms_per_frame() / results[directX][reference_path].ms_per_frame());
+    }
+    std::fflush(stdout);
 
     // Stress: the steady particles are replaced by 50,000 long-lived small ones spread
     // over the display; the benchmark frame still emits its one particle per frame.
