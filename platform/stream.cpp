@@ -52,28 +52,39 @@ private:
 
 }  // namespace
 
-int Stream::next_byte() {
-    if (position_ < buffer_start_ || position_ >= buffer_start_ + static_cast<std::int64_t>(buffer_size_)) {
-        buffer_start_ = position_;
-        buffer_size_ = read_at(position_, buffer_, sizeof buffer_);
-        if (buffer_size_ == 0) return -1;
-    }
-    const int byte = buffer_[position_ - buffer_start_];
-    ++position_;
-    return byte;
+bool Stream::buffer_read_position() {
+    if (position_ >= buffer_start_ && position_ < buffer_start_ + static_cast<std::int64_t>(buffer_size_)) return true;
+    buffer_start_ = position_;
+    buffer_size_ = read_at(position_, buffer_, sizeof buffer_);
+    return buffer_size_ > 0;
 }
 
 void Stream::read_line(std::string& line) {
     line.clear();
-    while (!eof()) {
-        const int byte = next_byte();
-        if (byte < 0) {  // the stream shrank under us: treat as its end
-            position_ = size();
-            break;
+    const std::int64_t end = size();
+    while (position_ < end) {
+        if (!buffer_read_position()) {  // the stream shrank under us: treat as its end
+            position_ = end;
+            return;
         }
-        if (byte == '\n' || byte == 0) break;
-        if (byte == '\r') continue;
-        line.push_back(static_cast<char>(byte));
+        // Scan the buffered bytes directly, copying runs between carriage returns.
+        const unsigned char* start = buffer_ + (position_ - buffer_start_);
+        const unsigned char* stop = buffer_ + buffer_size_;
+        if (stop - start > end - position_) stop = start + (end - position_);
+        const unsigned char* run = start;
+        for (const unsigned char* p = start; p < stop; ++p) {
+            if (*p == '\n' || *p == 0) {
+                line.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+                position_ += (p - start) + 1;
+                return;
+            }
+            if (*p == '\r') {
+                line.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+                run = p + 1;
+            }
+        }
+        line.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(stop - run));
+        position_ += stop - start;
     }
 }
 

@@ -52,7 +52,8 @@ private:
     unsigned char buffer_[4096];
     std::int64_t buffer_start_ = 0;
     std::size_t buffer_size_ = 0;
-    int next_byte();
+    // Makes sure the buffer holds the byte at the read position; false past the data.
+    bool buffer_read_position();
 };
 
 // Opens `url` for reading; null when it names no registered block or no readable file.
