@@ -1,26 +1,27 @@
 // The OpenGL back-end: an SDL window with an OpenGL context.
 //
-// ON THE CHOICE OF GL 2.1 WITH CLIENT-SIDE ARRAYS
-// Quads are drawn with the fixed-function pipeline from client-side vertex arrays
-// (glVertexPointer / glColorPointer / glTexCoordPointer straight into the QuadBatch),
-// one glDrawRangeElements of GL_TRIANGLES per run, rather than a GL 3.3 core context
-// with a shader and a streamed VBO:
-//   - It runs on every OpenGL the program may meet: any Mesa driver including
-//     llvmpipe under Xvfb (where there is no GPU), old Windows ICDs, macOS legacy
-//     contexts. Nothing is compiled at start-up and nothing can fail to link.
-//   - With client arrays the driver copies exactly the referenced vertex range once,
-//     at the draw call; there is no buffer to orphan or map, and the batch's memory can
-//     be refilled the moment the call returns. glDrawRangeElements tells the driver that
-//     range up front, so it does not scan the indices to find it.
-//   - Mesa turns the fixed-function state into a shader of its own and caches it; the
-//     few state combinations used here (five blend modes) cost nothing after the first
-//     frame. Mask mode uses the fixed-function alpha test.
-//   - Speed is the same either way on llvmpipe: a GLSL shader fed from a streamed VBO,
-//     or from client-side attribute arrays, costs the same CPU time per quad as this path
-//     to within measurement noise, because llvmpipe spends its time rasterising
-//     triangles, not fetching vertices. So robustness decides.
+// ON THE CHOICE OF GL 2.1, A TINY SHADER AND CLIENT-SIDE ARRAYS
+// The context is OpenGL 2.1 (2.0 suffices). Quads are drawn by a two-line GLSL 1.10
+// program from client-side vertex attribute arrays that point straight into the
+// QuadBatch, one glDrawRangeElements of GL_TRIANGLES per run. The alternatives were the
+// fixed-function pipeline (glVertexPointer and friends) and a GL 3.3 core context with a
+// streamed VBO. Measured on Mesa llvmpipe under Xvfb, where the benchmark is limited by
+// rasterisation, not by vertex submission:
+//   - The shader costs less CPU time per pixel than fixed function (5 to 25 percent in
+//     our runs), which interpolates four-component texture coordinates and divides by q
+//     at every pixel; on tiny quads the two are equal.
+//   - How vertices reach the driver makes no measurable difference: client arrays and a
+//     streamed VBO cost the same. Client arrays need no buffer to orphan or map; the
+//     driver copies exactly the referenced range at the draw call (glDrawRangeElements
+//     names it, so the indices are not scanned), and the batch's memory can be refilled
+//     as soon as the call returns.
+//   - A 2.1 context exists on every OpenGL the program may meet (any Mesa driver, old
+//     Windows drivers, macOS legacy contexts), where a 3.3 core context does not, and it
+//     keeps the fixed-function alpha test, which mask mode uses.
 // The vertex layout is gfx::Vertex: position as two floats, colour as four unsigned
-// bytes, texture coordinate as two floats, 20 bytes per vertex.
+// bytes, texture coordinate as two floats, 20 bytes per vertex. GL 2.0 entry points are
+// loaded through SDL for each context (Windows does not export them). A context without
+// them, or in which the program does not build, is not opened.
 //
 // ON COORDINATES
 // The projection is orthographic over the display, y down, one unit per display pixel.
@@ -48,9 +49,88 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace gfx {
 namespace {
+
+// Attribute locations of the program's inputs.
+constexpr GLuint position_attribute = 0;
+constexpr GLuint colour_attribute = 1;
+constexpr GLuint texcoord_attribute = 2;
+
+constexpr const char* vertex_shader_source = R"(#version 110
+uniform vec4 to_clip;  // display pixels to clip space: scale x, scale y, offset x, offset y
+attribute vec2 position;
+attribute vec4 colour;
+attribute vec2 texcoord;
+varying vec4 v_colour;
+varying vec2 v_texcoord;
+void main() {
+    v_colour = colour;
+    v_texcoord = texcoord;
+    gl_Position = vec4(position * to_clip.xy + to_clip.zw, 0.0, 1.0);
+}
+)";
+
+constexpr const char* fragment_shader_source = R"(#version 110
+uniform sampler2D image;
+varying vec4 v_colour;
+varying vec2 v_texcoord;
+void main() {
+    gl_FragColor = texture2D(image, v_texcoord) * v_colour;
+}
+)";
+
+// Entry points beyond OpenGL 1.1, loaded once per context.
+struct GlFunctions {
+    PFNGLDRAWRANGEELEMENTSPROC DrawRangeElements = nullptr;
+    PFNGLCREATESHADERPROC CreateShader = nullptr;
+    PFNGLSHADERSOURCEPROC ShaderSource = nullptr;
+    PFNGLCOMPILESHADERPROC CompileShader = nullptr;
+    PFNGLGETSHADERIVPROC GetShaderiv = nullptr;
+    PFNGLDELETESHADERPROC DeleteShader = nullptr;
+    PFNGLCREATEPROGRAMPROC CreateProgram = nullptr;
+    PFNGLATTACHSHADERPROC AttachShader = nullptr;
+    PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation = nullptr;
+    PFNGLLINKPROGRAMPROC LinkProgram = nullptr;
+    PFNGLGETPROGRAMIVPROC GetProgramiv = nullptr;
+    PFNGLDELETEPROGRAMPROC DeleteProgram = nullptr;
+    PFNGLUSEPROGRAMPROC UseProgram = nullptr;
+    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
+    PFNGLUNIFORM1IPROC Uniform1i = nullptr;
+    PFNGLUNIFORM4FPROC Uniform4f = nullptr;
+    PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
+    PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
+
+    // False when the context lacks any of them.
+    bool load() {
+        bool all = true;
+        const auto get = [&all](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(SDL_GL_GetProcAddress(name));
+            all = all && function != nullptr;
+        };
+        get(DrawRangeElements, "glDrawRangeElements");
+        get(CreateShader, "glCreateShader");
+        get(ShaderSource, "glShaderSource");
+        get(CompileShader, "glCompileShader");
+        get(GetShaderiv, "glGetShaderiv");
+        get(DeleteShader, "glDeleteShader");
+        get(CreateProgram, "glCreateProgram");
+        get(AttachShader, "glAttachShader");
+        get(BindAttribLocation, "glBindAttribLocation");
+        get(LinkProgram, "glLinkProgram");
+        get(GetProgramiv, "glGetProgramiv");
+        get(DeleteProgram, "glDeleteProgram");
+        get(UseProgram, "glUseProgram");
+        get(GetUniformLocation, "glGetUniformLocation");
+        get(Uniform1i, "glUniform1i");
+        get(Uniform4f, "glUniform4f");
+        get(EnableVertexAttribArray, "glEnableVertexAttribArray");
+        get(VertexAttribPointer, "glVertexAttribPointer");
+        return all;
+    }
+};
 
 class GlBackend final : public Backend, private QuadSink {
 public:
@@ -95,6 +175,7 @@ public:
 private:
     void draw_run(const QuadRun& run) override;
 
+    bool build_program();
     void reset_state_cache();
     void apply_blend(BlendMode mode);
     void apply_scissor(const Viewport& viewport);
@@ -111,7 +192,10 @@ private:
     int drawable_height_ = 0;
     detail::Placement placement_;
 
-    PFNGLDRAWRANGEELEMENTSPROC draw_range_elements_ = nullptr;
+    GlFunctions gl2_;
+    GLuint program_ = 0;
+    GLint to_clip_uniform_ = -1;
+    GLint image_uniform_ = -1;
     GLint max_texture_size_ = 0;
     std::vector<GLuint> textures_;
 
@@ -125,7 +209,7 @@ private:
         BlendMode blend = BlendMode::alpha;
         bool scissor_known = false;
         Viewport scissor;
-        const Vertex* vertex_arrays = nullptr;  // base the three array pointers point into
+        const Vertex* vertex_arrays = nullptr;  // base the three attribute pointers point into
         int swap_interval = -1;                 // -1: unknown
     } gl_;
 
@@ -163,13 +247,14 @@ bool GlBackend::open(const DisplayMode& mode) {
     width_ = mode.width;
     height_ = mode.height;
 
-    // glDrawRangeElements is GL 1.2; plain glDrawElements does the same job on 1.1.
-    int major = 1, minor = 0;
+    // A context of a version below 2.0 may still hand out the entry points; it cannot run them.
+    int major = 0, minor = 0;
     if (const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION)))
         std::sscanf(version, "%d.%d", &major, &minor);
-    draw_range_elements_ = major > 1 || (major == 1 && minor >= 2)
-                               ? reinterpret_cast<PFNGLDRAWRANGEELEMENTSPROC>(SDL_GL_GetProcAddress("glDrawRangeElements"))
-                               : nullptr;
+    if (major < 2 || !gl2_.load() || !build_program()) {
+        close();
+        return false;
+    }
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
 
     int drawable_width = 0;
@@ -190,6 +275,8 @@ void GlBackend::close() {
     SDL_GL_MakeCurrent(window_, context_);
     if (!textures_.empty()) glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     textures_.clear();
+    if (program_ != 0) gl2_.DeleteProgram(program_);
+    program_ = 0;
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);
@@ -199,32 +286,65 @@ void GlBackend::close() {
     height_ = 0;
 }
 
+// Compiles and links the program; false when the driver refuses it.
+bool GlBackend::build_program() {
+    const auto compile = [this](GLenum type, const char* source) {
+        const GLuint shader = gl2_.CreateShader(type);
+        gl2_.ShaderSource(shader, 1, &source, nullptr);
+        gl2_.CompileShader(shader);
+        GLint compiled = GL_FALSE;
+        gl2_.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+        if (compiled == GL_TRUE) return shader;
+        gl2_.DeleteShader(shader);
+        return GLuint{0};
+    };
+    const GLuint vertex_shader = compile(GL_VERTEX_SHADER, vertex_shader_source);
+    const GLuint fragment_shader = compile(GL_FRAGMENT_SHADER, fragment_shader_source);
+    if (vertex_shader != 0 && fragment_shader != 0) {
+        program_ = gl2_.CreateProgram();
+        gl2_.AttachShader(program_, vertex_shader);
+        gl2_.AttachShader(program_, fragment_shader);
+        gl2_.BindAttribLocation(program_, position_attribute, "position");
+        gl2_.BindAttribLocation(program_, colour_attribute, "colour");
+        gl2_.BindAttribLocation(program_, texcoord_attribute, "texcoord");
+        gl2_.LinkProgram(program_);
+        GLint linked = GL_FALSE;
+        gl2_.GetProgramiv(program_, GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE) {
+            gl2_.DeleteProgram(program_);
+            program_ = 0;
+        }
+    }
+    // Attached shaders live on with the program; the names are no longer needed.
+    if (vertex_shader != 0) gl2_.DeleteShader(vertex_shader);
+    if (fragment_shader != 0) gl2_.DeleteShader(fragment_shader);
+    if (program_ == 0) return false;
+    to_clip_uniform_ = gl2_.GetUniformLocation(program_, "to_clip");
+    image_uniform_ = gl2_.GetUniformLocation(program_, "image");
+    return true;
+}
+
 // Sets every piece of GL state the back-end relies on and forgets the cached values.
 void GlBackend::reset_state_cache() {
     gl_ = StateCache{};
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glDisable(GL_LIGHTING);
     glDisable(GL_DITHER);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glAlphaFunc(GL_GEQUAL, 0.5f);
     glEnable(GL_SCISSOR_TEST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
 
+    // Orthographic over the display, y down: x' = 2x / w - 1, y' = 1 - 2y / h.
     const detail::Placement& p = placement_;
     glViewport(p.x, drawable_height_ - p.y - p.height, p.width, p.height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, width_, height_, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    gl2_.UseProgram(program_);
+    gl2_.Uniform4f(to_clip_uniform_, 2.0f / static_cast<float>(width_), -2.0f / static_cast<float>(height_), -1.0f, 1.0f);
+    gl2_.Uniform1i(image_uniform_, 0);
+    gl2_.EnableVertexAttribArray(position_attribute);
+    gl2_.EnableVertexAttribArray(colour_attribute);
+    gl2_.EnableVertexAttribArray(texcoord_attribute);
 }
 
 // ---- textures ------------------------------------------------------------------------------
@@ -329,16 +449,13 @@ void GlBackend::draw_run(const QuadRun& run) {
     bind_for_drawing(static_cast<GLuint>(run.texture));
     if (gl_.vertex_arrays != run.vertices) {
         gl_.vertex_arrays = run.vertices;
-        glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &run.vertices->x);
-        glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &run.vertices->r);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &run.vertices->u);
+        constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
+        gl2_.VertexAttribPointer(position_attribute, 2, GL_FLOAT, GL_FALSE, stride, &run.vertices->x);
+        gl2_.VertexAttribPointer(colour_attribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &run.vertices->r);
+        gl2_.VertexAttribPointer(texcoord_attribute, 2, GL_FLOAT, GL_FALSE, stride, &run.vertices->u);
     }
-    const GLsizei index_count = run.quads * 6;
-    if (draw_range_elements_ != nullptr)
-        draw_range_elements_(GL_TRIANGLES, 0, static_cast<GLuint>(run.quads * 4 - 1), index_count, GL_UNSIGNED_SHORT,
-                             run.indices);
-    else
-        glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_SHORT, run.indices);
+    gl2_.DrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(run.quads * 4 - 1), run.quads * 6, GL_UNSIGNED_SHORT,
+                           run.indices);
     ++current_.draw_calls;
     current_.quads += run.quads;
 }
