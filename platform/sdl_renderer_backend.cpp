@@ -223,9 +223,10 @@ void SdlRendererBackend::destroy_texture(TextureHandle texture) {
 
 void SdlRendererBackend::draw_run(const QuadRun& run) {
     Slot* s = slot(run.texture);
-    if (s == nullptr) return;
+    // An empty clip rectangle may mean "no clipping" to SDL; an empty viewport shows nothing.
+    if (s == nullptr || run.viewport.width <= 0 || run.viewport.height <= 0) return;
     if (!clip_known_ || clip_ != run.viewport) {
-        const SDL_Rect rect{run.viewport.x, run.viewport.y, std::max(run.viewport.width, 0), std::max(run.viewport.height, 0)};
+        const SDL_Rect rect{run.viewport.x, run.viewport.y, run.viewport.width, run.viewport.height};
         SDL_RenderSetClipRect(renderer_, &rect);
         clip_known_ = true;
         clip_ = run.viewport;

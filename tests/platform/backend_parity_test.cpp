@@ -252,6 +252,19 @@ TEST_P(RealBackend, ViewportClipsWithoutMovingCoordinatesAndClearIgnoresIt) {
     EXPECT_EQ(y1, 59);
 }
 
+TEST_P(RealBackend, EmptyViewportShowsNothing) {
+    auto white = image_of(picture(4, 4, [](int, int) { return std::array<std::uint8_t, 4>{255, 255, 255, 255}; }));
+    for (const auto& [w, h] : {std::pair{0, 0}, {0, 50}, {50, 0}, {-5, 50}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        gfx::clear_screen();
+        gfx::set_viewport(10, 10, w, h);
+        gfx::draw_image_rect(*white, 0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+        const Screen s = Screen::grab();
+        EXPECT_TRUE(near(s, 20, 20, {0, 0, 0}, 0));
+        EXPECT_TRUE(near(s, 100, 100, {0, 0, 0}, 0));
+    }
+}
+
 // ---- textures and read-back -----------------------------------------------------------------
 
 // A 2 x 1 picture, red then green, stretched to 40 x 10: nearest filtering shows two
