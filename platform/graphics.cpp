@@ -46,11 +46,14 @@ FrontEnd& fe() {
 
 std::uint8_t to_byte(int value) { return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
+// Single precision throughout: the matrix only places vertices, where a float's error
+// is far below a pixel, and sinf/cosf of one argument compile to one sincosf call,
+// which is most of what a particle's draw costs.
 void update_matrix() {
     FrontEnd& s = fe();
-    const double radians = static_cast<double>(s.rotation) * 0.017453292519943295;
-    const auto c = static_cast<float>(std::cos(radians));
-    const auto n = static_cast<float>(std::sin(radians));
+    const float radians = s.rotation * 0.017453292f;
+    const float c = std::cos(radians);
+    const float n = std::sin(radians);
     s.m00 = c * s.scale[0];
     s.m01 = -n * s.scale[1];
     s.m10 = n * s.scale[0];
@@ -62,8 +65,8 @@ void update_vertex_colour() {
     s.vertex_rgba[0] = to_byte(s.rgb[0]);
     s.vertex_rgba[1] = to_byte(s.rgb[1]);
     s.vertex_rgba[2] = to_byte(s.rgb[2]);
-    const float a = s.alpha < 0.0f ? 0.0f : s.alpha > 1.0f ? 1.0f : s.alpha;
-    s.vertex_rgba[3] = static_cast<std::uint8_t>(std::lround(a * 255.0f));
+    const float a = s.alpha >= 0.0f ? (s.alpha <= 1.0f ? s.alpha : 1.0f) : 0.0f;  // NaN gives 0
+    s.vertex_rgba[3] = static_cast<std::uint8_t>(a * 255.0f + 0.5f);
 }
 
 bool is_blend_mode(int mode) { return mode >= 1 && mode <= 5; }
@@ -249,9 +252,11 @@ void set_scale(float x, float y) {
 }
 
 void set_transform(float degrees, float scale_x, float scale_y) {
-    fe().rotation = degrees;
-    fe().scale[0] = scale_x;
-    fe().scale[1] = scale_y;
+    FrontEnd& s = fe();
+    if (degrees == s.rotation && scale_x == s.scale[0] && scale_y == s.scale[1]) return;
+    s.rotation = degrees;
+    s.scale[0] = scale_x;
+    s.scale[1] = scale_y;
     update_matrix();
 }
 
