@@ -209,6 +209,7 @@ private:
         BlendMode blend = BlendMode::alpha;
         bool scissor_known = false;
         Viewport scissor;
+        bool scissor_test = false;  // on only while the viewport is smaller than the display
         const Vertex* vertex_arrays = nullptr;  // base the three attribute pointers point into
         int swap_interval = -1;                 // -1: unknown
     } gl_;
@@ -332,7 +333,7 @@ void GlBackend::reset_state_cache() {
     glDisable(GL_CULL_FACE);
     glDisable(GL_DITHER);
     glAlphaFunc(GL_GEQUAL, 0.5f);
-    glEnable(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
 
@@ -422,11 +423,22 @@ void GlBackend::apply_blend(BlendMode mode) {
     }
 }
 
-// The viewport in display pixels becomes a scissor box in drawable pixels, y up.
+// The viewport in display pixels becomes a scissor box in drawable pixels, y up. A
+// viewport covering the display needs none: the view volume clips to the display, and
+// llvmpipe rasterises measurably faster with the scissor test off.
 void GlBackend::apply_scissor(const Viewport& viewport) {
     if (gl_.scissor_known && gl_.scissor == viewport) return;
     gl_.scissor_known = true;
     gl_.scissor = viewport;
+    const bool whole_display = viewport.x <= 0 && viewport.y <= 0 && viewport.x + viewport.width >= width_ &&
+                               viewport.y + viewport.height >= height_;
+    if (whole_display) {
+        if (gl_.scissor_test) glDisable(GL_SCISSOR_TEST);
+        gl_.scissor_test = false;
+        return;
+    }
+    if (!gl_.scissor_test) glEnable(GL_SCISSOR_TEST);
+    gl_.scissor_test = true;
     const detail::Placement& p = placement_;
     const int x0 = p.x + p.to_output(viewport.x);
     const int y0 = p.y + p.to_output(viewport.y);
@@ -463,10 +475,10 @@ void GlBackend::draw_run(const QuadRun& run) {
 void GlBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     if (!is_open()) return;
     batch_.flush(FlushReason::requested);
-    glDisable(GL_SCISSOR_TEST);
+    if (gl_.scissor_test) glDisable(GL_SCISSOR_TEST);
     glClearColor(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
+    if (gl_.scissor_test) glEnable(GL_SCISSOR_TEST);
 }
 
 void GlBackend::present(bool vsync) {

@@ -252,6 +252,27 @@ TEST_P(RealBackend, ViewportClipsWithoutMovingCoordinatesAndClearIgnoresIt) {
     EXPECT_EQ(y1, 59);
 }
 
+// Viewports change within a frame: each draw is clipped by the viewport it was made under.
+TEST_P(RealBackend, ViewportChangesBetweenWholeDisplayAndPartsTakeEffect) {
+    auto white = image_of(picture(1, 1, [](int, int) { return std::array<std::uint8_t, 4>{255, 255, 255, 255}; }));
+    gfx::clear_screen();
+    gfx::set_viewport(0, 0, 20, 20);
+    gfx::draw_image_rect(*white, 0.0f, 0.0f, 40.0f, 10.0f);  // row band 0..9, clipped to x < 20
+    gfx::set_viewport(0, 0, width, height);
+    gfx::draw_image_rect(*white, 0.0f, 30.0f, 40.0f, 10.0f);  // row band 30..39, unclipped
+    gfx::set_viewport(100, 0, 20, height);
+    gfx::draw_image_rect(*white, 0.0f, 60.0f, 160.0f, 10.0f);  // row band 60..69, x 100..119 only
+    const Screen s = Screen::grab();
+    const Rgb on{255, 255, 255}, off{0, 0, 0};
+    struct Probe {
+        int x, y;
+        Rgb want;
+    };
+    const Probe probes[] = {{19, 5, on},  {20, 5, off},  {39, 35, on},  {40, 35, off},
+                            {99, 65, off}, {100, 65, on}, {119, 65, on}, {120, 65, off}};
+    for (const Probe& p : probes) EXPECT_TRUE(near(s, p.x, p.y, p.want, 0));
+}
+
 TEST_P(RealBackend, EmptyViewportShowsNothing) {
     auto white = image_of(picture(4, 4, [](int, int) { return std::array<std::uint8_t, 4>{255, 255, 255, 255}; }));
     for (const auto& [w, h] : {std::pair{0, 0}, {0, 50}, {50, 0}, {-5, 50}}) {
