@@ -34,11 +34,18 @@ struct ClaimedSize {
     std::uint32_t height = 0;
 };
 
-// The size in an IHDR chunk right after the signature, as a decoder first sees it;
-// {0, 0} when the bytes do not start that way.
+// The size in the first IHDR chunk, walking the chunks as a decoder reads them (libpng
+// passes over unknown chunks in front of IHDR); {0, 0} when there is none.
 ClaimedSize claimed_size(const std::uint8_t* data, std::size_t size) {
-    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return {};
-    return {be32(data + 16), be32(data + 20)};
+    std::size_t at = 8;
+    while (at + 8 <= size) {
+        const std::uint32_t length = be32(data + at);
+        if (std::memcmp(data + at + 4, "IHDR", 4) == 0)
+            return at + 16 <= size ? ClaimedSize{be32(data + at + 8), be32(data + at + 12)} : ClaimedSize{};
+        if (length > size - at - 8) break;
+        at += 12 + std::size_t{length};
+    }
+    return {};
 }
 
 // A copy of the input with the CRC of every whole chunk after the signature
