@@ -7,6 +7,7 @@
 //   - the seven per-entry arrays have one length, at most max(S + 1, 65536) for a
 //     description of S bytes, and the frame lists together hold at most as many slots;
 //   - every frame list has a slot, and every slot names an entry inside the arrays;
+//   - Create shares the group's own frame list, and EntryOf gives its slot 0;
 //   - an in-range DrawEntry, Draw or glyph draws exactly one quad, an out-of-range one
 //     (entry -1 or N, frame -1 or lastFrame + 1, a code below 32 or past the glyphs)
 //     draws none, and TextWidth is never below 0.
@@ -197,6 +198,8 @@ void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& 
     const auto image = atlas::TAtlImage::Create(atl, name);
     fuzz_check(image->frames.get() == atl->FramesOf(name).get(), "Create shares the group's frame list");
     fuzz_check(image->lastFrame == static_cast<std::int32_t>(image->frames->size()) - 1, "lastFrame");
+    fuzz_check(atl->EntryOf(name) == (image->frames->empty() ? 0 : image->frames->front()),
+               "EntryOf gives slot 0 of the group, 0 for a name that is no group");
     image->midHandle = (options & 0x10) != 0 ? 1 : 0;
     const std::int32_t last = image->lastFrame;
 
