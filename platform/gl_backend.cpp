@@ -39,7 +39,7 @@
 // Stats: draw_calls counts glDrawRangeElements calls; texture_binds counts the binds
 // done for drawing (uploads bind too, but are not drawing).
 #include "platform/backend.h"
-#include "platform/quad_batch.h"
+#include "platform/batching_backend.h"
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
@@ -131,12 +131,10 @@ struct GlFunctions {
     }
 };
 
-class GlBackend final : public Backend, private QuadSink {
+class GlBackend final : public BatchingBackend {
 public:
-    GlBackend() : batch_(*this) {}
+    GlBackend() = default;
     ~GlBackend() override { close(); }
-    GlBackend(const GlBackend&) = delete;
-    GlBackend& operator=(const GlBackend&) = delete;
 
     BackendKind kind() const override { return BackendKind::opengl; }
     const char* name() const override { return "OpenGL"; }
@@ -152,24 +150,10 @@ public:
     TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) override;
     void destroy_texture(TextureHandle texture) override;
 
-    void set_blend(BlendMode mode) override { batch_.set_blend(mode); }
-    void set_viewport(int x, int y, int width, int height) override { batch_.set_viewport({x, y, width, height}); }
     void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override;
 
-    void draw_quad(TextureHandle texture, const Vertex (&corners)[4]) override {
-        if (texture != 0 && is_open()) batch_.add(texture, corners);
-    }
-
-    void flush() override { batch_.flush(FlushReason::requested); }
     void present(bool vsync) override;
     std::vector<std::uint8_t> read_pixels(int x, int y, int width, int height) override;
-
-    FrameStats current_stats() const override {
-        FrameStats stats = current_;
-        stats.quads += batch_.pending_quads();
-        return stats;
-    }
-    FrameStats last_frame_stats() const override { return last_; }
 
 private:
     void draw_run(const QuadRun& run) override;
@@ -198,7 +182,6 @@ private:
     GLint max_texture_size_ = 0;
     std::vector<GLuint> textures_;
 
-    QuadBatch batch_;
 
     // What GL has now. Flags say whether a value is known at all.
     struct StateCache {
@@ -213,8 +196,6 @@ private:
         int swap_interval = -1;                 // -1: unknown
     } gl_;
 
-    FrameStats current_;
-    FrameStats last_;
 };
 
 // ---- display -------------------------------------------------------------------------------
@@ -261,11 +242,7 @@ bool GlBackend::open(const DisplayMode& mode) {
     SDL_GL_GetDrawableSize(window_, &drawable_width, &drawable_height_);
     placement_ = detail::place_display(width_, height_, drawable_width, drawable_height_);
     reset_state_cache();
-    batch_.discard();
-    batch_.set_blend(BlendMode::alpha);
-    batch_.set_viewport({0, 0, width_, height_});
-    current_ = {};
-    last_ = {};
+    start_display(width_, height_);
     return true;
 }
 
@@ -489,8 +466,7 @@ void GlBackend::present(bool vsync) {
         gl_.swap_interval = interval;
     }
     SDL_GL_SwapWindow(window_);
-    last_ = current_;
-    current_ = {};
+    end_frame();
 }
 
 // ---- read-back -----------------------------------------------------------------------------

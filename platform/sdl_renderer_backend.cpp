@@ -25,7 +25,7 @@
 // Stats: draw_calls counts geometry calls; texture_binds counts runs whose texture
 // differs from the previous run's.
 #include "platform/backend.h"
-#include "platform/quad_batch.h"
+#include "platform/batching_backend.h"
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
@@ -52,12 +52,10 @@ SDL_BlendMode to_sdl(BlendMode mode) {
     return SDL_BLENDMODE_BLEND;
 }
 
-class SdlRendererBackend final : public Backend, private QuadSink {
+class SdlRendererBackend final : public BatchingBackend {
 public:
-    SdlRendererBackend() : batch_(*this) {}
+    SdlRendererBackend() = default;
     ~SdlRendererBackend() override { close(); }
-    SdlRendererBackend(const SdlRendererBackend&) = delete;
-    SdlRendererBackend& operator=(const SdlRendererBackend&) = delete;
 
     BackendKind kind() const override { return BackendKind::sdl_renderer; }
     const char* name() const override { return "SDL renderer"; }
@@ -73,24 +71,10 @@ public:
     TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) override;
     void destroy_texture(TextureHandle texture) override;
 
-    void set_blend(BlendMode mode) override { batch_.set_blend(mode); }
-    void set_viewport(int x, int y, int width, int height) override { batch_.set_viewport({x, y, width, height}); }
     void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override;
 
-    void draw_quad(TextureHandle texture, const Vertex (&corners)[4]) override {
-        if (texture != 0 && is_open()) batch_.add(texture, corners);
-    }
-
-    void flush() override { batch_.flush(FlushReason::requested); }
     void present(bool vsync) override;
     std::vector<std::uint8_t> read_pixels(int x, int y, int width, int height) override;
-
-    FrameStats current_stats() const override {
-        FrameStats stats = current_;
-        stats.quads += batch_.pending_quads();
-        return stats;
-    }
-    FrameStats last_frame_stats() const override { return last_; }
 
 private:
     // A texture and the blend mode last set on it. Handles are slot index + 1.
@@ -113,7 +97,6 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::size_t> free_slots_;
 
-    QuadBatch batch_;
 
     // Renderer state as last set.
     bool clip_known_ = false;
@@ -121,8 +104,6 @@ private:
     TextureHandle last_drawn_ = 0;
     int vsync_ = -1;  // -1: unknown
 
-    FrameStats current_;
-    FrameStats last_;
 };
 
 // ---- display -------------------------------------------------------------------------------
@@ -150,11 +131,7 @@ bool SdlRendererBackend::open(const DisplayMode& mode) {
     if (placement_.scale != 1.0f) SDL_RenderSetLogicalSize(renderer_, width_, height_);
 
     reset_state_cache();
-    batch_.discard();
-    batch_.set_blend(BlendMode::alpha);
-    batch_.set_viewport({0, 0, width_, height_});
-    current_ = {};
-    last_ = {};
+    start_display(width_, height_);
     return true;
 }
 
@@ -264,8 +241,7 @@ void SdlRendererBackend::present(bool vsync) {
         vsync_ = wanted;
     }
     SDL_RenderPresent(renderer_);
-    last_ = current_;
-    current_ = {};
+    end_frame();
 }
 
 // ---- read-back -----------------------------------------------------------------------------
