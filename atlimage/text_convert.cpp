@@ -49,69 +49,104 @@ std::int64_t leading_exponent(std::string_view integer, std::string_view fractio
     return magnitude + (negative ? -power : power);
 }
 
-}  // namespace
-
-std::int32_t text_to_int(std::string_view text) {
-    std::size_t i = skip_number_blanks(text, 0);
+// Where the parts of an integer column's number stand.
+struct IntegerScan {
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     unsigned base = 10;
+    std::size_t digits_start = 0;
+    std::size_t end = 0;  // one past the last digit
+};
+
+IntegerScan scan_integer(std::string_view text) {
+    IntegerScan scan;
+    std::size_t i = skip_number_blanks(text, 0);
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) scan.negative = text[i++] == '-';
     if (i < text.size() && text[i] == '%') {
-        base = 2;
+        scan.base = 2;
         ++i;
     } else if (i < text.size() && text[i] == '$') {
-        base = 16;
+        scan.base = 16;
         ++i;
     }
-    std::uint32_t value = 0;
-    for (; i < text.size(); ++i) {
-        const int digit = digit_value(text[i], base);
-        if (digit < 0) break;
-        value = value * base + static_cast<std::uint32_t>(digit);
-    }
-    if (negative) value = 0u - value;
-    return static_cast<std::int32_t>(value);  // modular since C++20
+    scan.digits_start = i;
+    while (i < text.size() && digit_value(text[i], scan.base) >= 0) ++i;
+    scan.end = i;
+    return scan;
 }
 
-float text_to_float(std::string_view text) {
-    std::size_t i = skip_number_blanks(text, 0);
+// Where the parts of a real column's number stand.
+struct RealScan {
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    std::size_t number_start = 0;  // after blanks and sign
+    std::string_view integer, fraction, exponent;
+    std::size_t end = 0;  // one past the number; meaningful only when it has digits
+    bool has_digits() const { return !integer.empty() || !fraction.empty(); }
+};
 
-    const std::size_t number_start = i;
+RealScan scan_real(std::string_view text) {
+    RealScan scan;
+    std::size_t i = skip_number_blanks(text, 0);
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) scan.negative = text[i++] == '-';
+    scan.number_start = i;
     while (i < text.size() && is_decimal_digit(text[i])) ++i;
-    const std::string_view integer = text.substr(number_start, i - number_start);
-    std::string_view fraction;
+    scan.integer = text.substr(scan.number_start, i - scan.number_start);
     if (i < text.size() && text[i] == '.') {
         std::size_t j = i + 1;
         while (j < text.size() && is_decimal_digit(text[j])) ++j;
-        fraction = text.substr(i + 1, j - i - 1);
+        scan.fraction = text.substr(i + 1, j - i - 1);
         i = j;
     }
-    if (integer.empty() && fraction.empty()) return 0.0f;  // no digits: "", ".", "-", "inf", "nan"
-
-    std::string_view exponent;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
         const std::size_t digits_start = j;
         while (j < text.size() && is_decimal_digit(text[j])) ++j;
         if (j > digits_start) {  // an "e" without digits is not part of the number
-            exponent = text.substr(i + 1, j - i - 1);
+            scan.exponent = text.substr(i + 1, j - i - 1);
             i = j;
         }
     }
+    scan.end = i;
+    return scan;
+}
+
+}  // namespace
+
+std::int32_t text_to_int(std::string_view text) {
+    const IntegerScan scan = scan_integer(text);
+    std::uint32_t value = 0;
+    for (std::size_t i = scan.digits_start; i < scan.end; ++i)
+        value = value * scan.base + static_cast<std::uint32_t>(digit_value(text[i], scan.base));
+    if (scan.negative) value = 0u - value;
+    return static_cast<std::int32_t>(value);  // modular since C++20
+}
+
+std::size_t integer_text_length(std::string_view text) {
+    const IntegerScan scan = scan_integer(text);
+    return scan.end > scan.digits_start ? scan.end : 0;
+}
+
+float text_to_float(std::string_view text) {
+    const RealScan scan = scan_real(text);
+    if (!scan.has_digits()) return 0.0f;  // "", ".", "-", "inf", "nan"
 
     // The scanned text is plain decimal without a sign, which from_chars reads exactly
     // like strtod in the C locale, without reading the locale.
     double value = 0.0;
-    const auto result = std::from_chars(text.data() + number_start, text.data() + i, value, std::chars_format::general);
+    const auto result =
+        std::from_chars(text.data() + scan.number_start, text.data() + scan.end, value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        value = leading_exponent(integer, fraction, exponent) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        value = leading_exponent(scan.integer, scan.fraction, scan.exponent) >= 0 ? std::numeric_limits<double>::infinity()
+                                                                                 : 0.0;
     } else if (result.ec != std::errc()) {
         value = 0.0;
     }
-    return narrow_to_float(negative ? -value : value);
+    return narrow_to_float(scan.negative ? -value : value);
+}
+
+std::size_t real_text_length(std::string_view text) {
+    const RealScan scan = scan_real(text);
+    return scan.has_digits() ? scan.end : 0;
 }
 
 float narrow_to_float(double value) {

@@ -28,6 +28,9 @@ constexpr bool is_number_blank(char c) {
 // "2147483648" gives -2147483648); it is done in unsigned arithmetic, so overflow is
 // never undefined behaviour.
 std::int32_t text_to_int(std::string_view text);
+// How many characters at the front of `text` text_to_int reads (blanks, sign, prefix
+// and digits); 0 when it finds no digits.
+std::size_t integer_text_length(std::string_view text);
 
 // Real column text to a 32-bit float, in the manner of atof on decimal text:
 //   leading number blanks skipped; an optional sign; digits with an optional "." and
@@ -42,6 +45,9 @@ std::int32_t text_to_int(std::string_view text);
 // range become infinities, never undefined behaviour; text beyond the double range
 // gives an infinity (too large) or a zero of the same sign (too small), as atof does.
 float text_to_float(std::string_view text);
+// How many characters at the front of `text` text_to_float reads; 0 when it finds no
+// digits.
+std::size_t real_text_length(std::string_view text);
 
 // Narrows a double to the nearest float as IEEE 754 does (ties to even), giving the
 // signed infinity for magnitudes that round beyond the largest float.

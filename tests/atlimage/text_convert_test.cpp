@@ -205,4 +205,22 @@ TEST(CompanionImagePath, ReplacesTheExtensionWithPng) {
         EXPECT_EQ(atlas::detail::companion_image_path(c.description), c.image) << "path '" << c.description << "'";
 }
 
+// The lengths say where the number a conversion reads ends, which tools use to tell
+// "7px" (a number with text after it) from "7" and from "px".
+TEST(TextLength, CoversBlanksSignPrefixAndDigitsOnly) {
+    const struct {
+        const char* text;
+        std::size_t integer, real;
+    } cases[] = {
+        {"12", 2, 2},        {" 12", 3, 3},     {"7px", 1, 1},    {"-3", 2, 2},     {"$1F", 3, 0},
+        {"%102", 3, 0},      {"abc", 0, 0},     {"", 0, 0},       {"+", 0, 0},      {"$", 0, 0},
+        {"12.5", 2, 4},      {".5", 0, 2},      {"5.", 1, 2},     {".", 0, 0},      {"1e5x", 1, 3},
+        {"1e", 1, 1},        {"1e+", 1, 1},     {"inf", 0, 0},    {"0x1p3", 1, 1},  {"\t-2.5e-1 ", 3, 8},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(atlas::detail::integer_text_length(c.text), c.integer) << "integer '" << c.text << "'";
+        EXPECT_EQ(atlas::detail::real_text_length(c.text), c.real) << "real '" << c.text << "'";
+    }
+}
+
 }  // namespace

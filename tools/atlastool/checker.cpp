@@ -7,7 +7,6 @@
 #include "platform/stream.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <map>
 #include <queue>
@@ -19,7 +18,6 @@ namespace atlastool {
 namespace {
 
 using atlas::detail::cut_field;
-using atlas::detail::is_number_blank;
 using atlas::detail::text_to_float;
 using atlas::detail::text_to_int;
 
@@ -28,65 +26,11 @@ constexpr std::string_view separator = ", ";
 constexpr const char* column_names[8] = {"name", "x", "y", "w", "h", "charW", "parent", "frame"};
 
 // ---- what counts as a whole number ------------------------------------------------------
-// The library converts the leading number of a column and ignores the rest; these say
-// how long that number is, so that text after it (or no number at all) can be shown.
-// They follow the conversions' rules in text_convert.h.
-
-std::size_t skip_number_blanks(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && is_number_blank(text[i])) ++i;
-    return i;
-}
-
-std::size_t digits_from(std::string_view text, std::size_t i, int base) {
-    const std::size_t start = i;
-    while (i < text.size()) {
-        const char c = text[i];
-        const bool digit = base == 2    ? (c == '0' || c == '1')
-                           : base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0
-                                        : (c >= '0' && c <= '9');
-        if (!digit) break;
-        ++i;
-    }
-    return i - start;
-}
-
-// Length of the integer at the front of `text` (blanks included); 0 when there is none.
-std::size_t integer_length(std::string_view text) {
-    std::size_t i = skip_number_blanks(text);
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    int base = 10;
-    if (i < text.size() && text[i] == '%') {
-        base = 2;
-        ++i;
-    } else if (i < text.size() && text[i] == '$') {
-        base = 16;
-        ++i;
-    }
-    const std::size_t digits = digits_from(text, i, base);
-    return digits == 0 ? 0 : i + digits;
-}
-
-// Length of the decimal real at the front of `text` (blanks included); 0 when none.
-std::size_t real_length(std::string_view text) {
-    std::size_t i = skip_number_blanks(text);
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const std::size_t whole = digits_from(text, i, 10);
-    i += whole;
-    std::size_t fraction = 0;
-    if (i < text.size() && text[i] == '.') {
-        fraction = digits_from(text, i + 1, 10);
-        if (whole + fraction > 0) i += 1 + fraction;
-    }
-    if (whole + fraction == 0) return 0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-        const std::size_t exponent = digits_from(text, j, 10);
-        if (exponent > 0) i = j + exponent;
-    }
-    return i;
-}
+// The library converts the leading number of a column and ignores the rest; the
+// conversions' own lengths say where that number ends, so that text after it (or no
+// number at all) can be shown.
+using atlas::detail::integer_text_length;
+using atlas::detail::real_text_length;
 
 // True when nothing but blanks follows the number.
 bool only_blanks_after(std::string_view text, std::size_t length) {
@@ -197,7 +141,7 @@ private:
         std::string_view rest = line;
         cut_field(rest, header_prefix);
         count_ = text_to_int(rest);
-        if (integer_length(rest) == 0)
+        if (integer_text_length(rest) == 0)
             add(number, "the header's count " + quoted(rest) + " is not a number; it reads as 0");
         else if (count_ < 0)
             add(number, "the header's count is negative; no entry is read");
@@ -237,13 +181,13 @@ private:
         row.complete = true;
 
         for (const int c : {1, 2, 3, 4}) {
-            const std::size_t length = real_length(columns[c]);
+            const std::size_t length = real_text_length(columns[c]);
             if (length == 0 || !only_blanks_after(columns[c], length))
                 add(number, std::string("the ") + column_names[c] + " column " + quoted(columns[c]) +
                                 " is not a number; it reads as " + number_text(text_to_float(columns[c])));
         }
         for (const int c : {5, 7}) {
-            const std::size_t length = integer_length(columns[c]);
+            const std::size_t length = integer_text_length(columns[c]);
             if (length == 0 || !only_blanks_after(columns[c], length))
                 add(number, std::string("the ") + column_names[c] + " column " + quoted(columns[c]) +
                                 " is not a number; it reads as " + std::to_string(text_to_int(columns[c])));
