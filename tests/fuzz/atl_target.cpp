@@ -30,7 +30,7 @@ namespace fuzz {
 
 namespace {
 
-using testing_support::PngSpec;
+using testing_support::PngRecipe;
 
 constexpr const char* description_name = "fuzz/atlas.atl";
 constexpr const char* companion_name = "fuzz/atlas.png";
@@ -48,44 +48,44 @@ enum Companion : int {
 constexpr std::uint32_t max_tail_side = 512;
 
 std::vector<std::uint8_t> make_companion(int choice) {
-    PngSpec spec;
+    PngRecipe recipe;
     switch (choice) {
         case 1:  // 1 by 1 RGBA
-            spec.samples = {10, 20, 30, 255};
+            recipe.samples = {10, 20, 30, 255};
             break;
         case 2:  // 30 by 20 palette with tRNS: texture 32 by 32, not the picture's size
-            spec.width = 30;
-            spec.height = 20;
-            spec.colour_type = 3;
-            spec.palette = {0, 0, 0, 255, 0, 0, 0, 255, 0};
-            spec.palette_alpha = {0, 255, 128};
-            spec.samples.assign(30 * 20, 1);
+            recipe.width = 30;
+            recipe.height = 20;
+            recipe.colour_type = 3;
+            recipe.palette = {0, 0, 0, 255, 0, 0, 0, 255, 0};
+            recipe.palette_alpha = {0, 255, 128};
+            recipe.samples.assign(30 * 20, 1);
             break;
         case 3:  // 5 by 3 grey, 16 bits, interlaced
-            spec.width = 5;
-            spec.height = 3;
-            spec.colour_type = 0;
-            spec.bit_depth = 16;
-            spec.interlaced = true;
-            spec.samples.assign(5 * 3 * 2, 0x7F);
+            recipe.width = 5;
+            recipe.height = 3;
+            recipe.colour_type = 0;
+            recipe.bit_depth = 16;
+            recipe.interlaced = true;
+            recipe.samples.assign(5 * 3 * 2, 0x7F);
             break;
         case 4:  // 7 by 9 grey + alpha
-            spec.width = 7;
-            spec.height = 9;
-            spec.colour_type = 4;
-            spec.samples.assign(7 * 9 * 2, 0xC0);
+            recipe.width = 7;
+            recipe.height = 9;
+            recipe.colour_type = 4;
+            recipe.samples.assign(7 * 9 * 2, 0xC0);
             break;
         case 5:  // 4 by 4 RGB with a key colour
-            spec.width = 4;
-            spec.height = 4;
-            spec.colour_type = 2;
-            spec.trns_key = {0, 0, 0};
-            spec.samples.assign(4 * 4 * 3, 0);
+            recipe.width = 4;
+            recipe.height = 4;
+            recipe.colour_type = 2;
+            recipe.trns_key = {0, 0, 0};
+            recipe.samples.assign(4 * 4 * 3, 0);
             break;
         default:
             return {};
     }
-    return testing_support::encode_png(spec);
+    return testing_support::encode_png(recipe);
 }
 
 // The PNGs of choices 1 to 5, made once.

@@ -94,7 +94,7 @@ using namespace std::string_view_literals;
 // ---- hostile PNGs --------------------------------------------------------------------
 
 using testing_support::encode_png;
-using testing_support::PngSpec;
+using testing_support::PngRecipe;
 
 void append_be32(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
@@ -131,14 +131,14 @@ std::string as_string(const std::vector<std::uint8_t>& bytes) { return std::stri
 
 // An 8 by 8 picture of the given kind.
 std::string png_of(int colour_type, int bit_depth, bool interlaced) {
-    PngSpec spec;
-    spec.width = 8;
-    spec.height = 8;
-    spec.colour_type = colour_type;
-    spec.bit_depth = bit_depth;
-    spec.interlaced = interlaced;
-    spec.samples.assign(8 * 8 * 8, 0x5A);  // enough for every kind; the writer takes what it needs
-    return as_string(encode_png(spec));
+    PngRecipe recipe;
+    recipe.width = 8;
+    recipe.height = 8;
+    recipe.colour_type = colour_type;
+    recipe.bit_depth = bit_depth;
+    recipe.interlaced = interlaced;
+    recipe.samples.assign(8 * 8 * 8, 0x5A);  // enough for every kind; the writer takes what it needs
+    return as_string(encode_png(recipe));
 }
 
 // A valid 8 by 8 PNG with an sPLT chunk after its header that claims 973 MB and ends

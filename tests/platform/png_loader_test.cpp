@@ -11,7 +11,7 @@
 namespace {
 
 using testing_support::encode_png;
-using testing_support::PngSpec;
+using testing_support::PngRecipe;
 
 std::array<int, 4> pixel(const gfx::Pixmap& p, int x, int y) {
     const auto* px = p.rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4;
@@ -21,7 +21,7 @@ std::array<int, 4> pixel(const gfx::Pixmap& p, int x, int y) {
 // Two pixels of every colour type: the decoder must expand each to the same RGBA.
 struct TypeCase {
     const char* label;
-    PngSpec spec;
+    PngRecipe recipe;
     std::array<int, 4> first;
     std::array<int, 4> second;
     bool has_alpha;
@@ -51,7 +51,7 @@ TEST(DecodePng, ExpandsEveryColourTypeToRgba) {
          {1, 2, 3, 4}, {5, 6, 7, 8}, true},
     };
     for (const auto& c : cases) {
-        const auto bytes = encode_png(c.spec);
+        const auto bytes = encode_png(c.recipe);
         const gfx::Pixmap p = gfx::decode_png(bytes);
         ASSERT_FALSE(p.empty()) << c.label;
         EXPECT_EQ(p.width, 2) << c.label;

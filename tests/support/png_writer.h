@@ -7,7 +7,7 @@
 
 namespace testing_support {
 
-struct PngSpec {
+struct PngRecipe {
     int width = 1;
     int height = 1;
     int colour_type = 6;  // PNG_COLOR_TYPE_*: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
@@ -23,7 +23,7 @@ struct PngSpec {
     std::vector<std::uint16_t> trns_key;
 };
 
-std::vector<std::uint8_t> encode_png(const PngSpec& spec);
+std::vector<std::uint8_t> encode_png(const PngRecipe& recipe);
 
 // An 8-bit RGBA PNG of the given pixels (width * height * 4 bytes).
 std::vector<std::uint8_t> encode_rgba_png(int width, int height, const std::vector<std::uint8_t>& rgba);

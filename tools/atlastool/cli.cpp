@@ -197,7 +197,7 @@ int run_pack(Arguments& args, std::ostream& out) {
     if (inputs.empty()) throw ToolError("pack: no inputs given");
 
     std::vector<Group> groups;
-    for (const auto& input : inputs) groups.push_back(load_sheet(parse_input_spec(input)));
+    for (const auto& input : inputs) groups.push_back(load_sheet(parse_sheet_input(input)));
     write_atlas(groups, options, output, out);
     return 0;
 }

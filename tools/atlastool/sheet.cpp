@@ -31,12 +31,12 @@ std::vector<unsigned char> read_file(const std::string& path) {
 
 }  // namespace
 
-InputSpec parse_input_spec(std::string_view argument) {
-    InputSpec spec;
+SheetInput parse_sheet_input(std::string_view argument) {
+    SheetInput input;
     std::string_view rest = argument;
     if (const auto eq = rest.rfind('='); eq != std::string_view::npos) {
-        spec.name = std::string(rest.substr(eq + 1));
-        if (spec.name.empty()) throw ToolError(std::string(argument) + ": empty name after \"=\"");
+        input.name = std::string(rest.substr(eq + 1));
+        if (input.name.empty()) throw ToolError(std::string(argument) + ": empty name after \"=\"");
         rest = rest.substr(0, eq);
     }
     // A final ":<digits>x<digits>" is the cell size.
@@ -50,14 +50,14 @@ InputSpec parse_input_spec(std::string_view argument) {
             const auto w = positive_int(size.substr(0, x));
             const auto h = positive_int(size.substr(x + 1));
             if (!w || !h) throw ToolError(std::string(argument) + ": cell size \"" + std::string(size) + "\" must be two whole numbers above 0");
-            spec.cell_width = *w;
-            spec.cell_height = *h;
+            input.cell_width = *w;
+            input.cell_height = *h;
             rest = rest.substr(0, colon);
         }
     }
     if (rest.empty()) throw ToolError(std::string(argument) + ": no file name");
-    spec.path = std::string(rest);
-    return spec;
+    input.path = std::string(rest);
+    return input;
 }
 
 std::string file_stem(std::string_view path) {
@@ -81,33 +81,33 @@ std::optional<std::string> name_problem(std::string_view name) {
     return std::nullopt;
 }
 
-Group load_sheet(const InputSpec& spec) {
+Group load_sheet(const SheetInput& input) {
     Group group;
-    group.source = spec.path;
-    group.name = spec.name.empty() ? file_stem(spec.path) : spec.name;
+    group.source = input.path;
+    group.name = input.name.empty() ? file_stem(input.path) : input.name;
     if (const auto problem = name_problem(group.name))
-        throw ToolError(spec.path + ": the group name \"" + group.name + "\" " + *problem +
-                        "; choose another with " + spec.path + "=NAME");
+        throw ToolError(input.path + ": the group name \"" + group.name + "\" " + *problem +
+                        "; choose another with " + input.path + "=NAME");
 
-    const auto bytes = read_file(spec.path);
+    const auto bytes = read_file(input.path);
     gfx::Pixmap picture = gfx::decode_png(bytes);
-    if (picture.empty()) throw ToolError(spec.path + ": not a PNG file that can be decoded");
+    if (picture.empty()) throw ToolError(input.path + ": not a PNG file that can be decoded");
     // The library's loader makes black transparent in pictures without alpha; the atlas
     // is RGBA, so the same pixels are made transparent here, once and for all.
     gfx::apply_mask(picture, 0, 0, 0);
     picture.has_alpha = true;
 
-    const int cw = spec.cell_width > 0 ? spec.cell_width : picture.width;
-    const int ch = spec.cell_height > 0 ? spec.cell_height : picture.height;
+    const int cw = input.cell_width > 0 ? input.cell_width : picture.width;
+    const int ch = input.cell_height > 0 ? input.cell_height : picture.height;
     if (picture.width % cw != 0 || picture.height % ch != 0)
-        throw ToolError(spec.path + ": the cell size " + std::to_string(cw) + "x" + std::to_string(ch) +
+        throw ToolError(input.path + ": the cell size " + std::to_string(cw) + "x" + std::to_string(ch) +
                         " does not divide the " + std::to_string(picture.width) + "x" +
                         std::to_string(picture.height) + " picture");
 
     const int columns = picture.width / cw;
     const int rows = picture.height / ch;
     if (static_cast<long long>(columns) * rows > max_frames_per_sheet)
-        throw ToolError(spec.path + ": cutting it into " + std::to_string(cw) + "x" + std::to_string(ch) +
+        throw ToolError(input.path + ": cutting it into " + std::to_string(cw) + "x" + std::to_string(ch) +
                         " cells gives more than " + std::to_string(max_frames_per_sheet) + " frames");
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {

@@ -19,7 +19,7 @@
 
 namespace atlastool {
 
-struct InputSpec {
+struct SheetInput {
     std::string path;
     int cell_width = 0;  // 0: the whole picture is one frame
     int cell_height = 0;
@@ -28,7 +28,7 @@ struct InputSpec {
 
 // Splits an input argument. Throws ToolError on an empty path, a zero cell size or an
 // empty name after "=".
-InputSpec parse_input_spec(std::string_view argument);
+SheetInput parse_sheet_input(std::string_view argument);
 
 // The file name of `path` without directories and extension.
 std::string file_stem(std::string_view path);
@@ -48,6 +48,6 @@ inline constexpr int max_frames_per_sheet = 65536;
 // transparent, the rule the library's image loader applies. Throws ToolError naming
 // the file when it cannot be read, is not a PNG, the cell size does not divide the
 // picture, the cells are too many or the name is unusable.
-Group load_sheet(const InputSpec& spec);
+Group load_sheet(const SheetInput& input);
 
 }  // namespace atlastool

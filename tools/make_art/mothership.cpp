@@ -206,7 +206,7 @@ void paint_helmet(Canvas& cell, int frame) {
                 float level = 0.05f + 0.85f * std::pow(sphere_light(nx, ny, 0.05f), 1.4f);
                 // A darker band of reflected sky across the middle of the dome.
                 level -= 0.12f * std::exp(-(ny + 0.05f) * (ny + 0.05f) * 60.0f);
-                // Specular glint on the upper left of the dome.
+                // Glint on the upper left of the dome.
                 const float gx = nx + 0.38f, gy = ny + 0.5f;
                 level += 0.55f * std::exp(-(gx * gx + gy * gy) * 40.0f);
                 // Lips around the opening: the lower edges catch the light.

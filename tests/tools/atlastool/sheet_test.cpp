@@ -8,12 +8,12 @@
 namespace {
 
 using namespace atlastool_test;
-using atlastool::InputSpec;
+using atlastool::SheetInput;
 
 TEST(AtlastoolSheet, InputArgumentsSplitIntoPathCellSizeAndName) {
     struct Case {
         const char* argument;
-        InputSpec want;
+        SheetInput want;
     };
     const Case cases[] = {
         {"ships.png", {"ships.png", 0, 0, ""}},
@@ -31,7 +31,7 @@ TEST(AtlastoolSheet, InputArgumentsSplitIntoPathCellSizeAndName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
-        const InputSpec got = atlastool::parse_input_spec(c.argument);
+        const SheetInput got = atlastool::parse_sheet_input(c.argument);
         EXPECT_EQ(got.path, c.want.path);
         EXPECT_EQ(got.cell_width, c.want.cell_width);
         EXPECT_EQ(got.cell_height, c.want.cell_height);
@@ -39,7 +39,7 @@ TEST(AtlastoolSheet, InputArgumentsSplitIntoPathCellSizeAndName) {
     }
     for (const char* bad : {"s.png:0x8", "s.png:8x0", "s.png=", ":8x8", "=name", "s.png:99999999999x8"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(atlastool::parse_input_spec(bad), atlastool::ToolError);
+        EXPECT_THROW(atlastool::parse_sheet_input(bad), atlastool::ToolError);
     }
 }
 
@@ -85,10 +85,10 @@ TEST(AtlastoolSheet, CellsBecomeFramesLeftToRightThenTopToBottom) {
 // Black becomes transparent exactly where the library's loader would make it so:
 // in pictures without alpha (no alpha channel, no tRNS).
 TEST(AtlastoolSheet, BlackIsTransparentOnlyInPicturesWithoutAlpha) {
-    using testing_support::PngSpec;
+    using testing_support::PngRecipe;
     struct Case {
         const char* label;
-        PngSpec png;  // 2 x 1: a black pixel, then a red one
+        PngRecipe png;  // 2 x 1: a black pixel, then a red one
         std::uint8_t black_alpha;
     };
     const Case cases[] = {
