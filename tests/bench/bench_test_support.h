@@ -12,6 +12,7 @@
 #include "bench/particles.h"
 #include "platform/graphics.h"
 #include "platform/image_font.h"
+#include "platform/keyboard.h"
 #include "platform/recording_backend.h"
 #include "platform/timer.h"
 
@@ -48,6 +49,22 @@ inline void reset_dinfo() {
     bench::dinfo::stateStack.clear();
     bench::dinfo::infoLines.clear();
     bench::dinfo::peakMemory = 0;
+}
+
+// The benchmark's static state as the program starts it, for a test about to run
+// frames: no particles, FRR on the fake clock, nothing queued, separate path, no keys.
+inline void reset_program_state() {
+    clear_particles();
+    reset_frr();
+    reset_dinfo();
+    bench::TPart::singleSurface = 0;
+    gfx::flush_keys();
+}
+
+// Undoes what a test's frames left behind: its particles, and the fake clock.
+inline void release_program_state() {
+    clear_particles();
+    reset_frr(/*fake_clock=*/false);
 }
 
 // Selects a recording back-end, opens a display of the given size and returns the

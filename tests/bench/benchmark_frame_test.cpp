@@ -27,16 +27,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(atlas && atlas->image) << "the embedded atlas did not load";
         recorder = bench_test::open_recording_display();
-        bench_test::clear_particles();
-        bench_test::reset_frr();
-        bench_test::reset_dinfo();
-        TPart::singleSurface = 0;
-        gfx::flush_keys();
+        bench_test::reset_program_state();
     }
-    void TearDown() override {
-        bench_test::clear_particles();
-        bench_test::reset_frr(/*fake_clock=*/false);
-    }
+    void TearDown() override { bench_test::release_program_state(); }
 
     static std::shared_ptr<atlas::TAtl> atlas;
     gfx::RecordingBackend* recorder = nullptr;

@@ -36,16 +36,9 @@ protected:
         }
         if (gfx::current_backend()->kind() != gfx::BackendKind::opengl) GTEST_SKIP() << "no OpenGL window here";
         switches.vWait = 0;
-        bench_test::clear_particles();
-        bench_test::reset_frr();
-        bench_test::reset_dinfo();
-        TPart::singleSurface = 0;
-        gfx::flush_keys();
+        bench_test::reset_program_state();
     }
-    void TearDown() override {
-        bench_test::clear_particles();
-        bench_test::reset_frr(/*fake_clock=*/false);
-    }
+    void TearDown() override { bench_test::release_program_state(); }
 
     // Switches to back-end `directX` in a window; false when it is not available here.
     static bool use_backend(std::int32_t directX) {
