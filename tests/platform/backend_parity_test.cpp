@@ -6,6 +6,8 @@
 #include "platform/graphics.h"
 #include "platform/quad_batch.h"
 
+#include "tests/platform/display_test_support.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -26,10 +28,7 @@ using gfx::TImage;
 
 using Rgb = std::array<int, 3>;
 
-bool video_available() {
-    static const bool available = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    return available;
-}
+using display_test::video_available;
 
 struct BackendCase {
     const char* name;

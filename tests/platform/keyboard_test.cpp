@@ -7,6 +7,8 @@
 
 #include "platform/graphics.h"
 
+#include "tests/platform/display_test_support.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -17,10 +19,7 @@
 
 namespace {
 
-bool video_available() {
-    static const bool available = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    return available;
-}
+using display_test::video_available;
 
 SDL_Event key_event(Uint32 type, SDL_Keycode key, Uint8 repeat = 0) {
     SDL_Event e{};

@@ -5,6 +5,8 @@
 // Needs a display: run under xvfb-run. Without one, the tests skip.
 #include "platform/graphics.h"
 
+#include "tests/platform/display_test_support.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -16,19 +18,9 @@ namespace {
 using gfx::BlendMode;
 using gfx::Vertex;
 
-bool video_available() {
-    static const bool available = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    return available;
-}
+using display_test::video_available;
 
-// The quad (x0, y0)-(x1, y1) showing a whole texture, white, opaque.
-void draw_rect(gfx::Backend& backend, gfx::TextureHandle texture, float x0, float y0, float x1, float y1) {
-    const Vertex quad[4] = {{x0, y0, 255, 255, 255, 255, 0.0f, 0.0f},
-                            {x1, y0, 255, 255, 255, 255, 1.0f, 0.0f},
-                            {x1, y1, 255, 255, 255, 255, 1.0f, 1.0f},
-                            {x0, y1, 255, 255, 255, 255, 0.0f, 1.0f}};
-    backend.draw_quad(texture, quad);
-}
+using display_test::draw_rect;
 
 std::array<int, 4> pixel(gfx::Backend& backend, int x, int y) {
     const auto p = backend.read_pixels(x, y, 1, 1);
