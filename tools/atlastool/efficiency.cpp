@@ -62,6 +62,31 @@ std::vector<atlastool::Group> make_sprites(std::uint64_t seed, int count) {
     return groups;
 }
 
+struct Setting {
+    const char* label;
+    int padding, extrude;
+};
+
+// "texture": entry area over the power-of-two texture; "packed": over the area the
+// entries span (the --size tight picture), which shows the packer itself.
+struct Efficiency {
+    int width, height;  // of the power-of-two texture
+    double texture, packed;
+};
+
+Efficiency measure(const std::vector<atlastool::Group>& sprites, const Setting& setting) {
+    atlastool::PackOptions options;
+    options.padding = setting.padding;
+    options.extrude = setting.extrude;
+    const auto atlas = atlastool::pack_groups(sprites, options);
+    options.size_mode = atlastool::SizeMode::tight;
+    const auto tight = atlastool::pack_groups(sprites, options);
+    const double texture = atlastool::packing_efficiency(atlas);
+    const double used = texture * static_cast<double>(atlas.image.width) * atlas.image.height;
+    return {atlas.image.width, atlas.image.height, texture,
+            used / (static_cast<double>(tight.image.width) * tight.image.height)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,31 +103,17 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    struct Setting {
-        const char* label;
-        int padding, extrude;
-    };
     const Setting settings[] = {{"padding 0", 0, 0}, {"padding 1 (default)", 1, 0}, {"padding 1, extrude 2", 1, 2}};
 
-    // "texture": entry area over the power-of-two texture; "packed": over the area
-    // the entries span (the --size tight picture), which shows the packer itself.
     std::printf("%d sprites of mixed sizes\n\n", count);
     std::printf("seed %llu:\n", static_cast<unsigned long long>(seed));
     std::printf("  %-24s %-10s %-9s %s\n", "options", "texture", "texture%", "packed%");
     const auto sprites = make_sprites(seed, count);
     for (const Setting& s : settings) {
-        atlastool::PackOptions options;
-        options.padding = s.padding;
-        options.extrude = s.extrude;
-        const auto atlas = atlastool::pack_groups(sprites, options);
-        options.size_mode = atlastool::SizeMode::tight;
-        const auto tight = atlastool::pack_groups(sprites, options);
-        const double used = atlastool::packing_efficiency(atlas) *
-                            static_cast<double>(atlas.image.width) * atlas.image.height;
+        const Efficiency e = measure(sprites, s);
         char size[32];
-        std::snprintf(size, sizeof size, "%dx%d", atlas.image.width, atlas.image.height);
-        std::printf("  %-24s %-10s %-9.1f %.1f\n", s.label, size, atlastool::packing_efficiency(atlas) * 100.0,
-                    used / (static_cast<double>(tight.image.width) * tight.image.height) * 100.0);
+        std::snprintf(size, sizeof size, "%dx%d", e.width, e.height);
+        std::printf("  %-24s %-10s %-9.1f %.1f\n", s.label, size, e.texture * 100.0, e.packed * 100.0);
     }
 
     std::printf("\nmean over seeds 1 to %d:\n", seeds);
@@ -111,17 +122,9 @@ int main(int argc, char** argv) {
         double texture_sum = 0;
         double packed_sum = 0;
         for (int k = 1; k <= seeds; ++k) {
-            const auto set = make_sprites(static_cast<std::uint64_t>(k), count);
-            atlastool::PackOptions options;
-            options.padding = s.padding;
-            options.extrude = s.extrude;
-            const auto atlas = atlastool::pack_groups(set, options);
-            options.size_mode = atlastool::SizeMode::tight;
-            const auto tight = atlastool::pack_groups(set, options);
-            const double efficiency = atlastool::packing_efficiency(atlas);
-            texture_sum += efficiency;
-            packed_sum += efficiency * atlas.image.width * atlas.image.height /
-                          (static_cast<double>(tight.image.width) * tight.image.height);
+            const Efficiency e = measure(make_sprites(static_cast<std::uint64_t>(k), count), s);
+            texture_sum += e.texture;
+            packed_sum += e.packed;
         }
         std::printf("  %-24s %-9.1f %.1f\n", s.label, texture_sum / seeds * 100.0, packed_sum / seeds * 100.0);
     }
