@@ -24,8 +24,8 @@
 #include "atlimage/atl.h"
 
 #include "atlimage/text_convert.h"
-#include "platform/graphics.h"
-#include "platform/stream.h"
+#include "atlimage/platform/graphics.h"
+#include "atlimage/platform/stream.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "atlimage/text_convert.h"
 
-#include "platform/stream.h"
+#include "atlimage/platform/stream.h"
 
 #include <algorithm>
 #include <charconv>

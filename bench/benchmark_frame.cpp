@@ -4,9 +4,9 @@
 #include "bench/dinfo.h"
 #include "bench/frame_rate.h"
 #include "bench/particles.h"
-#include "platform/graphics.h"
-#include "platform/image.h"
-#include "platform/random.h"
+#include "atlimage/platform/graphics.h"
+#include "atlimage/platform/image.h"
+#include "atlimage/platform/random.h"
 
 namespace bench {
 namespace {

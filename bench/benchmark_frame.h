@@ -9,7 +9,7 @@
 
 #include "atlimage/atl.h"
 #include "bench/display.h"
-#include "platform/keyboard.h"
+#include "atlimage/platform/keyboard.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "bench/dinfo.h"
 
-#include "platform/graphics.h"
-#include "platform/memory_stat.h"
+#include "atlimage/platform/graphics.h"
+#include "atlimage/platform/memory_stat.h"
 
 #include <utility>
 

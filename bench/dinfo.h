@@ -12,7 +12,7 @@
 // image font, and leaves the drawing state as it found it.
 #pragma once
 
-#include "platform/image_font.h"
+#include "atlimage/platform/image_font.h"
 
 #include <cstdint>
 #include <list>

@@ -1,6 +1,6 @@
 #include "bench/display.h"
 
-#include "platform/graphics.h"
+#include "atlimage/platform/graphics.h"
 
 #include <memory>
 

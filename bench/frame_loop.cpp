@@ -1,7 +1,7 @@
 #include "bench/frame_loop.h"
 
 #include "bench/embedded_assets.h"
-#include "platform/graphics.h"
+#include "atlimage/platform/graphics.h"
 
 namespace bench {
 

@@ -3,7 +3,7 @@
 
 #include "bench/benchmark_frame.h"
 #include "bench/display.h"
-#include "platform/keyboard.h"
+#include "atlimage/platform/keyboard.h"
 
 #include <cstdint>
 #include <functional>

@@ -29,8 +29,8 @@
 #include "bench/frame_rate.h"
 #include "bench/particles.h"
 #include "bench/png_file.h"
-#include "platform/graphics.h"
-#include "platform/random.h"
+#include "atlimage/platform/graphics.h"
+#include "atlimage/platform/random.h"
 
 #include <algorithm>
 #include <chrono>

@@ -20,7 +20,7 @@
 #pragma once
 
 #include "atlimage/atl_image.h"
-#include "platform/image.h"
+#include "atlimage/platform/image.h"
 
 #include <array>
 #include <cstdint>

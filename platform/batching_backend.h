@@ -4,7 +4,7 @@
 // textures, clear, present and read-back, and draws runs.
 #pragma once
 
-#include "platform/backend.h"
+#include "atlimage/platform/backend.h"
 #include "platform/quad_batch.h"
 
 namespace gfx {

@@ -1,4 +1,4 @@
-#include "platform/embedded_files.h"
+#include "atlimage/platform/embedded_files.h"
 
 #include <map>
 #include <string>

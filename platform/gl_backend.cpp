@@ -38,7 +38,7 @@
 //
 // Stats: draw_calls counts glDrawRangeElements calls; texture_binds counts the binds
 // done for drawing (uploads bind too, but are not drawing).
-#include "platform/backend.h"
+#include "atlimage/platform/backend.h"
 #include "platform/batching_backend.h"
 #include "platform/sdl_window.h"
 

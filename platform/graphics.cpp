@@ -1,7 +1,7 @@
-#include "platform/graphics.h"
+#include "atlimage/platform/graphics.h"
 
-#include "platform/image_font.h"
-#include "platform/keyboard.h"
+#include "atlimage/platform/image_font.h"
+#include "atlimage/platform/keyboard.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "platform/image.h"
+#include "atlimage/platform/image.h"
 
-#include "platform/graphics.h"
+#include "atlimage/platform/graphics.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "atlimage/platform/keyboard.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "platform/memory_stat.h"
+#include "atlimage/platform/memory_stat.h"
 
 #include <malloc.h>
 

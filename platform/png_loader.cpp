@@ -1,6 +1,6 @@
-#include "platform/png_loader.h"
+#include "atlimage/platform/png_loader.h"
 
-#include "platform/stream.h"
+#include "atlimage/platform/stream.h"
 
 #include <png.h>
 

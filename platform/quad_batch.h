@@ -25,7 +25,7 @@
 // The batch knows no graphics API: a sink that only counts is enough to drive it.
 #pragma once
 
-#include "platform/backend.h"
+#include "atlimage/platform/backend.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/random.h"
+#include "atlimage/platform/random.h"
 
 #include <random>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/recording_backend.h"
+#include "atlimage/platform/recording_backend.h"
 
 namespace gfx {
 

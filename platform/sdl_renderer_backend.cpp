@@ -24,7 +24,7 @@
 //
 // Stats: draw_calls counts geometry calls; texture_binds counts runs whose texture
 // differs from the previous run's.
-#include "platform/backend.h"
+#include "atlimage/platform/backend.h"
 #include "platform/batching_backend.h"
 #include "platform/sdl_window.h"
 

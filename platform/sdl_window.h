@@ -6,7 +6,7 @@
 // restarting it on every display switch costs a reconnection to the window system.
 #pragma once
 
-#include "platform/backend.h"
+#include "atlimage/platform/backend.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "platform/stream.h"
+#include "atlimage/platform/stream.h"
 
-#include "platform/embedded_files.h"
+#include "atlimage/platform/embedded_files.h"
 
 #include <algorithm>
 #include <cstdio>

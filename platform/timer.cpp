@@ -1,4 +1,4 @@
-#include "platform/timer.h"
+#include "atlimage/platform/timer.h"
 
 #include <chrono>
 

@@ -5,7 +5,7 @@
 
 #include "atl_fixtures.h"
 #include "counting_new.h"
-#include "platform/graphics.h"
+#include "atlimage/platform/graphics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "atl_fixtures.h"
 
-#include "platform/embedded_files.h"
-#include "platform/graphics.h"
+#include "atlimage/platform/embedded_files.h"
+#include "atlimage/platform/graphics.h"
 #include "tests/support/png_writer.h"
 
 #include <deque>

@@ -3,7 +3,7 @@
 #include "atlimage/atl_image.h"
 
 #include "atl_fixtures.h"
-#include "platform/graphics.h"
+#include "atlimage/platform/graphics.h"
 
 #include <gtest/gtest.h>
 

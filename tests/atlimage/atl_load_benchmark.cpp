@@ -4,7 +4,7 @@
 #include "atlimage/atl_image.h"
 
 #include "atl_fixtures.h"
-#include "platform/graphics.h"
+#include "atlimage/platform/graphics.h"
 
 #include <benchmark/benchmark.h>
 

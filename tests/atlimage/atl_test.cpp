@@ -3,8 +3,8 @@
 #include "atlimage/atl.h"
 
 #include "atl_fixtures.h"
-#include "platform/embedded_files.h"
-#include "platform/graphics.h"
+#include "atlimage/platform/embedded_files.h"
+#include "atlimage/platform/graphics.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 #include "bench/embedded_assets.h"
 #include "bench/frame_rate.h"
 #include "bench/particles.h"
-#include "platform/graphics.h"
-#include "platform/image_font.h"
-#include "platform/keyboard.h"
-#include "platform/recording_backend.h"
-#include "platform/timer.h"
+#include "atlimage/platform/graphics.h"
+#include "atlimage/platform/image_font.h"
+#include "atlimage/platform/keyboard.h"
+#include "atlimage/platform/recording_backend.h"
+#include "atlimage/platform/timer.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,8 +5,8 @@
 
 #include "bench/frame_loop.h"
 #include "bench_test_support.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
+#include "atlimage/platform/keyboard.h"
+#include "atlimage/platform/random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "bench/dinfo.h"
 
 #include "bench_test_support.h"
-#include "platform/image_font.h"
+#include "atlimage/platform/image_font.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // back-ends is tested end to end in frame_loop_test.cpp.
 #include "bench/display.h"
 
-#include "platform/graphics.h"
-#include "platform/recording_backend.h"
+#include "atlimage/platform/graphics.h"
+#include "atlimage/platform/recording_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "bench/display.h"
 #include "bench_test_support.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
+#include "atlimage/platform/keyboard.h"
+#include "atlimage/platform/random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "bench/png_file.h"
 
-#include "platform/png_loader.h"
+#include "atlimage/platform/png_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 
 #include "atlimage/atl.h"
 #include "atlimage/atl_image.h"
-#include "platform/embedded_files.h"
-#include "platform/graphics.h"
-#include "platform/recording_backend.h"
+#include "atlimage/platform/embedded_files.h"
+#include "atlimage/platform/graphics.h"
+#include "atlimage/platform/recording_backend.h"
 #include "tests/support/png_writer.h"
 
 #include <algorithm>

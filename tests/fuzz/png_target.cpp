@@ -10,7 +10,7 @@
 // are wrong is decoded twice, as it is and with its CRCs recomputed.
 #include "tests/fuzz/fuzz_targets.h"
 
-#include "platform/png_loader.h"
+#include "atlimage/platform/png_loader.h"
 
 #include <zlib.h>
 

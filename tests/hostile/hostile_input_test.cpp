@@ -8,10 +8,10 @@
 // image's row size, which the loader's size limit bounds in turn.
 #include "atlimage/atl.h"
 #include "atlimage/atl_image.h"
-#include "platform/embedded_files.h"
-#include "platform/graphics.h"
-#include "platform/png_loader.h"
-#include "platform/recording_backend.h"
+#include "atlimage/platform/embedded_files.h"
+#include "atlimage/platform/graphics.h"
+#include "atlimage/platform/png_loader.h"
+#include "atlimage/platform/recording_backend.h"
 #include "tests/support/png_writer.h"
 
 #include <gtest/gtest.h>

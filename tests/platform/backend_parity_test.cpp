@@ -3,7 +3,7 @@
 // gl_backend_test.cpp and sdl_renderer_backend_test.cpp.
 //
 // Needs a display: run under xvfb-run. Without one, the tests skip.
-#include "platform/graphics.h"
+#include "atlimage/platform/graphics.h"
 #include "platform/quad_batch.h"
 
 #include "tests/platform/display_test_support.h"

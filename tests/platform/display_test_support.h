@@ -1,7 +1,7 @@
 // Helpers of the platform suites that open real displays.
 #pragma once
 
-#include "platform/backend.h"
+#include "atlimage/platform/backend.h"
 
 #include <SDL.h>
 

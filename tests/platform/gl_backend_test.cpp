@@ -2,7 +2,7 @@
 // blending, batching, viewport, textures) is tested on each in backend_parity_test.cpp.
 //
 // Needs a display: run under xvfb-run. Without one, the tests skip.
-#include "platform/backend.h"
+#include "atlimage/platform/backend.h"
 
 #include "tests/platform/display_test_support.h"
 

@@ -3,9 +3,9 @@
 //
 // Needs SDL's video subsystem, hence a display: run under xvfb-run. Without one, the
 // tests skip.
-#include "platform/keyboard.h"
+#include "atlimage/platform/keyboard.h"
 
-#include "platform/graphics.h"
+#include "atlimage/platform/graphics.h"
 
 #include "tests/platform/display_test_support.h"
 

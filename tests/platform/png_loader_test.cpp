@@ -1,4 +1,4 @@
-#include "platform/png_loader.h"
+#include "atlimage/platform/png_loader.h"
 
 #include "tests/support/png_writer.h"
 

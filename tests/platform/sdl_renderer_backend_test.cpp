@@ -3,7 +3,7 @@
 // backend_parity_test.cpp.
 //
 // Needs a display: run under xvfb-run. Without one, the tests skip.
-#include "platform/graphics.h"
+#include "atlimage/platform/graphics.h"
 
 #include "tests/platform/display_test_support.h"
 

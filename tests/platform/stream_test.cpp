@@ -1,5 +1,5 @@
-#include "platform/embedded_files.h"
-#include "platform/stream.h"
+#include "atlimage/platform/embedded_files.h"
+#include "atlimage/platform/stream.h"
 
 #include <gtest/gtest.h>
 

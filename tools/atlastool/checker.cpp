@@ -3,8 +3,8 @@
 #include "tools/atlastool/tool_error.h"
 
 #include "atlimage/text_convert.h"
-#include "platform/png_loader.h"
-#include "platform/stream.h"
+#include "atlimage/platform/png_loader.h"
+#include "atlimage/platform/stream.h"
 
 #include <algorithm>
 #include <cmath>

@@ -25,7 +25,7 @@
 // The result depends only on the groups and the options: same input, same bytes.
 #pragma once
 
-#include "platform/png_loader.h"
+#include "atlimage/platform/png_loader.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // compression level and filter choice, and no time or text chunks.
 #pragma once
 
-#include "platform/png_loader.h"
+#include "atlimage/platform/png_loader.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,8 +4,8 @@
 
 #include "atlimage/atl.h"
 #include "atlimage/atl_image.h"
-#include "platform/graphics.h"
-#include "platform/recording_backend.h"
+#include "atlimage/platform/graphics.h"
+#include "atlimage/platform/recording_backend.h"
 #include "tools/atlastool/font.h"
 
 #include <ft2build.h>

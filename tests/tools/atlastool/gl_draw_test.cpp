@@ -7,7 +7,7 @@
 
 #include "atlimage/atl.h"
 #include "atlimage/atl_image.h"
-#include "platform/graphics.h"
+#include "atlimage/platform/graphics.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

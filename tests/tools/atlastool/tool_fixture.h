@@ -2,7 +2,7 @@
 // and sprite sheets whose every pixel tells which cell and where in it it came from.
 #pragma once
 
-#include "platform/png_loader.h"
+#include "atlimage/platform/png_loader.h"
 #include "tests/support/png_writer.h"
 #include "tools/atlastool/cli.h"
 

@@ -17,8 +17,8 @@
 // ones and go into the vertices, so they never break a batch.
 #pragma once
 
-#include "platform/backend.h"
-#include "platform/image.h"
+#include "atlimage/platform/backend.h"
+#include "atlimage/platform/image.h"
 
 #include <memory>
 #include <string_view>

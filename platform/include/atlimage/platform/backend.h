@@ -9,7 +9,7 @@
 // Nothing outside a back-end's own file includes GL or SDL-renderer headers.
 #pragma once
 
-#include "platform/image_frame.h"
+#include "atlimage/platform/image_frame.h"
 
 #include <cstdint>
 #include <memory>

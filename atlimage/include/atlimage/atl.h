@@ -8,7 +8,7 @@
 // atlas image, so a scene made of many entries never changes texture.
 #pragma once
 
-#include "platform/image.h"
+#include "atlimage/platform/image.h"
 
 #include <cstdint>
 #include <map>

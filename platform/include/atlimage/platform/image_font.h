@@ -6,7 +6,7 @@
 // programs need no font file at run time.
 #pragma once
 
-#include "platform/image.h"
+#include "atlimage/platform/image.h"
 
 #include <memory>
 #include <span>

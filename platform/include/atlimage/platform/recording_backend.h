@@ -6,7 +6,7 @@
 // so code that tells OpenGL frames from SDL-renderer frames can be tested both ways.
 #pragma once
 
-#include "platform/backend.h"
+#include "atlimage/platform/backend.h"
 
 #include <vector>
 

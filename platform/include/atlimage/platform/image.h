@@ -13,8 +13,8 @@
 // display switches and never need reloading.
 #pragma once
 
-#include "platform/image_frame.h"
-#include "platform/png_loader.h"
+#include "atlimage/platform/image_frame.h"
+#include "atlimage/platform/png_loader.h"
 
 #include <cstdint>
 #include <memory>

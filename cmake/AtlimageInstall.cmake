@@ -1,0 +1,40 @@
+# Install rules of the package: the two libraries with their public headers, the CMake
+# package (atlimage::atlimage, atlimage::platform, atlimage_embed_files()), a version
+# file, a pkg-config file, and the licence and notice files.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(ATLIMAGE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/atlimage")
+
+install(TARGETS atlimage atlimage_platform EXPORT atlimageTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT atlimageTargets NAMESPACE atlimage:: DESTINATION ${ATLIMAGE_CMAKE_DIR})
+
+configure_package_config_file(cmake/atlimageConfig.cmake.in
+  "${PROJECT_BINARY_DIR}/atlimageConfig.cmake" INSTALL_DESTINATION ${ATLIMAGE_CMAKE_DIR})
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/atlimageConfigVersion.cmake"
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+    "${PROJECT_BINARY_DIR}/atlimageConfig.cmake"
+    "${PROJECT_BINARY_DIR}/atlimageConfigVersion.cmake"
+    cmake/AtlimageEmbedFiles.cmake
+  DESTINATION ${ATLIMAGE_CMAKE_DIR})
+
+# pkg-config: the libraries are static, so their dependencies go in Requires.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(ATLIMAGE_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+else()
+  set(ATLIMAGE_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(ATLIMAGE_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+else()
+  set(ATLIMAGE_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(cmake/atlimage.pc.in "${PROJECT_BINARY_DIR}/atlimage.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/atlimage.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES LICENSE NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR})
