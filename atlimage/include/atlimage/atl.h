@@ -56,6 +56,10 @@ public:
     // (the frame lists of all groups hold at most max(S + 1, 65536) slots together for
     // a description of S bytes).
     static std::shared_ptr<TAtl> Load(const std::string& url, std::int32_t flags);
+    // The same, and on failure `error` says which file failed and why: the description
+    // or its PNG not found, not a regular file, unreadable, not a PNG, libpng's message,
+    // over the size limit, out of memory (gfx::LoadError). Cleared on success.
+    static std::shared_ptr<TAtl> Load(const std::string& url, std::int32_t flags, gfx::LoadError& error);
     // The smallest power of two not below n; 1 for n <= 1. For n above 2^30 the answer
     // is 2^31, which a float holds exactly.
     static float NextPow2(std::int32_t n);
