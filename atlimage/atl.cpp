@@ -189,6 +189,20 @@ float TAtl::NextPow2(std::int32_t n) {
 
 void TAtl::ReleaseImage() { image.reset(); }
 
+TAtl::Rect TAtl::EntryRect(std::int32_t entry) const {
+    if (!image || entry < 0) return {};
+    const auto e = static_cast<std::size_t>(entry);
+    if (e >= u0.size() || e >= v0.size() || e >= u1.size() || e >= v1.size()) return {};
+    // The coordinates were divided by powers of two, so multiplying gives the row's
+    // numbers back exactly.
+    const float texture_width = NextPow2(image->picture().width);
+    const float texture_height = NextPow2(image->picture().height);
+    return {u0[e] * texture_width, v0[e] * texture_height, (u1[e] - u0[e]) * texture_width,
+            (v1[e] - v0[e]) * texture_height};
+}
+
+const gfx::Pixmap* TAtl::Pixels() const { return image ? &image->picture() : nullptr; }
+
 std::int32_t TAtl::EntryOf(const std::string& name) const {
     const auto found = groups.find(name);
     if (found == groups.end() || !found->second || found->second->empty()) return 0;
