@@ -8,6 +8,7 @@
 #include "tools/atlastool/sheet.h"
 #include "tools/atlastool/tool_error.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iomanip>
@@ -25,17 +26,23 @@ Usage:
   atlastool check FILE.atl...
   atlastool --help
 
-pack   Packs PNG pictures into OUT.atl and OUT.png. Each INPUT becomes one group:
-         PATH           the whole picture is frame 0 of the group
-         PATH:WxH       a sprite sheet cut into W x H cells, left to right, then
-                        top to bottom: frames 0, 1, 2, ...
-         ...=NAME       names the group (default: the file name without extension)
-       Entries are named GROUP_0, GROUP_1, ... Pictures without alpha get black made
-       transparent, as the library's image loader does.
-font   Rasterises characters 32 to 126 of a TrueType font into one group (frame
-       c - 32 for code c, charW = the advance, every cell one line high). Draw it
-       with TAtlImage::DrawText in proportional placement with midHandle = 0; the
-       y you give is the top of the line.
+pack   Packs PNG pictures into OUT.atl and OUT.png. An INPUT is:
+         PATH           a PNG file: the whole picture is one frame
+         FOLDER         its PNG files in natural order (walk_2 before walk_10)
+         ...:WxH        each picture cut into W x H cells, left to right, then
+                        top to bottom: one frame per cell
+         ...=NAME       the group's name. Inputs with the same NAME make one group,
+                        their frames in the order given: walk/=walk, or
+                        walk_0.png=walk walk_1.png=walk
+       Without =NAME every file is a group of its own, named by its file name
+       without extension. Entries are named GROUP_0, GROUP_1, ... Pictures without
+       alpha get black made transparent, as the library's image loader does.
+font   Rasterises characters of a TrueType font into one group: frame c - 32 for
+       code c, for every code from 32 up to the highest asked for; charW = the
+       advance, every cell one line high. Codes not asked for, or not in the font,
+       are empty glyphs with the advance of the space. Draw it with
+       TAtlImage::DrawText in proportional placement with midHandle = 0; the y
+       you give is the top of the line.
 check  Reports what a description allows but is almost certainly a mistake, as
        FILE.atl:LINE: message. Reads FILE.png beside it for the image size.
        Changes nothing.
@@ -47,6 +54,9 @@ Options of pack and font:
                      bleeding under linear filtering (default 0)
   --max-size N       largest atlas side in pixels (default 4096; the power-of-two
                      sizes below use the largest power of two within it)
+  --no-bleed         leave transparent pixels black; by default each takes the
+                     colour of the nearest visible pixel (alpha stays 0), so
+                     scaled or rotated sprites get no dark fringe
 Only pack:
   --size pow2        smallest power-of-two width and height that fit (default)
   --size tight       as pow2, then cropped to the used area (smaller file, same
@@ -54,6 +64,10 @@ Only pack:
   --size WxH         exactly W x H pixels
 Only font:
   --size PX          pixel size (em height), required
+  --chars LIST       codes to rasterise: ranges and single codes, decimal or 0x
+                     hexadecimal (default 32-126; e.g. 32-126,160-255,0x400-0x45F)
+  --uniform-cells    every cell one width, so DrawText with fixed = 1 writes
+                     monospaced text; fixed = 0 still writes proportional text
   --name NAME        group name (default: the font file name without extension)
 
 Exit status: 0 done (check: nothing found), 1 check found something,
@@ -61,7 +75,8 @@ Exit status: 0 done (check: nothing found), 1 check found something,
 
 Examples:
   atlastool pack -o art/sprites --extrude 1 ships.png:32x16 boss.png ui/ok.png=button
-  atlastool font -o art/sans --size 16 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  atlastool pack -o art/hero hero/walk/=walk hero/jump_0.png=jump hero/jump_1.png=jump
+  atlastool font -o art/sans --size 16 --chars 32-126,160-255 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   atlastool check art/sprites.atl
 )";
 
@@ -142,27 +157,35 @@ bool common_option(Arguments& args, std::string& output, PackOptions& options) {
         options.max_size = parse_int(*v, "--max-size", 1, static_cast<int>(gfx::max_png_side));
         return true;
     }
+    if (args.peek() == "--no-bleed") {
+        args.take();
+        options.bleed = false;
+        return true;
+    }
     return false;
 }
 
 bool is_help(const std::string& a) { return a == "--help" || a == "-h" || a == "help"; }
 
 // Packs `groups` and writes OUT.atl and OUT.png.
+// `too_big_hint` is added to the message when the entries do not fit.
 void write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
-                 std::ostream& out) {
+                 std::ostream& out, const std::string& too_big_hint = "") {
     const std::string base = output_base(output);
+    if (file_name_of(base).empty())
+        throw ToolError("-o " + output + ": names a folder; give a file name in it, such as " + base + "atlas");
     const std::string atl_path = base + ".atl";
     const std::string png_path = base + ".png";
     PackedAtlas atlas;
     try {
         atlas = pack_groups(groups, options);
     } catch (const DoesNotFit& error) {
-        throw ToolError(atl_path + ": " + error.what());
+        throw ToolError(atl_path + ": " + error.what() + too_big_hint);
     }
     const std::string text = format_description(atlas, file_name_of(atl_path));
     // The picture first: the description is what a program opens, so it changes last.
     write_files({{png_path, encode_png(atlas.image)}, {atl_path, {text.begin(), text.end()}}});
-    out << "wrote " << atl_path << " and " << png_path << ": " << atlas.entries.size() << " entries in "
+    out << "wrote " << atl_path << " and " << png_path << ": " << atlas.entries.size() << (atlas.entries.size() == 1 ? " entry in " : " entries in ")
         << groups.size() << (groups.size() == 1 ? " group, " : " groups, ") << atlas.image.width << "x" << atlas.image.height << ", "
         << std::fixed << std::setprecision(1) << packing_efficiency(atlas) * 100.0 << "% of the texture used\n";
 }
@@ -196,16 +219,16 @@ int run_pack(Arguments& args, std::ostream& out) {
     if (output.empty()) throw ToolError("pack: no output given; use -o OUT");
     if (inputs.empty()) throw ToolError("pack: no inputs given");
 
-    std::vector<Group> groups;
-    for (const auto& input : inputs) groups.push_back(load_sheet(parse_sheet_input(input)));
-    write_atlas(groups, options, output, out);
+    std::vector<SheetInput> parsed;
+    for (const auto& input : inputs) parsed.push_back(parse_sheet_input(input));
+    write_atlas(load_inputs(parsed), options, output, out);
     return 0;
 }
 
 int run_font(Arguments& args, std::ostream& out) {
     std::string output;
     PackOptions options;
-    int pixel_size = 0;
+    FontOptions font_options;
     std::string name;
     std::vector<std::string> fonts;
     while (!args.done()) {
@@ -219,7 +242,16 @@ int run_font(Arguments& args, std::ostream& out) {
         }
         if (common_option(args, output, options)) continue;
         if (auto v = args.option("--size")) {
-            pixel_size = parse_int(*v, "--size", 1, 1024);
+            font_options.pixel_size = parse_int(*v, "--size", 1, 1024);
+            continue;
+        }
+        if (auto v = args.option("--chars")) {
+            font_options.codes = parse_code_ranges(*v);
+            continue;
+        }
+        if (args.peek() == "--uniform-cells") {
+            args.take();
+            font_options.uniform_cells = true;
             continue;
         }
         if (auto v = args.option("--name")) {
@@ -229,13 +261,24 @@ int run_font(Arguments& args, std::ostream& out) {
         throw ToolError("font: unknown option " + args.peek() + " (see atlastool --help)");
     }
     if (output.empty()) throw ToolError("font: no output given; use -o OUT");
-    if (pixel_size == 0) throw ToolError("font: no pixel size given; use --size PX");
+    if (font_options.pixel_size == 0) throw ToolError("font: no pixel size given; use --size PX");
     if (fonts.size() != 1) throw ToolError("font: give exactly one font file");
     const std::string& font = fonts.front();
     if (name.empty()) name = file_stem(font);
     if (const auto problem = name_problem(name))
         throw ToolError(font + ": the group name \"" + name + "\" " + *problem + "; choose another with --name");
-    write_atlas({rasterise_font(font, pixel_size, name)}, options, output, out);
+    font_options.group_name = name;
+    FontSummary summary;
+    const Group group = rasterise_font(font, font_options, &summary);
+    out << font << ": frames for codes 32 to " << summary.highest_code << " (" << summary.glyphs << " glyphs";
+    if (summary.missing > 0) out << ", " << summary.missing << " codes the font lacks";
+    out << "; the other codes are empty glyphs), cells " << summary.line_height << " px high";
+    if (font_options.uniform_cells) out << " and " << summary.cell_width << " px wide";
+    out << "\n";
+    write_atlas({group}, options, output, out,
+                " (" + std::to_string(summary.glyphs) + " glyphs at " + std::to_string(font_options.pixel_size) +
+                    " px: lower --size, ask for fewer --chars, or raise --max-size up to " +
+                    std::to_string(gfx::max_png_side) + ")");
     return 0;
 }
 
@@ -250,17 +293,7 @@ int run_check(Arguments& args, std::ostream& out) {
     }
     if (files.empty()) throw ToolError("check: no description given");
     int status = 0;
-    for (const auto& file : files) {
-        const CheckReport report = check_description(file);
-        for (const auto& finding : report.findings) out << file << ":" << finding.line << ": " << finding.message << "\n";
-        if (report.findings.empty()) {
-            out << file << ": no findings (" << report.data_rows << " entries in " << report.groups << (report.groups == 1 ? " group, " : " groups, ")
-                << report.image_width << "x" << report.image_height << " image)\n";
-        } else {
-            out << file << ": " << report.findings.size() << (report.findings.size() == 1 ? " finding\n" : " findings\n");
-            status = 1;
-        }
-    }
+    for (const auto& file : files) status = std::max(status, print_findings(file, check_description(file), out));
     return status;
 }
 
@@ -289,6 +322,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     } catch (const std::bad_alloc&) {
         err << "atlastool: out of memory\n";
+        return 2;
+    } catch (const std::exception& error) {
+        // Every failure that input can cause is meant to be a ToolError; this keeps an
+        // overlooked one a message and status 2 rather than an abort.
+        err << "atlastool: " << error.what() << "\n";
         return 2;
     }
 }
