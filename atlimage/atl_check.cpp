@@ -39,7 +39,7 @@ bool only_blanks_after(std::string_view text, std::size_t length) {
     return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(length), text.end(), [](char c) { return c == ' '; });
 }
 
-std::string quoted(std::string_view text) {
+std::string quote_text(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
@@ -142,7 +142,7 @@ private:
         cut_field(rest, header_prefix);
         count_ = text_to_int(rest);
         if (integer_text_length(rest) == 0)
-            add(number, "the header's count " + quoted(rest) + " is not a number; it reads as 0");
+            add(number, "the header's count " + quote_text(rest) + " is not a number; it reads as 0");
         else if (count_ < 0)
             add(number, "the header's count is negative; no entry is read");
     }
@@ -183,13 +183,13 @@ private:
         for (const int c : {1, 2, 3, 4}) {
             const std::size_t length = real_text_length(columns[c]);
             if (length == 0 || !only_blanks_after(columns[c], length))
-                add(number, std::string("the ") + column_names[c] + " column " + quoted(columns[c]) +
+                add(number, std::string("the ") + column_names[c] + " column " + quote_text(columns[c]) +
                                 " is not a number; it reads as " + number_text(text_to_float(columns[c])));
         }
         for (const int c : {5, 7}) {
             const std::size_t length = integer_text_length(columns[c]);
             if (length == 0 || !only_blanks_after(columns[c], length))
-                add(number, std::string("the ") + column_names[c] + " column " + quoted(columns[c]) +
+                add(number, std::string("the ") + column_names[c] + " column " + quote_text(columns[c]) +
                                 " is not a number; it reads as " + std::to_string(text_to_int(columns[c])));
         }
         row.x = text_to_float(columns[1]);
@@ -202,7 +202,7 @@ private:
         if (row.group.empty())
             add(number, "the group name is empty");
         else if (row.group.front() == ' ' || row.group.back() == ' ')
-            add(number, "the group name " + quoted(row.group) +
+            add(number, "the group name " + quote_text(row.group) +
                             " starts or ends with a blank, which is part of the name");
         if (row.frame < 0) add(number, "frame " + std::to_string(row.frame) + " is negative; the entry is in no group");
         rows_.push_back(std::move(row));
@@ -245,7 +245,7 @@ private:
             if (group.first_line == 0) group.first_line = row.line;
             const auto [at, inserted] = group.frames.emplace(row.frame, row.line);
             if (!inserted) {
-                add(row.line, "frame " + std::to_string(row.frame) + " of group " + quoted(row.group) +
+                add(row.line, "frame " + std::to_string(row.frame) + " of group " + quote_text(row.group) +
                                   " is also given on line " + std::to_string(at->second) +
                                   "; this row takes the slot and that entry is in no group",
                     FindingKind::group, at->second);
@@ -267,7 +267,7 @@ private:
                 if (listed == 5) break;
             }
             if (missing > listed) list += " and " + std::to_string(missing - listed) + " more";
-            add(group.first_line, "group " + quoted(name) + " has no frame " + list + " (its frames run to " +
+            add(group.first_line, "group " + quote_text(name) + " has no frame " + list + " (its frames run to " +
                                       std::to_string(highest) + "); those slots draw entry 0",
                 FindingKind::group);
         }

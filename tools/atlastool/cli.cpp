@@ -270,15 +270,15 @@ int run_font(Arguments& args, std::ostream& out) {
     font_options.group_name = name;
     FontSummary summary;
     const Group group = rasterise_font(font, font_options, &summary);
-    out << font << ": frames for codes 32 to " << summary.highest_code << " (" << summary.glyphs << " glyphs";
-    if (summary.missing > 0) out << ", " << summary.missing << " codes the font lacks";
-    out << "; the other codes are empty glyphs), cells " << summary.line_height << " px high";
-    if (font_options.uniform_cells) out << " and " << summary.cell_width << " px wide";
-    out << "\n";
     write_atlas({group}, options, output, out,
                 " (" + std::to_string(summary.glyphs) + " glyphs at " + std::to_string(font_options.pixel_size) +
                     " px: lower --size, ask for fewer --chars, or raise --max-size up to " +
                     std::to_string(gfx::max_png_side) + ")");
+    out << "  " << font << ": frames for codes 32 to " << summary.highest_code << " (" << summary.glyphs << " glyphs";
+    if (summary.missing > 0) out << ", " << summary.missing << " codes the font lacks";
+    out << "; the other codes are empty glyphs), cells " << summary.line_height << " px high";
+    if (font_options.uniform_cells) out << " and " << summary.cell_width << " px wide";
+    out << "\n";
     return 0;
 }
 
