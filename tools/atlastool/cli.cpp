@@ -5,8 +5,11 @@
 #include "tools/atlastool/font.h"
 #include "tools/atlastool/output.h"
 #include "tools/atlastool/png_writer.h"
+#include "tools/atlastool/preview.h"
 #include "tools/atlastool/sheet.h"
 #include "tools/atlastool/tool_error.h"
+
+#include "atlimage/text_convert.h"
 
 #include <algorithm>
 #include <charconv>
@@ -24,6 +27,7 @@ Usage:
   atlastool pack  -o OUT [options] INPUT...
   atlastool font  -o OUT --size PX [options] FONT.ttf
   atlastool check FILE.atl...
+  atlastool preview -o OUT.png [--scale N] FILE.atl
   atlastool --help
 
 pack   Packs PNG pictures into OUT.atl and OUT.png. An INPUT is:
@@ -46,6 +50,11 @@ font   Rasterises characters of a TrueType font into one group: frame c - 32 for
 check  Reports what a description allows but is almost certainly a mistake, as
        FILE.atl:LINE: message. Reads FILE.png beside it for the image size.
        Changes nothing.
+preview  Draws OUT.png: the atlas image on a checkerboard, every entry outlined
+       in a colour of its group and labelled where the label fits, a legend of
+       the groups with their frame counts and missing frames, and what check
+       finds marked in red with its line number. Prints what check prints.
+       --scale N enlarges the image N times (nearest neighbour).
 
 Options of pack and font:
   -o, --output OUT   output base: writes OUT.atl and OUT.png ("OUT.atl" works too)
@@ -70,7 +79,7 @@ Only font:
                      monospaced text; fixed = 0 still writes proportional text
   --name NAME        group name (default: the font file name without extension)
 
-Exit status: 0 done (check: nothing found), 1 check found something,
+Exit status: 0 done (check, preview: nothing found), 1 check or preview found something,
 2 bad usage, unreadable input or unwritable output (nothing is written then).
 
 Examples:
@@ -297,6 +306,45 @@ int run_check(Arguments& args, std::ostream& out) {
     return status;
 }
 
+int run_preview(Arguments& args, std::ostream& out) {
+    std::string output;
+    int scale = 1;
+    std::vector<std::string> files;
+    while (!args.done()) {
+        if (is_help(args.peek())) {
+            out << help;
+            return 0;
+        }
+        if (auto v = args.option("--output", "-o")) {
+            output = *v;
+            continue;
+        }
+        if (auto v = args.option("--scale")) {
+            scale = parse_int(*v, "--scale", 1, 64);
+            continue;
+        }
+        if (args.peek().starts_with("-") && args.peek().size() > 1)
+            throw ToolError("preview: unknown option " + args.peek() + " (see atlastool --help)");
+        files.push_back(args.take());
+    }
+    if (output.empty()) throw ToolError("preview: no output given; use -o OUT.png");
+    if (files.size() != 1) throw ToolError("preview: give exactly one description");
+    if (file_name_of(output).empty()) throw ToolError("-o " + output + ": names a folder; give a file name for the PNG");
+    const std::string& file = files.front();
+    const atlas::CheckReport report = check_description(file);
+    // The picture as the library shows it with its default flags: black made transparent
+    // in a picture without alpha.
+    gfx::Pixmap image = gfx::load_png(atlas::detail::companion_image_path(file));
+    gfx::apply_mask(image, 0, 0, 0);
+    const Preview preview = draw_preview(report, image, file_name_of(file), scale);
+    write_files({{output, encode_png(preview.picture)}});
+    const int status = print_findings(file, report, out);
+    out << "wrote " << output << ": " << preview.picture.width << "x" << preview.picture.height << ", "
+        << preview.outlines.size() << " entries outlined, " << preview.legend.size()
+        << (preview.legend.size() == 1 ? " group" : " groups") << " in the legend\n";
+    return status;
+}
+
 }  // namespace
 
 const char* help_text() { return help; }
@@ -316,7 +364,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (command == "pack") return run_pack(rest, out);
         if (command == "font") return run_font(rest, out);
         if (command == "check") return run_check(rest, out);
-        throw ToolError("unknown command \"" + command + "\"; the commands are pack, font and check (see --help)");
+        if (command == "preview") return run_preview(rest, out);
+        throw ToolError("unknown command \"" + command +
+                        "\"; the commands are pack, font, check and preview (see --help)");
     } catch (const ToolError& error) {
         err << "atlastool: " << error.what() << "\n";
         return 2;
