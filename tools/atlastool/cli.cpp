@@ -177,9 +177,9 @@ bool common_option(Arguments& args, std::string& output, PackOptions& options) {
 bool is_help(const std::string& a) { return a == "--help" || a == "-h" || a == "help"; }
 
 // Packs `groups` and writes OUT.atl and OUT.png.
-// `too_big_hint` is added to the message when the entries do not fit.
+// `too_big` replaces the packer's message when the entries do not fit.
 void write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
-                 std::ostream& out, const std::string& too_big_hint = "") {
+                 std::ostream& out, const std::string& too_big = "") {
     const std::string base = output_base(output);
     if (file_name_of(base).empty())
         throw ToolError("-o " + output + ": names a folder; give a file name in it, such as " + base + "atlas");
@@ -189,7 +189,7 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
     try {
         atlas = pack_groups(groups, options);
     } catch (const DoesNotFit& error) {
-        throw ToolError(atl_path + ": " + error.what() + too_big_hint);
+        throw ToolError(atl_path + ": " + (too_big.empty() ? std::string(error.what()) : too_big));
     }
     const std::string text = format_description(atlas, file_name_of(atl_path));
     // The picture first: the description is what a program opens, so it changes last.
@@ -279,14 +279,20 @@ int run_font(Arguments& args, std::ostream& out) {
     font_options.group_name = name;
     FontSummary summary;
     const Group group = rasterise_font(font, font_options, &summary);
+    const int limit = options.max_size;
     write_atlas({group}, options, output, out,
-                " (" + std::to_string(summary.glyphs) + " glyphs at " + std::to_string(font_options.pixel_size) +
-                    " px: lower --size, ask for fewer --chars, or raise --max-size up to " +
+                std::to_string(summary.glyphs) + " glyphs at " + std::to_string(font_options.pixel_size) +
+                    " px do not fit within --max-size " + std::to_string(limit) + "; lower --size, ask for fewer --chars, or raise --max-size (up to " +
                     std::to_string(gfx::max_png_side) + ")");
-    out << "  " << font << ": frames for codes 32 to " << summary.highest_code << " (" << summary.glyphs << " glyphs";
-    if (summary.missing > 0) out << ", " << summary.missing << " codes the font lacks";
-    out << "; the other codes are empty glyphs), cells " << summary.line_height << " px high";
-    if (font_options.uniform_cells) out << " and " << summary.cell_width << " px wide";
+    const int empty = summary.highest_code - first_glyph_code + 1 - summary.glyphs;
+    out << "  codes 32 to " << summary.highest_code << ": " << summary.glyphs << " glyphs";
+    if (empty > 0) {
+        out << ", " << empty << " empty (";
+        if (summary.missing > 0) out << summary.missing << " of them not in the font, the others ";
+        out << "not asked for)";
+    }
+    out << "; cells " << summary.line_height << " px high";
+    if (font_options.uniform_cells) out << ", all " << summary.cell_width << " px wide";
     out << "\n";
     return 0;
 }

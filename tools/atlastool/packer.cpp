@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace atlastool {
 namespace {
@@ -223,8 +225,11 @@ PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& opt
 
 double packing_efficiency(const PackedAtlas& atlas) {
     if (atlas.image.empty()) return 0.0;
+    // Entries that show one rectangle together count it once.
+    std::set<std::tuple<int, int, int, int>> rectangles;
+    for (const auto& e : atlas.entries) rectangles.emplace(e.x, e.y, e.width, e.height);
     double used = 0.0;
-    for (const auto& e : atlas.entries) used += static_cast<double>(e.width) * e.height;
+    for (const auto& [x, y, w, h] : rectangles) used += static_cast<double>(w) * h;
     return used / (static_cast<double>(next_pow2(atlas.image.width)) * next_pow2(atlas.image.height));
 }
 

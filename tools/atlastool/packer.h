@@ -87,7 +87,7 @@ PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& opt
 // black. A picture without any visible texel is left as it is.
 void bleed_transparent_texels(gfx::Pixmap& image);
 
-// Sum of the entries' areas over the area of the power-of-two texture the library
+// Sum of the areas of the entries' distinct rectangles over the area of the power-of-two texture the library
 // makes for `atlas.image` (0 for an empty picture).
 double packing_efficiency(const PackedAtlas& atlas);
 
