@@ -230,7 +230,7 @@ int run_pack(Arguments& args, std::ostream& out) {
 
     std::vector<SheetInput> parsed;
     for (const auto& input : inputs) parsed.push_back(parse_sheet_input(input));
-    write_atlas(load_inputs(parsed), options, output, out);
+    write_atlas(load_inputs(parsed, largest_atlas_area(options)), options, output, out);
     return 0;
 }
 
@@ -277,13 +277,22 @@ int run_font(Arguments& args, std::ostream& out) {
     if (const auto problem = name_problem(name))
         throw ToolError(font + ": the group name \"" + name + "\" " + *problem + "; choose another with --name");
     font_options.group_name = name;
+    font_options.max_pixels = largest_atlas_area(options);
+    std::vector<bool> asked(highest_glyph_code + 1, false);
+    for (const auto& r : font_options.codes) std::fill(asked.begin() + r.first, asked.begin() + r.last + 1, true);
+    const std::string too_big = std::to_string(std::count(asked.begin(), asked.end(), true)) + " characters at " +
+                                std::to_string(font_options.pixel_size) + " px do not fit within --max-size " +
+                                std::to_string(options.max_size) +
+                                "; lower --size, ask for fewer --chars, or raise --max-size (up to " +
+                                std::to_string(gfx::max_png_side) + ")";
     FontSummary summary;
-    const Group group = rasterise_font(font, font_options, &summary);
-    const int limit = options.max_size;
-    write_atlas({group}, options, output, out,
-                std::to_string(summary.glyphs) + " glyphs at " + std::to_string(font_options.pixel_size) +
-                    " px do not fit within --max-size " + std::to_string(limit) + "; lower --size, ask for fewer --chars, or raise --max-size (up to " +
-                    std::to_string(gfx::max_png_side) + ")");
+    Group group;
+    try {
+        group = rasterise_font(font, font_options, &summary);
+    } catch (const TooManyPixels&) {
+        throw ToolError(output_base(output) + ".atl: " + too_big);
+    }
+    write_atlas({group}, options, output, out, too_big);
     const int empty = summary.highest_code - first_glyph_code + 1 - summary.glyphs;
     out << "  codes 32 to " << summary.highest_code << ": " << summary.glyphs << " glyphs";
     if (empty > 0) {

@@ -165,6 +165,7 @@ Group rasterise_font(const std::string& path, const FontOptions& options, FontSu
     std::vector<std::optional<Glyph>> glyphs;
     FontSummary made;
     made.highest_code = highest;
+    std::int64_t ink_pixels = 0;
     int ascent = static_cast<int>((raw_face->size->metrics.ascender + 63) >> 6);
     int descent = static_cast<int>((-raw_face->size->metrics.descender + 63) >> 6);
     for (int code = first_glyph_code; code <= highest; ++code) {
@@ -180,6 +181,8 @@ Group rasterise_font(const std::string& path, const FontOptions& options, FontSu
         ++made.glyphs;
         glyphs.emplace_back(render_glyph(raw_face, code, path));
         const Glyph& g = *glyphs.back();
+        ink_pixels += std::int64_t{g.width} * g.height;
+        if (ink_pixels > options.max_pixels) throw TooManyPixels(path + ": the glyphs need more pixels than the atlas can hold");
         if (g.height > 0) {
             ascent = std::max(ascent, g.top);
             descent = std::max(descent, g.height - g.top);
@@ -202,7 +205,8 @@ Group rasterise_font(const std::string& path, const FontOptions& options, FontSu
     Group group;
     group.name = options.group_name;
     group.source = path;
-    int first_blank = -1;  // the frame whose rectangle every picture without ink shares
+    int first_blank = -1;
+    std::int64_t cell_pixels = 0;  // the frame whose rectangle every picture without ink shares
     for (const auto& g : glyphs) {
         const GlyphInk ink = ink_of(g);
         const int w = uniform > 0 ? uniform : glyph_cell_width(ink.ink_width, ink.bearing, ink.advance);
@@ -216,6 +220,8 @@ Group rasterise_font(const std::string& path, const FontOptions& options, FontSu
             continue;
         }
         if (blank) first_blank = static_cast<int>(group.frames.size());
+        cell_pixels += std::int64_t{w} * line_height;
+        if (cell_pixels > options.max_pixels) throw TooManyPixels(path + ": the glyphs need more pixels than the atlas can hold");
         frame.pixels.width = w;
         frame.pixels.height = line_height;
         frame.pixels.has_alpha = true;

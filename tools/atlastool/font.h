@@ -32,7 +32,9 @@
 #pragma once
 
 #include "tools/atlastool/packer.h"
+#include "tools/atlastool/tool_error.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,11 +50,20 @@ struct CodeRange {
     int last = 0;  // inclusive
 };
 
+class TooManyPixels : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
 struct FontOptions {
     int pixel_size = 0;
     std::string group_name;
     std::vector<CodeRange> codes{{first_glyph_code, last_glyph_code}};
     bool uniform_cells = false;
+    // Rasterising stops with a ToolError once the glyph cells add up to more pixels
+    // than this (they could not fit into the atlas), so that a large size with a large
+    // range cannot fill the memory first.
+    std::int64_t max_pixels = std::int64_t{4096} * 4096;
 };
 
 // Reads a --chars list: ranges "A-B" and single codes "A", separated by ",", each code
@@ -72,7 +83,7 @@ struct FontSummary {
 
 // Rasterises the codes of `options` of the font at `path` into the group
 // `options.group_name`. Throws ToolError naming the file when FreeType cannot read it
-// or cannot set the size.
+// or cannot set the size, and TooManyPixels when the glyphs exceed options.max_pixels.
 Group rasterise_font(const std::string& path, const FontOptions& options, FontSummary* summary = nullptr);
 
 // The narrowest cell width for a glyph of `ink_width` pixels whose ink starts

@@ -77,6 +77,12 @@ void copy_with_extrusion(const gfx::Pixmap& source, gfx::Pixmap& target, int lef
 
 }  // namespace
 
+std::int64_t largest_atlas_area(const PackOptions& options) {
+    if (options.size_mode == SizeMode::fixed) return std::int64_t{options.fixed_width} * options.fixed_height;
+    const std::int64_t side = largest_pow2_within(options.max_size);
+    return side * side;
+}
+
 void bleed_transparent_texels(gfx::Pixmap& image) {
     const int w = image.width;
     const int h = image.height;

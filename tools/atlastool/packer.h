@@ -29,6 +29,7 @@
 
 #include "atlimage/platform/png_loader.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,10 @@ struct PackedAtlas {
 // input file) or group names repeat, and DoesNotFit when all entries together do not
 // fit.
 PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& options);
+
+// The most pixels an atlas made with `options` can have: inputs whose pictures add up
+// to more cannot fit, and are refused before more of them are read.
+std::int64_t largest_atlas_area(const PackOptions& options);
 
 // Gives every texel of alpha 0 the colour of its nearest texel with alpha above 0
 // (nearest in steps to any of the eight neighbours; alpha stays 0), so that linear

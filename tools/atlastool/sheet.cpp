@@ -206,8 +206,9 @@ std::vector<std::string> folder_pictures(const std::string& folder) {
     return paths;
 }
 
-std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs) {
+std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels) {
     std::vector<Group> groups;
+    std::int64_t pixels = 0;
     std::map<std::string, std::size_t> by_name;  // group name -> index in groups
     std::map<std::string, bool> named;           // group name -> came from "=NAME"
     for (const auto& input : inputs) {
@@ -218,6 +219,12 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs) {
             SheetInput one = input;
             one.path = file;
             Group loaded = load_sheet(one);
+            for (const auto& frame : loaded.frames)
+                pixels += std::int64_t{frame.pixels.width} * frame.pixels.height;
+            if (pixels > max_pixels)
+                throw ToolError(file + ": the pictures up to this one have " + std::to_string(pixels) +
+                                " pixels, more than the atlas can hold (" + std::to_string(max_pixels) +
+                                "); raise --max-size or split the atlas");
             const bool explicit_name = !input.name.empty();
             const auto found = by_name.find(loaded.name);
             if (found == by_name.end()) {

@@ -19,6 +19,7 @@
 
 #include "tools/atlastool/packer.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,9 @@ bool natural_less(std::string_view a, std::string_view b);
 
 // Loads every input (folders expanded) and merges the frames of inputs that name the
 // same group, groups in the order of their first input. Throws ToolError for the first
-// input that cannot be used, or for unnamed groups whose names clash.
-std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs);
+// input that cannot be used, for unnamed groups whose names clash, and as soon as the
+// pictures read add up to more than `max_pixels` (they could not fit into one atlas;
+// this keeps a folder of huge pictures from filling the memory first).
+std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels);
 
 }  // namespace atlastool
