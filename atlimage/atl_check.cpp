@@ -356,19 +356,19 @@ CheckReport check_description_text(std::string_view text, int image_width, int i
 
 CheckReport check_description(const std::string& url) {
     CheckReport failed;
-    const auto stream = gfx::open_stream(url);
+    gfx::LoadError why;
+    const auto stream = gfx::open_stream(url, &why);
     if (!stream) {
         std::error_code ignored;
         const bool folder = !url.starts_with(gfx::embedded_url_prefix) && std::filesystem::is_directory(url, ignored);
-        failed.error = url + (folder ? ": is a folder, not a description" : ": cannot open the description");
+        failed.error = folder ? url + ": is a folder, not a description" : why.message();
         return failed;
     }
     const std::vector<unsigned char> bytes = stream->read_all();
     stream->close();
-    const std::string image_path = detail::companion_image_path(url);
-    const gfx::Pixmap image = gfx::load_png(image_path);
+    const gfx::Pixmap image = gfx::load_png(detail::companion_image_path(url), &why);
     if (image.empty()) {
-        failed.error = image_path + ": cannot read the image of " + url;
+        failed.error = why.message() + " (the image of " + url + ")";
         return failed;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

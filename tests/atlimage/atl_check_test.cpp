@@ -182,10 +182,10 @@ TEST(AtlCheck, UnreadableFilesAreErrorsNotFindings) {
         const char* error;
     };
     const Case cases[] = {
-        {"missing.atl", "missing.atl: cannot open the description"},
+        {"missing.atl", "missing.atl: not found"},
         {"folder.atl", "folder.atl: is a folder, not a description"},
-        {"noimage.atl", "noimage.png: cannot read the image of "},
-        {"badimage.atl", "badimage.png: cannot read the image of "},
+        {"noimage.atl", "noimage.png: not found (the image of "},
+        {"badimage.atl", "badimage.png: not a PNG file (the image of "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

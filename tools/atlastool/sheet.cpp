@@ -116,8 +116,11 @@ Group load_sheet(const SheetInput& input) {
                         "; choose another with " + input.path + "=NAME");
 
     const auto bytes = read_file(input.path);
-    gfx::Pixmap picture = gfx::decode_png(bytes);
-    if (picture.empty()) throw ToolError(input.path + ": not a PNG file that can be decoded");
+    gfx::LoadError why;
+    gfx::Pixmap picture = gfx::decode_png(bytes, &why);
+    if (picture.empty())
+        throw ToolError(input.path + ": " + std::string(gfx::describe(why.failure)) +
+                        (why.detail.empty() ? "" : ": " + why.detail));
     // The library's loader makes black transparent in pictures without alpha; the atlas
     // is RGBA, so the same pixels are made transparent here, once and for all.
     gfx::apply_mask(picture, 0, 0, 0);
