@@ -50,7 +50,8 @@ font   Rasterises characters of a TrueType font into one group: frame c - 32 for
 check  Reports what a description allows but is almost certainly a mistake, as
        FILE.atl:LINE: message. Reads FILE.png beside it for the image size.
        Changes nothing.
-preview  Draws OUT.png: the atlas image on a checkerboard, every entry outlined
+preview
+       Draws OUT.png: the atlas image on a checkerboard, every entry outlined
        in a colour of its group and labelled where the label fits, a legend of
        the groups with their frame counts and missing frames, and what check
        finds marked in red with its line number. Prints what check prints.
@@ -79,14 +80,16 @@ Only font:
                      monospaced text; fixed = 0 still writes proportional text
   --name NAME        group name (default: the font file name without extension)
 
-Exit status: 0 done (check, preview: nothing found), 1 check or preview found something,
-2 bad usage, unreadable input or unwritable output (nothing is written then).
+Exit status: 0 done (check, preview: nothing found), 1 check or preview found
+something, 2 bad usage, unreadable input or unwritable output (nothing is written
+then).
 
 Examples:
   atlastool pack -o art/sprites --extrude 1 ships.png:32x16 boss.png ui/ok.png=button
   atlastool pack -o art/hero hero/walk/=walk hero/jump_0.png=jump hero/jump_1.png=jump
   atlastool font -o art/sans --size 16 --chars 32-126,160-255 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
   atlastool check art/sprites.atl
+  atlastool preview -o art/sprites-preview.png --scale 2 art/sprites.atl
 )";
 
 // Command-line reading: "--opt value" and "--opt=value" both work; "--" ends options.
