@@ -219,18 +219,22 @@ Preview draw_preview(const atlas::CheckReport& report, const gfx::Pixmap& atlas_
     if (canvas_w > gfx::max_png_side || canvas_h > gfx::max_png_side ||
         static_cast<std::uint64_t>(canvas_w) * static_cast<std::uint64_t>(canvas_h) > gfx::max_png_pixels)
         throw ToolError("the preview would be " + std::to_string(canvas_w) + "x" + std::to_string(canvas_h) +
-                        " pixels, more than a PNG may have here; lower --scale");
+                        " pixels, more than a PNG may have here" + (scale > 1 ? "; lower --scale" : ""));
 
     Preview preview;
     Canvas canvas(static_cast<int>(canvas_w), static_cast<int>(canvas_h), background);
     const int origin_x = margin - shown_left * scale;  // image pixel 0 on the canvas
     const int origin_y = margin - shown_top * scale;
     preview.image = {origin_x, origin_y, image_w * scale, image_h * scale};
+    // Rectangles are cut to the area shown (plus a pixel, so that a cut edge draws no
+    // border), which also keeps crafted coordinates within the range of int.
     const auto to_canvas = [&](double x, double y, double w, double h) {
-        const int x0 = origin_x + static_cast<int>(std::floor(x * scale));
-        const int y0 = origin_y + static_cast<int>(std::floor(y * scale));
-        const int x1 = origin_x + static_cast<int>(std::ceil((x + w) * scale));
-        const int y1 = origin_y + static_cast<int>(std::ceil((y + h) * scale));
+        const auto cx = [&](double v) { return std::clamp(v, left - 1.0, right + 1.0) * scale; };
+        const auto cy = [&](double v) { return std::clamp(v, top - 1.0, bottom + 1.0) * scale; };
+        const int x0 = origin_x + static_cast<int>(std::floor(cx(x)));
+        const int y0 = origin_y + static_cast<int>(std::floor(cy(y)));
+        const int x1 = origin_x + static_cast<int>(std::ceil(cx(x + w)));
+        const int y1 = origin_y + static_cast<int>(std::ceil(cy(y + h)));
         return PreviewBox{x0, y0, x1 - x0, y1 - y0};
     };
 

@@ -197,6 +197,25 @@ TEST(AtlastoolPreview, MistakesAreMarkedInRedWhereTheyAre) {
     }
 }
 
+// Coordinates far outside the image are cut to the area shown: the picture stays small
+// and the far entries are still marked.
+TEST(AtlastoolPreview, FarAwayRectanglesAreCutToTheAreaShown) {
+    const auto report = atlas::check_description_text("#frames: 3\n"
+                                                      "huge, -1e30, 5, 1e31, 8, 0, a, 0\n"
+                                                      "far, 1e38, 1e38, 1e38, 1e38, 0, b, 0\n"
+                                                      "ok, 2, 2, 4, 4, 4, c, 0\n",
+                                                      64, 64);
+    const Preview preview = atlastool::draw_preview(report, gfx::Pixmap{}, "far.atl", 1);
+    EXPECT_LT(preview.picture.width, 64 * 3 + 400);
+    EXPECT_LT(preview.picture.height, 64 * 3 + 100);
+    ASSERT_EQ(preview.outlines.size(), 3u);
+    for (const auto& o : preview.outlines) {
+        EXPECT_GE(o.box.x, 0);
+        EXPECT_LE(o.box.x + o.box.width, preview.picture.width);
+    }
+    EXPECT_FALSE(preview.marks.empty());
+}
+
 TEST(AtlastoolPreview, BadInputWritesNothing) {
     ScratchDir dir;
     write_text(dir / "broken.atl", "#frames: 1\r\na_0, 0, 0, 4, 4, 4, a, 0\r\n");
