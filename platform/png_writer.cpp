@@ -1,6 +1,7 @@
 #include "atlimage/platform/png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -28,13 +29,22 @@ struct EncodeState {
     ~EncodeState() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
-bool encode_into(EncodeState& state, const Pixmap& pixmap) {
+bool encode_into(EncodeState& state, const Pixmap& pixmap, PngRowFilter filter) {
     if (setjmp(png_jmpbuf(state.png))) return false;
     png_set_write_fn(state.png, &state.out, append_bytes, no_flush);
     png_set_IHDR(state.png, state.info, static_cast<png_uint_32>(pixmap.width), static_cast<png_uint_32>(pixmap.height),
                  8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(state.png, 9);
-    png_set_filter(state.png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    if (filter == PngRowFilter::paeth) {
+        // libpng's defaults would pick a strategy from the filters; fixed here as the
+        // art's bytes were made.
+        png_set_filter(state.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+        png_set_compression_mem_level(state.png, 8);
+        png_set_compression_window_bits(state.png, 15);
+        png_set_compression_strategy(state.png, Z_DEFAULT_STRATEGY);
+    } else {
+        png_set_filter(state.png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    }
     png_write_info(state.png, state.info);
     png_write_image(state.png, state.rows.data());
     png_write_end(state.png, state.info);
@@ -43,7 +53,7 @@ bool encode_into(EncodeState& state, const Pixmap& pixmap) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_png(const Pixmap& pixmap) {
+std::vector<std::uint8_t> encode_png(const Pixmap& pixmap, PngRowFilter filter) {
     if (pixmap.empty()) return {};
     if (pixmap.rgba.size() != static_cast<std::size_t>(pixmap.width) * static_cast<std::size_t>(pixmap.height) * 4)
         return {};
@@ -57,7 +67,7 @@ std::vector<std::uint8_t> encode_png(const Pixmap& pixmap) {
         const std::size_t stride = static_cast<std::size_t>(pixmap.width) * 4;
         for (std::size_t y = 0; y < state.rows.size(); ++y)
             state.rows[y] = const_cast<png_bytep>(pixmap.rgba.data() + y * stride);
-        if (!encode_into(state, pixmap)) return {};
+        if (!encode_into(state, pixmap, filter)) return {};
         return std::move(state.out);
     } catch (const std::bad_alloc&) {
         return {};

@@ -22,13 +22,16 @@ gfx::Pixmap gradient(int width, int height) {
 
 TEST(PngWriter, RoundTripsEveryByteAndIsDeterministic) {
     const gfx::Pixmap picture = gradient(29, 17);
-    const auto bytes = gfx::encode_png(picture);
-    ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(gfx::encode_png(picture), bytes);
-    const gfx::Pixmap back = gfx::decode_png(bytes);
-    EXPECT_EQ(back.width, 29);
-    EXPECT_EQ(back.height, 17);
-    EXPECT_EQ(back.rgba, picture.rgba);
+    for (const auto filter : {gfx::PngRowFilter::all, gfx::PngRowFilter::paeth}) {
+        SCOPED_TRACE(filter == gfx::PngRowFilter::all ? "all filters" : "Paeth");
+        const auto bytes = gfx::encode_png(picture, filter);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(gfx::encode_png(picture, filter), bytes);
+        const gfx::Pixmap back = gfx::decode_png(bytes);
+        EXPECT_EQ(back.width, 29);
+        EXPECT_EQ(back.height, 17);
+        EXPECT_EQ(back.rgba, picture.rgba);
+    }
 }
 
 TEST(PngWriter, RefusesPicturesThatDoNotHoldTogether) {
