@@ -7,7 +7,15 @@
 //     has on Windows-only programs) keeps the texture coordinates of its four corners.
 // Code that points a frame at a sub-rectangle (an atlas entry) tells them apart with
 // kind() and sets the coordinates the frame's own way.
+//
+// A frame may carry the tight shape of what it shows (frame_shape.h), which the front
+// end draws instead of the whole rectangle. set_shape() ties the shape to the texture
+// coordinates the frame has at that moment; once they change, shape() gives null and
+// the frame draws whole again, so code that points a frame elsewhere without knowing
+// about shapes still draws right.
 #pragma once
+
+#include "atlimage/platform/frame_shape.h"
 
 #include <cstdint>
 
@@ -23,7 +31,23 @@ public:
     virtual ~TImageFrame() = default;
     virtual FrameKind kind() const = 0;
 
+    // The shape for the present texture coordinates; null to draw the whole rectangle.
+    const FrameShape* shape() const { return shape_ != nullptr && same_coords() ? shape_ : nullptr; }
+    // Ties `shape` (null: none) to the present texture coordinates. The shape must
+    // outlive its use by this frame.
+    void set_shape(const FrameShape* shape) {
+        shape_ = shape;
+        keep_coords();
+    }
+
     TextureHandle texture = 0;
+
+protected:
+    virtual bool same_coords() const = 0;
+    virtual void keep_coords() = 0;
+
+private:
+    const FrameShape* shape_ = nullptr;
 };
 
 class TGLImageFrame final : public TImageFrame {
@@ -35,6 +59,20 @@ public:
     float top = 0.0f;
     float right = 1.0f;
     float bottom = 1.0f;
+
+protected:
+    bool same_coords() const override {
+        return left == kept_[0] && top == kept_[1] && right == kept_[2] && bottom == kept_[3];
+    }
+    void keep_coords() override {
+        kept_[0] = left;
+        kept_[1] = top;
+        kept_[2] = right;
+        kept_[3] = bottom;
+    }
+
+private:
+    float kept_[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 };
 
 class TSdlImageFrame final : public TImageFrame {
@@ -53,6 +91,23 @@ public:
     // Corners in the order top-left, top-right, bottom-right, bottom-left.
     float u[4] = {0.0f, 1.0f, 1.0f, 0.0f};
     float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+
+protected:
+    bool same_coords() const override {
+        for (int i = 0; i < 4; ++i)
+            if (u[i] != kept_u_[i] || v[i] != kept_v_[i]) return false;
+        return true;
+    }
+    void keep_coords() override {
+        for (int i = 0; i < 4; ++i) {
+            kept_u_[i] = u[i];
+            kept_v_[i] = v[i];
+        }
+    }
+
+private:
+    float kept_u_[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    float kept_v_[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 };
 
 }  // namespace gfx
