@@ -9,9 +9,15 @@
 namespace gfx {
 namespace {
 
-// The measured polygon rule (see polygon_pays): placeholder, set from measurement.
-constexpr float polygon_rule_max_share = 0.0f;
-constexpr float polygon_rule_min_area = 1e30f;
+// The measured polygon rule (see polygon_pays). On llvmpipe, the only rasteriser this
+// was measured on, the benchmark scene with every sprite that has a polygon drawn as
+// one (about 2.3 times the triangles, 0.8 of the rectangles' area) took 1.21 times the
+// trimmed rectangles' frame time on OpenGL and 1.10 on the SDL renderer: blocks along
+// a fan's inner edges are shaded once per triangle, which costs more than the corners
+// save at every size measured. So no polygon pays here and the rule never picks one;
+// Geometry::polygons still draws them, for rasterisers where area is what counts.
+constexpr float polygon_rule_max_share = 0.0f;      // a polygon no larger than this share...
+constexpr float polygon_rule_min_area = 1e30f;      // ...over a rectangle at least this large
 
 // Everything the front end knows. Never destroyed: images and fonts held in static
 // objects may release their textures during static destruction, after which a
@@ -161,12 +167,28 @@ void emit_frame(const TImageFrame& frame, float ax, float ay, float x0, float y0
         s.backend->draw_polygon(frame.texture, p, n);
         return;
     }
+    // The trimmed rectangle: its edges are worked out once, then its corners go through
+    // the transform as a whole quad's do.
+    const Corners t{c.px, c.py, blend(x0, x1, shape->x0), blend(y0, y1, shape->y0), blend(x0, x1, shape->x1),
+                    blend(y0, y1, shape->y1)};
     Vertex q[4];
-    const float fx[4] = {shape->x0, shape->x1, shape->x1, shape->x0};
-    const float fy[4] = {shape->y0, shape->y0, shape->y1, shape->y1};
-    for (int i = 0; i < 4; ++i) {
-        place(q[i], s, c, fx[i], fy[i]);
-        texture_at(q[i], frame, fx[i], fy[i]);
+    place(q[0], s, t, 0.0f, 0.0f);
+    place(q[1], s, t, 1.0f, 0.0f);
+    place(q[2], s, t, 1.0f, 1.0f);
+    place(q[3], s, t, 0.0f, 1.0f);
+    if (frame.kind() == FrameKind::opengl) {
+        const auto& gl = static_cast<const TGLImageFrame&>(frame);
+        const float u0 = blend(gl.left, gl.right, shape->x0), u1 = blend(gl.left, gl.right, shape->x1);
+        const float v0 = blend(gl.top, gl.bottom, shape->y0), v1 = blend(gl.top, gl.bottom, shape->y1);
+        q[0].u = u0; q[0].v = v0;
+        q[1].u = u1; q[1].v = v0;
+        q[2].u = u1; q[2].v = v1;
+        q[3].u = u0; q[3].v = v1;
+    } else {
+        texture_at(q[0], frame, shape->x0, shape->y0);
+        texture_at(q[1], frame, shape->x1, shape->y0);
+        texture_at(q[2], frame, shape->x1, shape->y1);
+        texture_at(q[3], frame, shape->x0, shape->y1);
     }
     s.backend->draw_quad(frame.texture, q);
 }

@@ -32,26 +32,26 @@ public:
     virtual FrameKind kind() const = 0;
 
     // The shape for the present texture coordinates; null to draw the whole rectangle.
-    const FrameShape* shape() const { return shape_ != nullptr && same_coords() ? shape_ : nullptr; }
+    // Not virtual: it is on every draw's path (defined below the two frame kinds).
+    const FrameShape* shape() const;
     // Ties `shape` (null: none) to the present texture coordinates. The shape must
     // outlive its use by this frame.
-    void set_shape(const FrameShape* shape) {
-        shape_ = shape;
-        keep_coords();
-    }
+    void set_shape(const FrameShape* shape);
 
     TextureHandle texture = 0;
 
 protected:
-    virtual bool same_coords() const = 0;
-    virtual void keep_coords() = 0;
+    explicit TImageFrame(FrameKind kind) : kind_(kind) {}
 
 private:
+    FrameKind kind_;
     const FrameShape* shape_ = nullptr;
+    float kept_[8] = {};  // the coordinates `shape_` belongs to
 };
 
 class TGLImageFrame final : public TImageFrame {
 public:
+    TGLImageFrame() : TImageFrame(FrameKind::opengl) {}
     FrameKind kind() const override { return FrameKind::opengl; }
 
     // Texture coordinates of the frame's left, top, right and bottom edges.
@@ -59,24 +59,11 @@ public:
     float top = 0.0f;
     float right = 1.0f;
     float bottom = 1.0f;
-
-protected:
-    bool same_coords() const override {
-        return left == kept_[0] && top == kept_[1] && right == kept_[2] && bottom == kept_[3];
-    }
-    void keep_coords() override {
-        kept_[0] = left;
-        kept_[1] = top;
-        kept_[2] = right;
-        kept_[3] = bottom;
-    }
-
-private:
-    float kept_[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 };
 
 class TSdlImageFrame final : public TImageFrame {
 public:
+    TSdlImageFrame() : TImageFrame(FrameKind::sdl_renderer) {}
     FrameKind kind() const override { return FrameKind::sdl_renderer; }
 
     // Sets the four corners from a rectangle: top-left (u0, v0), top-right (u1, v0),
@@ -91,23 +78,36 @@ public:
     // Corners in the order top-left, top-right, bottom-right, bottom-left.
     float u[4] = {0.0f, 1.0f, 1.0f, 0.0f};
     float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-
-protected:
-    bool same_coords() const override {
-        for (int i = 0; i < 4; ++i)
-            if (u[i] != kept_u_[i] || v[i] != kept_v_[i]) return false;
-        return true;
-    }
-    void keep_coords() override {
-        for (int i = 0; i < 4; ++i) {
-            kept_u_[i] = u[i];
-            kept_v_[i] = v[i];
-        }
-    }
-
-private:
-    float kept_u_[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-    float kept_v_[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 };
+
+inline const FrameShape* TImageFrame::shape() const {
+    if (shape_ == nullptr) return nullptr;
+    if (kind_ == FrameKind::opengl) {
+        const auto& gl = static_cast<const TGLImageFrame&>(*this);
+        return gl.left == kept_[0] && gl.top == kept_[1] && gl.right == kept_[2] && gl.bottom == kept_[3] ? shape_
+                                                                                                          : nullptr;
+    }
+    const auto& sdl = static_cast<const TSdlImageFrame&>(*this);
+    for (int i = 0; i < 4; ++i)
+        if (sdl.u[i] != kept_[i] || sdl.v[i] != kept_[4 + i]) return nullptr;
+    return shape_;
+}
+
+inline void TImageFrame::set_shape(const FrameShape* shape) {
+    shape_ = shape;
+    if (kind_ == FrameKind::opengl) {
+        const auto& gl = static_cast<const TGLImageFrame&>(*this);
+        kept_[0] = gl.left;
+        kept_[1] = gl.top;
+        kept_[2] = gl.right;
+        kept_[3] = gl.bottom;
+        return;
+    }
+    const auto& sdl = static_cast<const TSdlImageFrame&>(*this);
+    for (int i = 0; i < 4; ++i) {
+        kept_[i] = sdl.u[i];
+        kept_[4 + i] = sdl.v[i];
+    }
+}
 
 }  // namespace gfx
