@@ -415,7 +415,8 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
     bench::StartUp(switches);
     if (!gfx::display_is_open()) {
         progress.clear();
-        std::fprintf(stderr, "atlasbench-measure: no display could be opened (run under xvfb-run -a)\n");
+        std::fprintf(stderr, "atlasbench-measure: cannot open a window: %s (run it under xvfb-run -a)\n",
+                     gfx::display_error().c_str());
         return 1;
     }
     const std::shared_ptr<atlas::TAtl> atlas = TPart::atlasImages[0] ? TPart::atlasImages[0]->atlas : nullptr;

@@ -202,7 +202,10 @@ private:
 
 bool GlBackend::open(const DisplayMode& mode) {
     close();
-    if (!detail::init_sdl_video()) return false;
+    if (mode.width <= 0 || mode.height <= 0)
+        return open_failed("cannot open a display of " + std::to_string(mode.width) + "x" +
+                           std::to_string(mode.height) + " pixels");
+    if (!detail::init_sdl_video()) return open_failed(std::string("cannot start SDL video: ") + SDL_GetError());
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -215,12 +218,13 @@ bool GlBackend::open(const DisplayMode& mode) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     const detail::SdlWindow window = detail::create_sdl_window(mode, SDL_WINDOW_OPENGL);
-    if (window.window == nullptr) return false;
+    if (window.window == nullptr) return open_failed(std::string("cannot create an OpenGL window: ") + SDL_GetError());
     SDL_GLContext context = SDL_GL_CreateContext(window.window);
     if (context == nullptr || SDL_GL_MakeCurrent(window.window, context) != 0) {
+        std::string reason = std::string("cannot create an OpenGL context: ") + SDL_GetError();
         if (context != nullptr) SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(window.window);
-        return false;
+        return open_failed(std::move(reason));
     }
     window_ = window.window;
     context_ = context;
@@ -232,9 +236,17 @@ bool GlBackend::open(const DisplayMode& mode) {
     int major = 0, minor = 0;
     if (const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION)))
         std::sscanf(version, "%d.%d", &major, &minor);
-    if (major < 2 || !gl2_.load() || !build_program()) {
+    std::string unusable;
+    if (major < 2)
+        unusable = "OpenGL 2.0 or later is needed; the context offers " + std::to_string(major) + "." +
+                   std::to_string(minor);
+    else if (!gl2_.load())
+        unusable = "the OpenGL driver lacks OpenGL 2.0 entry points";
+    else if (!build_program())
+        unusable = "the OpenGL driver cannot build the drawing shader";
+    if (!unusable.empty()) {
         close();
-        return false;
+        return open_failed(std::move(unusable));
     }
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
 
@@ -243,6 +255,7 @@ bool GlBackend::open(const DisplayMode& mode) {
     placement_ = detail::place_display(width_, height_, drawable_width, drawable_height_);
     reset_state_cache();
     start_display(width_, height_);
+    open_succeeded();
     return true;
 }
 

@@ -28,6 +28,7 @@ struct FrontEnd {
     std::uint64_t generation = 1;
     bool auto_mid_handle = false;
     bool exit_handler_installed = false;
+    std::string display_error;
 
     // The twelve items of the drawing state.
     float alpha = 1.0f;
@@ -218,12 +219,15 @@ Backend* current_backend() { return fe().backend.get(); }
 bool open_display(int width, int height, int depth, int hertz, int flags) {
     close_display();
     FrontEnd& s = fe();
-    if (!s.backend) return false;
+    if (!s.backend) select_backend(make_gl_backend());
     const bool opened = s.backend->open(DisplayMode{width, height, depth, hertz, flags | s.default_flags});
+    s.display_error = opened ? std::string() : s.backend->name() + std::string(" back-end: ") + s.backend->open_error();
     ++s.generation;  // textures of any earlier display are gone
     reset_drawing_state();
     return opened;
 }
+
+const std::string& display_error() { return fe().display_error; }
 
 void close_display() {
     FrontEnd& s = fe();

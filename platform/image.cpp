@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace gfx {
 
@@ -117,15 +118,19 @@ std::shared_ptr<TImage> make_image(Pixmap picture, int cell_width, int cell_heig
 }  // namespace
 
 std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
-                                        int count, int flags) {
-    if (cell_width <= 0 || cell_height <= 0) return nullptr;
-    Pixmap picture = load_png(url);
+                                        int count, int flags, LoadError* error) {
+    if (cell_width <= 0 || cell_height <= 0) {
+        fail(error, LoadFailure::bad_cell_size, url,
+             std::to_string(cell_width) + "x" + std::to_string(cell_height));
+        return nullptr;
+    }
+    Pixmap picture = load_png(url, error);
     if (picture.empty()) return nullptr;
     return make_image(std::move(picture), cell_width, cell_height, first_cell, count, flags);
 }
 
-std::shared_ptr<TImage> load_image(std::string_view url, int flags) {
-    Pixmap picture = load_png(url);
+std::shared_ptr<TImage> load_image(std::string_view url, int flags, LoadError* error) {
+    Pixmap picture = load_png(url, error);
     if (picture.empty()) return nullptr;
     const int width = picture.width;
     const int height = picture.height;

@@ -110,13 +110,18 @@ private:
 
 bool SdlRendererBackend::open(const DisplayMode& mode) {
     close();
+    if (mode.width <= 0 || mode.height <= 0)
+        return open_failed("cannot open a display of " + std::to_string(mode.width) + "x" +
+                           std::to_string(mode.height) + " pixels");
+    if (!detail::init_sdl_video()) return open_failed(std::string("cannot start SDL video: ") + SDL_GetError());
     const detail::SdlWindow window = detail::create_sdl_window(mode, 0);
-    if (window.window == nullptr) return false;
+    if (window.window == nullptr) return open_failed(std::string("cannot create a window: ") + SDL_GetError());
     SDL_Renderer* renderer = SDL_CreateRenderer(window.window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) renderer = SDL_CreateRenderer(window.window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
+        std::string reason = std::string("cannot create an SDL renderer: ") + SDL_GetError();
         SDL_DestroyWindow(window.window);
-        return false;
+        return open_failed(std::move(reason));
     }
     window_ = window.window;
     renderer_ = renderer;
@@ -132,6 +137,7 @@ bool SdlRendererBackend::open(const DisplayMode& mode) {
 
     reset_state_cache();
     start_display(width_, height_);
+    open_succeeded();
     return true;
 }
 

@@ -68,10 +68,14 @@ public:
     // The kind of frame objects the front end creates for this back-end's textures.
     virtual FrameKind frame_kind() const = 0;
 
-    // Opens a display; false when it cannot be had (nothing is open then).
+    // Opens a display; false when it cannot be had (nothing is open then), and
+    // open_error() says why.
     // A mode with depth != 0 asks for full screen; a back-end that cannot switch the
     // screen mode falls back to desktop full screen, then to a window.
     virtual bool open(const DisplayMode& mode) = 0;
+    // One line on why the last open() failed (SDL's own error text included); empty
+    // after a successful open.
+    const std::string& open_error() const { return open_error_; }
     // Closes the display and frees every texture made on it; does nothing when closed.
     virtual void close() = 0;
     virtual bool is_open() const = 0;
@@ -109,6 +113,17 @@ public:
     // Counters of the frame being drawn, and of the last presented frame.
     virtual FrameStats current_stats() const = 0;
     virtual FrameStats last_frame_stats() const = 0;
+
+protected:
+    // Records why open() fails and returns false: `return open_failed("...")`.
+    bool open_failed(std::string reason) {
+        open_error_ = std::move(reason);
+        return false;
+    }
+    void open_succeeded() { open_error_.clear(); }
+
+private:
+    std::string open_error_;
 };
 
 std::unique_ptr<Backend> make_gl_backend();

@@ -34,6 +34,7 @@
 #include "atlimage/platform/image.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace gfx {
@@ -43,12 +44,16 @@ class ImageFont;
 // ---- back-end and display ------------------------------------------------------------
 
 // Makes `backend` the one that the next open_display uses; closes any open display.
-// `default_flags` are added to the flags of every later opening.
+// `default_flags` are added to the flags of every later opening. Without a call, the
+// first open_display selects the OpenGL back-end (make_gl_backend()).
 void select_backend(std::unique_ptr<Backend> backend, int default_flags = 2);
 Backend* current_backend();
 
-// Closes the open display and opens a new one; false when it could not be opened.
+// Closes the open display and opens a new one; false when it could not be opened,
+// and display_error() then says why in one line, with SDL's own error text.
 bool open_display(int width, int height, int depth = 0, int hertz = 60, int flags = 0);
+// Why the last open_display failed; empty after one that succeeded.
+const std::string& display_error();
 void close_display();
 bool display_is_open();
 int display_width();

@@ -87,16 +87,17 @@ private:
 };
 
 // Loads a PNG by URL as an image of one frame the size of the picture.
-// Null when the PNG cannot be loaded. With masking on and a picture without alpha,
-// pixels of the current mask colour become transparent. When the automatic centre
-// handle is on (graphics.h), the handle is set to the cell's centre.
-std::shared_ptr<TImage> load_image(std::string_view url, int flags = -1);
+// Null when the PNG cannot be loaded; `error`, when given, says why (load_error.h).
+// With masking on and a picture without alpha, pixels of the current mask colour
+// become transparent. When the automatic centre handle is on (graphics.h), the handle
+// is set to the cell's centre.
+std::shared_ptr<TImage> load_image(std::string_view url, int flags = -1, LoadError* error = nullptr);
 
 // Loads a PNG by URL cut into `count` cells of `cell_width` by `cell_height`,
 // starting at `first_cell`. Null when the PNG cannot be loaded or the cell size is
-// not positive.
+// not positive; `error`, when given, says which.
 std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
-                                        int count, int flags = -1);
+                                        int count, int flags = -1, LoadError* error = nullptr);
 
 // The smallest power of two not below n; 1 for n <= 1.
 int next_pow2(int n);
