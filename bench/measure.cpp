@@ -306,7 +306,7 @@ bool write_chart(const std::string& path, const std::vector<Bar>& bars) {
     double scale_normal = 0.0, scale_stress = 0.0;
     for (const Bar& bar : bars) {
         double& scale = bar.label.find("stress") != std::string::npos ? scale_stress : scale_normal;
-        scale = std::max(scale, bar.slowest);
+        scale = std::max(scale, bar.median * 1.5);  // a stalled slice must not squash the bars
     }
     std::ofstream out(path);
     if (!out) return false;
@@ -314,13 +314,15 @@ bool write_chart(const std::string& path, const std::vector<Bar>& bars) {
         << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text x=\"10\" y=\"22\" font-size=\"15\">atlasbench-measure: ms per frame (median; whisker: fastest to "
-           "slowest slice; stress bars on their own scale)</text>\n";
+           "slowest slice, clipped; stress bars on their own scale)</text>\n";
     char buffer[512];
     int y = top;
     for (const Bar& bar : bars) {
         const bool stress = bar.label.find("stress") != std::string::npos;
         const double scale = stress ? scale_stress : scale_normal;
-        const auto x_of = [&](double ms) { return label_width + (scale > 0.0 ? ms / scale * plot_width : 0.0); };
+        const auto x_of = [&](double ms) {
+            return label_width + (scale > 0.0 ? std::min(ms / scale, 1.0) * plot_width : 0.0);  // whiskers clipped
+        };
         const bool quads = bar.label.find("quads") != std::string::npos;
         const char* fill = stress ? (quads ? "#c9a0dc" : "#7b3fa0") : quads ? "#9ecae1" : "#2171b5";
         std::snprintf(buffer, sizeof buffer,

@@ -149,10 +149,12 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Frames, FrameShapeTable, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
-// A frame inside a larger picture reads its own texels only, in fractions of itself.
-TEST(FrameShape, CellOfALargerPictureSeesOnlyItsOwnTexels) {
-    const Pixmap p = picture_of({"########", "#.......", "#....#..", "#.......", "########"});
-    // Cell of 4 by 3 at (4, 1): only texel (5, 2) is in it, at (1, 1) of the cell.
+// A frame inside a larger picture reads its own texels, in fractions of itself; with
+// filtering also the texels just beyond its edges, which a sample at the edge blends in.
+TEST(FrameShape, CellOfALargerPictureSeesItsOwnTexelsAndFilteringTheirNeighbours) {
+    const Pixmap p = picture_of({"........", "#.......", "#....#..", "#.......", "#......."});
+    // Cell of 4 by 3 at (4, 1): only texel (5, 2) is in it, at (1, 1) of the cell; the
+    // column of texels at x 0 is far from it.
     const FrameShape s = gfx::compute_frame_shape(p, 4, 1, 4, 3, false);
     ASSERT_FALSE(s.full);
     ASSERT_FALSE(s.empty);
@@ -166,6 +168,15 @@ TEST(FrameShape, CellOfALargerPictureSeesOnlyItsOwnTexels) {
     EXPECT_FLOAT_EQ(f.x1, 0.75f);
     EXPECT_FLOAT_EQ(f.y0, 0.0f);
     EXPECT_FLOAT_EQ(f.y1, 1.0f);
+    // A cell of 2 by 4 at (1, 1), empty itself: nothing unfiltered, but filtered the
+    // column at x 0 bleeds into its left edge.
+    EXPECT_TRUE(gfx::compute_frame_shape(p, 1, 1, 2, 4, false).empty);
+    const FrameShape b = gfx::compute_frame_shape(p, 1, 1, 2, 4, true);
+    ASSERT_FALSE(b.empty);
+    EXPECT_FLOAT_EQ(b.x0, 0.0f);
+    EXPECT_FLOAT_EQ(b.x1, 0.5f);  // texel 0 grown to x 2, one texel into the cell
+    EXPECT_FLOAT_EQ(b.y0, 0.0f);
+    EXPECT_FLOAT_EQ(b.y1, 1.0f);
 }
 
 // Frames the pixels cannot vouch for keep their whole rectangle.
