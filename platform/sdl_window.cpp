@@ -5,14 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace gfx::detail {
 namespace {
 
-constexpr const char* window_title = "atlasbench";
+std::string& window_title() {
+    static std::string title = "atlimage";
+    return title;
+}
 
 SDL_Window* make(const DisplayMode& mode, std::uint32_t flags) {
-    return SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mode.width, mode.height,
+    return SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mode.width, mode.height,
                             flags);
 }
 
@@ -114,3 +119,9 @@ std::vector<std::uint8_t> sample_display_rect(const std::vector<std::uint8_t>& o
 }
 
 }  // namespace gfx::detail
+
+namespace gfx {
+
+void set_window_title(std::string_view title) { detail::window_title().assign(title); }
+
+}  // namespace gfx

@@ -94,6 +94,9 @@ const Case cases[] = {
          return (dir / "a.atl").string();
      },
      LoadFailure::not_regular_file, ""},
+    {"description name too long for the file system",
+     [](const fs::path& dir) { return (dir / (std::string(300, 'n') + ".atl")).string(); }, LoadFailure::unreadable,
+     "too long"},
     {"image missing",
      [](const fs::path& dir) {
          write(dir / "a.atl", description);
@@ -154,7 +157,8 @@ TEST_F(AtlLoadError, EachFailureNamesItsFileAndReason) {
 
         gfx::LoadError error;
         error.failure = LoadFailure::png_error;  // stale content must not survive
-        EXPECT_EQ(atlas::TAtl::Load(path("a.atl"), -1, error), nullptr);
+        const std::string atl = file.ends_with(".atl") ? file : path("a.atl");
+        EXPECT_EQ(atlas::TAtl::Load(atl, -1, error), nullptr);
         EXPECT_EQ(error.failure, c.failure) << error.message();
         EXPECT_EQ(error.file, file);
         EXPECT_NE(error.detail.find(c.detail_part), std::string::npos) << error.detail;
@@ -162,7 +166,7 @@ TEST_F(AtlLoadError, EachFailureNamesItsFileAndReason) {
         EXPECT_EQ(line.rfind(file + ": " + std::string(gfx::describe(c.failure)), 0), 0u) << line;
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         // The two-argument form fails alike, only silently.
-        EXPECT_EQ(atlas::TAtl::Load(path("a.atl"), -1), nullptr);
+        EXPECT_EQ(atlas::TAtl::Load(atl, -1), nullptr);
     }
 }
 
@@ -188,6 +192,13 @@ TEST_F(AtlLoadError, SuccessClearsTheError) {
     EXPECT_FALSE(error);
     EXPECT_EQ(error.message(), "");
     EXPECT_EQ(atl->widths.at(0), 4);
+}
+
+TEST_F(AtlLoadError, AnimationWithoutCellsSaysSo) {
+    write(dir_ / "a.png", small_png());
+    gfx::LoadError error;
+    EXPECT_EQ(gfx::load_anim_image(path("a.png"), 0, 4, 0, 1, -1, &error), nullptr);
+    EXPECT_EQ(error.message(), path("a.png") + ": cell size is not positive: 0x4");
 }
 
 TEST(EmbeddedLoadError, UnregisteredBlockIsNotFound) {

@@ -54,6 +54,8 @@ Backend* current_backend();
 bool open_display(int width, int height, int depth = 0, int hertz = 60, int flags = 0);
 // Why the last open_display failed; empty after one that succeeded.
 const std::string& display_error();
+// The title of windows opened from now on ("atlimage" until set).
+void set_window_title(std::string_view title);
 void close_display();
 bool display_is_open();
 int display_width();
