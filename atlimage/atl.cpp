@@ -23,6 +23,7 @@
 //   format says; only frame numbers far beyond anything the rows could fill are cut.
 #include "atlimage/atl.h"
 
+#include "atlimage/atl_shapes.h"
 #include "atlimage/text_convert.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/stream.h"
@@ -162,6 +163,7 @@ std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, gfx
         ++i;
     }
     stream->close();
+    atl->shapes = EntryShapes(*atl, i);
     return atl;
 }
 
@@ -240,6 +242,7 @@ void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float 
     default:
         return;
     }
+    frame->set_shape(e < shapes.size() ? &shapes[e] : nullptr);
     gfx::draw_image_rect(*image, x, y, static_cast<float>(widths[e]), static_cast<float>(heights[e]), 0);
 }
 

@@ -455,10 +455,11 @@ void GlBackend::draw_run(const QuadRun& run) {
         gl2_.VertexAttribPointer(colour_attribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &run.vertices->r);
         gl2_.VertexAttribPointer(texcoord_attribute, 2, GL_FLOAT, GL_FALSE, stride, &run.vertices->u);
     }
-    gl2_.DrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(run.quads * 4 - 1), run.quads * 6, GL_UNSIGNED_SHORT,
-                           run.indices);
+    gl2_.DrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(run.vertex_count - 1), run.index_count,
+                           GL_UNSIGNED_SHORT, run.indices);
     ++current_.draw_calls;
     current_.quads += run.quads;
+    current_.triangles += run.index_count / 3;
 }
 
 void GlBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

@@ -27,6 +27,10 @@ TImage::TImage(Pixmap picture, int cell_width, int cell_height, int first_cell, 
     cells_.reserve(static_cast<std::size_t>(count));
     for (int i = first_cell; i < first_cell + count; ++i)
         cells_.push_back({(i % across) * cell_width_, (i / across) * cell_height_});
+    const bool filtered = (flags_ & image_filtered) != 0;
+    shapes_.reserve(cells_.size());
+    for (const Cell& cell : cells_)
+        shapes_.push_back(compute_frame_shape(picture_, cell.x, cell.y, cell_width_, cell_height_, filtered));
 }
 
 TImage::~TImage() { release_texture(); }
@@ -64,7 +68,8 @@ void TImage::make_frames() {
     const float tw = static_cast<float>(texture_width);
     const float th = static_cast<float>(texture_height);
     frames_.reserve(cells_.size());
-    for (const Cell& cell : cells_) {
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        const Cell& cell = cells_[i];
         const float u0 = static_cast<float>(cell.x) / tw;
         const float v0 = static_cast<float>(cell.y) / th;
         const float u1 = static_cast<float>(cell.x + cell_width_) / tw;
@@ -82,6 +87,7 @@ void TImage::make_frames() {
             frames_.push_back(std::move(frame));
         }
         frames_.back()->texture = texture_;
+        frames_.back()->set_shape(&shapes_[i]);
     }
 }
 

@@ -225,10 +225,11 @@ void SdlRendererBackend::draw_run(const QuadRun& run) {
     }
     const Vertex* v = run.vertices;
     SDL_RenderGeometryRaw(renderer_, s->texture, &v->x, sizeof(Vertex), reinterpret_cast<const SDL_Color*>(&v->r),
-                          sizeof(Vertex), &v->u, sizeof(Vertex), run.quads * 4, run.indices, run.quads * 6,
+                          sizeof(Vertex), &v->u, sizeof(Vertex), run.vertex_count, run.indices, run.index_count,
                           sizeof(std::uint16_t));
     ++current_.draw_calls;
     current_.quads += run.quads;
+    current_.triangles += run.index_count / 3;
 }
 
 void SdlRendererBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

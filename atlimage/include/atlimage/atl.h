@@ -44,6 +44,11 @@ public:
     std::vector<std::int32_t> widths;
     std::vector<std::int32_t> heights;
     std::vector<std::int32_t> charWidths;
+    // Per entry read from a row: its tight shape (atl_shapes.h), which DrawEntry draws
+    // instead of the whole rectangle where the blend mode allows (graphics.h). Shorter
+    // than the arrays above when the description has fewer rows than its count; an
+    // entry without a shape draws its whole rectangle.
+    std::vector<gfx::FrameShape> shapes;
 
     // Reads the description at `url` and loads its companion PNG with image `flags`
     // (-1: the platform's default flags). The companion is `url` with backslashes

@@ -11,6 +11,9 @@
 // whose texture coordinates cover that cell. After the display or the back-end has been
 // replaced the next draw makes texture and frames anew, so images stay valid across
 // display switches and never need reloading.
+//
+// The tight shape of every cell (frame_shape.h) is worked out once, when the image is
+// made, from its pixels after masking; every frame object carries its cell's shape.
 #pragma once
 
 #include "atlimage/platform/image_frame.h"
@@ -61,6 +64,8 @@ public:
         int x, y;
     };
     Cell cell(int index) const { return cells_[static_cast<std::size_t>(index)]; }
+    // Tight shape of cell `index`, 0 <= index < frame_count().
+    const FrameShape& shape(int index) const { return shapes_[static_cast<std::size_t>(index)]; }
 
 private:
     void make_frames();
@@ -73,6 +78,7 @@ private:
     float handle_x_ = 0.0f;
     float handle_y_ = 0.0f;
     std::vector<Cell> cells_;
+    std::vector<FrameShape> shapes_;  // one per cell
 
     // What was made on the display of generation `generation_` (see graphics.h).
     std::uint64_t generation_ = 0;
