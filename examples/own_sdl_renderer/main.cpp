@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
         }
         SDL_RenderPresent(renderer);
     }
+    SDL_DestroyTexture(letter_texture);
+    SDL_DestroyTexture(sprite_texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
     SDL_Quit();
     return 0;
 }
