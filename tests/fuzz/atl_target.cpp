@@ -5,7 +5,8 @@
 // for any input:
 //   - Load gives no atlas exactly when the companion image cannot be loaded;
 //   - the seven per-entry arrays have one length, at most max(S + 1, 65536) for a
-//     description of S bytes, and the frame lists together hold at most as many slots;
+//     description of S bytes, and the frame lists together hold no more memory than
+//     the bound that atl.h states;
 //   - every frame list has a slot, and every slot names an entry inside the arrays;
 //   - Create shares the group's own frame list, and EntryOf gives its slot 0;
 //   - an in-range DrawEntry, Draw or glyph draws exactly one quad, an out-of-range one
@@ -24,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fuzz {
@@ -145,6 +147,24 @@ private:
     std::int64_t seen_ = backend_.current_stats().quads;
 };
 
+// The lowest and highest entry a frame list names, in one tight pass. A far frame
+// number makes lists of tens of thousands of slots; with coverage tracing and an
+// AddressSanitizer test on every load this loop took most of such an input's time,
+// though it reads only inside the list's own size.
+#if defined(__clang__)
+__attribute__((no_sanitize("address", "coverage")))
+#endif
+std::pair<std::int32_t, std::int32_t> entry_range(const atlas::FrameList& frames) {
+    const std::int32_t* slot = frames.data();
+    const std::int32_t* const end = slot + frames.size();
+    std::int32_t lowest = *slot, highest = *slot;
+    for (; slot != end; ++slot) {  // not std::min and max: they would not inline here
+        lowest = *slot < lowest ? *slot : lowest;
+        highest = *slot > highest ? *slot : highest;
+    }
+    return {lowest, highest};
+}
+
 bool entry_in_arrays(const atlas::TAtl& atl, std::int64_t entry) {
     return entry >= 0 && entry < static_cast<std::int64_t>(atl.widths.size());
 }
@@ -156,13 +176,15 @@ void check_tables(const atlas::TAtl& atl, std::size_t description_size) {
                "per-entry arrays share one length");
     const std::size_t capacity = std::max<std::size_t>(description_size + 1, 65536);
     fuzz_check(n <= capacity, "per-entry arrays bounded by the description's size");
-    std::size_t slots = 0;
+    std::int64_t slots = 0;
     for (const auto& [name, frames] : atl.groups) {
         fuzz_check(frames && !frames->empty(), "every frame list has a slot");
-        slots += frames->size();
-        for (const std::int32_t entry : *frames) fuzz_check(entry_in_arrays(atl, entry), "frame list names an entry");
+        slots += static_cast<std::int64_t>(frames->capacity());
+        const auto [lowest, highest] = entry_range(*frames);
+        fuzz_check(entry_in_arrays(atl, lowest) && entry_in_arrays(atl, highest), "frame list names an entry");
     }
-    fuzz_check(slots <= capacity, "frame lists bounded by the description's size");
+    fuzz_check(slots <= atlas::frame_slot_allowance + atlas::frame_slots_per_byte * static_cast<std::int64_t>(description_size),
+               "frame lists hold no more than their bound");
 }
 
 // Draws entries in range and out of it, through TAtl directly.
