@@ -167,14 +167,12 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
         << std::fixed << std::setprecision(1) << packing_efficiency(atlas) * 100.0 << "% of the texture used\n";
 }
 
-int run_pack(Arguments& args, std::ostream& out) {
-    std::string output;
-    PackOptions options;
-    std::vector<std::string> inputs;
+PackRequest read_pack_arguments(Arguments& args) {
+    PackRequest request;
     bool options_done = false;
     while (!args.done()) {
         if (options_done || !args.peek().starts_with("-")) {
-            inputs.push_back(args.take());
+            request.inputs.push_back(args.take());
             continue;
         }
         if (args.peek() == "--") {
@@ -183,30 +181,35 @@ int run_pack(Arguments& args, std::ostream& out) {
             continue;
         }
         if (is_help(args.peek())) {
-            out << help;
-            return 0;
+            request.help = true;
+            return request;
         }
-        if (common_option(args, output, options)) continue;
+        if (common_option(args, request.output, request.options)) continue;
         if (auto v = args.option("--size")) {
-            parse_atlas_size(*v, options);
+            parse_atlas_size(*v, request.options);
             continue;
         }
         throw ToolError("pack: unknown option " + args.peek() + " (see atlastool --help)");
     }
-    if (output.empty()) throw ToolError("pack: no output given; use -o OUT");
-    if (inputs.empty()) throw ToolError("pack: no inputs given");
+    if (request.output.empty()) throw ToolError("pack: no output given; use -o OUT");
+    if (request.inputs.empty()) throw ToolError("pack: no inputs given");
+    return request;
+}
 
+int run_pack(Arguments& args, std::ostream& out) {
+    const PackRequest request = read_pack_arguments(args);
+    if (request.help) {
+        out << help;
+        return 0;
+    }
     std::vector<Group> groups;
-    for (const auto& input : inputs) groups.push_back(load_sheet(parse_sheet_input(input)));
-    write_atlas(groups, options, output, out);
+    for (const auto& input : request.inputs) groups.push_back(load_sheet(parse_sheet_input(input)));
+    write_atlas(groups, request.options, request.output, out);
     return 0;
 }
 
-int run_font(Arguments& args, std::ostream& out) {
-    std::string output;
-    PackOptions options;
-    int pixel_size = 0;
-    std::string name;
+FontRequest read_font_arguments(Arguments& args) {
+    FontRequest request;
     std::vector<std::string> fonts;
     while (!args.done()) {
         if (!args.peek().starts_with("-")) {
@@ -214,28 +217,38 @@ int run_font(Arguments& args, std::ostream& out) {
             continue;
         }
         if (is_help(args.peek())) {
-            out << help;
-            return 0;
+            request.help = true;
+            return request;
         }
-        if (common_option(args, output, options)) continue;
+        if (common_option(args, request.output, request.options)) continue;
         if (auto v = args.option("--size")) {
-            pixel_size = parse_int(*v, "--size", 1, 1024);
+            request.pixel_size = parse_int(*v, "--size", 1, 1024);
             continue;
         }
         if (auto v = args.option("--name")) {
-            name = *v;
+            request.name = *v;
             continue;
         }
         throw ToolError("font: unknown option " + args.peek() + " (see atlastool --help)");
     }
-    if (output.empty()) throw ToolError("font: no output given; use -o OUT");
-    if (pixel_size == 0) throw ToolError("font: no pixel size given; use --size PX");
+    if (request.output.empty()) throw ToolError("font: no output given; use -o OUT");
+    if (request.pixel_size == 0) throw ToolError("font: no pixel size given; use --size PX");
     if (fonts.size() != 1) throw ToolError("font: give exactly one font file");
-    const std::string& font = fonts.front();
-    if (name.empty()) name = file_stem(font);
-    if (const auto problem = name_problem(name))
-        throw ToolError(font + ": the group name \"" + name + "\" " + *problem + "; choose another with --name");
-    write_atlas({rasterise_font(font, pixel_size, name)}, options, output, out);
+    request.font = fonts.front();
+    if (request.name.empty()) request.name = file_stem(request.font);
+    if (const auto problem = name_problem(request.name))
+        throw ToolError(request.font + ": the group name \"" + request.name + "\" " + *problem +
+                        "; choose another with --name");
+    return request;
+}
+
+int run_font(Arguments& args, std::ostream& out) {
+    const FontRequest request = read_font_arguments(args);
+    if (request.help) {
+        out << help;
+        return 0;
+    }
+    write_atlas({rasterise_font(request.font, request.pixel_size, request.name)}, request.options, request.output, out);
     return 0;
 }
 
@@ -267,6 +280,16 @@ int run_check(Arguments& args, std::ostream& out) {
 }  // namespace
 
 const char* help_text() { return help; }
+
+PackRequest parse_pack_arguments(const std::vector<std::string>& args) {
+    Arguments rest(args, 0);
+    return read_pack_arguments(rest);
+}
+
+FontRequest parse_font_arguments(const std::vector<std::string>& args) {
+    Arguments rest(args, 0);
+    return read_font_arguments(rest);
+}
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
