@@ -252,11 +252,18 @@ struct HostileCase {
     std::size_t allowance = small_allowance;
 };
 
+// "f0", "f1", ...
+std::string font_name(int g) {
+    std::string name = "f";
+    name += std::to_string(g);
+    return name;
+}
+
 // `groups` groups of two rows each, frames 0 and `far`, named "f0", "f1", ...
 std::string sparse_fonts(int groups, std::int64_t far) {
     std::string text = "#frames: " + std::to_string(2 * groups) + "\n";
     for (int g = 0; g < groups; ++g) {
-        const std::string name = "f" + std::to_string(g);
+        const std::string name = font_name(g);
         text.append("a, 0, 0, 1, 1, 1, ").append(name).append(", 0\n");
         text.append("b, 0, 0, 1, 1, 1, ").append(name).append(", ").append(std::to_string(far)).append("\n");
     }
@@ -266,7 +273,7 @@ std::string sparse_fonts(int groups, std::int64_t far) {
 // What describe_groups gives for sparse_fonts(groups, far): "f0=0,0,...,0,1;f1=2,...".
 std::string sparse_fonts_groups(int groups, int far) {
     std::vector<std::string> names;
-    for (int g = 0; g < groups; ++g) names.push_back("f" + std::to_string(g));
+    for (int g = 0; g < groups; ++g) names.push_back(font_name(g));
     std::sort(names.begin(), names.end());
     std::string text;
     for (const std::string& name : names) {
