@@ -235,6 +235,7 @@ FontRequest read_font_arguments(Arguments& args) {
     if (request.pixel_size == 0) throw ToolError("font: no pixel size given; use --size PX");
     if (fonts.size() != 1) throw ToolError("font: give exactly one font file");
     request.font = fonts.front();
+    if (request.font.empty()) throw ToolError("font: the font file name is empty");
     if (request.name.empty()) request.name = file_stem(request.font);
     if (const auto problem = name_problem(request.name))
         throw ToolError(request.font + ": the group name \"" + request.name + "\" " + *problem +
