@@ -27,11 +27,13 @@
 //   amortised linear and a budget that fits the exact lengths is never refused.
 #include "atlimage/atl.h"
 
+#include "atlimage/atl_shapes.h"
 #include "atlimage/text_convert.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/stream.h"
 
 #include <algorithm>
+#include <new>
 
 namespace atlas {
 namespace {
@@ -120,10 +122,8 @@ const std::shared_ptr<const FrameList>& empty_frame_list() {
     return empty;
 }
 
-}  // namespace
-
-std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags) {
-    const auto stream = gfx::open_stream(url);
+std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, gfx::LoadError& error) {
+    const auto stream = gfx::open_stream(url, &error);
     if (!stream) return nullptr;
     auto atl = std::make_shared<TAtl>();
 
@@ -150,10 +150,10 @@ std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags) {
     atl->heights.assign(entries, 0);
     atl->charWidths.assign(entries, 0);
 
-    atl->image = gfx::load_image(detail::companion_image_path(url), flags);
+    atl->image = gfx::load_image(detail::companion_image_path(url), flags, &error);
     if (!atl->image) return nullptr;
-    const double texture_width = NextPow2(atl->image->width());
-    const double texture_height = NextPow2(atl->image->height());
+    const double texture_width = TAtl::NextPow2(atl->image->width());
+    const double texture_height = TAtl::NextPow2(atl->image->height());
 
     // Second pass: the rows. Rows beyond the entry count have no slot and are left out.
     stream->seek(0);
@@ -175,7 +175,24 @@ std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags) {
         ++i;
     }
     stream->close();
+    atl->shapes = EntryShapes(*atl, i);
     return atl;
+}
+
+}  // namespace
+
+std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags) {
+    gfx::LoadError ignored;
+    return Load(url, flags, ignored);
+}
+
+std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags, gfx::LoadError& error) {
+    try {
+        return load_atlas(url, flags, error);
+    } catch (const std::bad_alloc&) {
+        gfx::fail(&error, gfx::LoadFailure::out_of_memory, url);
+        return nullptr;
+    }
 }
 
 float TAtl::NextPow2(std::int32_t n) {
@@ -185,6 +202,20 @@ float TAtl::NextPow2(std::int32_t n) {
 }
 
 void TAtl::ReleaseImage() { image.reset(); }
+
+TAtl::Rect TAtl::EntryRect(std::int32_t entry) const {
+    if (!image || entry < 0) return {};
+    const auto e = static_cast<std::size_t>(entry);
+    if (e >= u0.size() || e >= v0.size() || e >= u1.size() || e >= v1.size()) return {};
+    // The coordinates were divided by powers of two, so multiplying gives the row's
+    // numbers back exactly.
+    const float texture_width = NextPow2(image->picture().width);
+    const float texture_height = NextPow2(image->picture().height);
+    return {u0[e] * texture_width, v0[e] * texture_height, (u1[e] - u0[e]) * texture_width,
+            (v1[e] - v0[e]) * texture_height};
+}
+
+const gfx::Pixmap* TAtl::Pixels() const { return image ? &image->picture() : nullptr; }
 
 std::int32_t TAtl::EntryOf(const std::string& name) const {
     const auto found = groups.find(name);
@@ -223,6 +254,7 @@ void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float 
     default:
         return;
     }
+    frame->set_shape(e < shapes.size() ? &shapes[e] : nullptr);
     gfx::draw_image_rect(*image, x, y, static_cast<float>(widths[e]), static_cast<float>(heights[e]), 0);
 }
 

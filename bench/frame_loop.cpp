@@ -8,6 +8,7 @@ namespace bench {
 void StartUp(DisplaySwitches& switches) {
     RegisterEmbeddedFiles();
     switches = DisplaySwitches{};
+    gfx::set_window_title("atlasbench");
     SelectDriver(0, 0);
     gfx::set_auto_mid_handle(true);
     LoadSeparateImages();

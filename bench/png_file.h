@@ -1,4 +1,5 @@
-// Writing RGBA pictures as PNG files, for screenshots of the benchmark.
+// Writing RGBA pictures as PNG files, for screenshots of the benchmark, with the
+// drawing layer's encoder (atlimage/platform/png_writer.h).
 #pragma once
 
 #include <cstdint>

@@ -33,7 +33,11 @@ function(atlimage_embed_files target)
   foreach(file IN LISTS EMBED_FILES)
     get_filename_component(abs "${file}" ABSOLUTE)
     get_filename_component(name "${file}" NAME)
-    if(NOT EXISTS "${abs}")
+    # A file made by a custom command of the same folder is there by the time it is
+    # compiled in with .incbin; byte arrays are made when CMake configures, so their
+    # files must exist already.
+    get_source_file_property(generated "${abs}" GENERATED)
+    if(NOT EXISTS "${abs}" AND NOT (use_incbin AND generated))
       message(FATAL_ERROR "atlimage_embed_files(${target}): no such file: ${abs}")
     endif()
     set(sym "${symbol_base}_${index}")

@@ -23,17 +23,21 @@ install(FILES
     cmake/AtlimageEmbedFiles.cmake
   DESTINATION ${ATLIMAGE_CMAKE_DIR})
 
-# pkg-config: the libraries are static, so their dependencies go in Requires.
+# pkg-config: the libraries are static, so their dependencies go in Requires. The file
+# finds the prefix from its own place, so an install moved with --prefix still works.
+file(RELATIVE_PATH ATLIMAGE_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" ATLIMAGE_PC_TO_PREFIX "${ATLIMAGE_PC_TO_PREFIX}")
+set(ATLIMAGE_PC_PREFIX "\${pcfiledir}/${ATLIMAGE_PC_TO_PREFIX}")
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(ATLIMAGE_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
-else()
-  set(ATLIMAGE_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(ATLIMAGE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 endif()
-if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
-  set(ATLIMAGE_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
-else()
-  set(ATLIMAGE_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
-endif()
+foreach(dir LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(ATLIMAGE_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(ATLIMAGE_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
 configure_file(cmake/atlimage.pc.in "${PROJECT_BINARY_DIR}/atlimage.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/atlimage.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -1,4 +1,4 @@
-// What every batching back-end shares: quads and the state changes that split a batch
+// What every batching back-end shares: polygons and the state changes that split a batch
 // go into a QuadBatch, which hands finished runs to the back-end's draw_run(); the
 // frame counters live here too. A back-end derived from this fills in the display,
 // textures, clear, present and read-back, and draws runs.
@@ -16,14 +16,15 @@ public:
 
     void set_blend(BlendMode mode) final { batch_.set_blend(mode); }
     void set_viewport(int x, int y, int width, int height) final { batch_.set_viewport({x, y, width, height}); }
-    void draw_quad(TextureHandle texture, const Vertex (&corners)[4]) final {
-        if (texture != 0 && is_open()) batch_.add(texture, corners);
+    void draw_polygon(TextureHandle texture, const Vertex* vertices, int count) final {
+        if (texture != 0 && is_open()) batch_.add(texture, vertices, count);
     }
     void flush() final { batch_.flush(FlushReason::requested); }
 
     FrameStats current_stats() const final {
         FrameStats stats = current_;
         stats.quads += batch_.pending_quads();
+        stats.triangles += batch_.pending_triangles();
         return stats;
     }
     FrameStats last_frame_stats() const final { return last_; }

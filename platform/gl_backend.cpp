@@ -203,7 +203,10 @@ private:
 
 bool GlBackend::open(const DisplayMode& mode) {
     close();
-    if (!detail::init_sdl_video()) return false;
+    if (mode.width <= 0 || mode.height <= 0)
+        return open_failed("cannot open a display of " + std::to_string(mode.width) + "x" +
+                           std::to_string(mode.height) + " pixels");
+    if (!detail::init_sdl_video()) return open_failed(std::string("cannot start SDL video: ") + SDL_GetError());
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -216,13 +219,14 @@ bool GlBackend::open(const DisplayMode& mode) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
     const detail::SdlWindow window = detail::create_sdl_window(mode, SDL_WINDOW_OPENGL);
-    if (window.window == nullptr) return false;
+    if (window.window == nullptr) return open_failed(std::string("cannot create an OpenGL window: ") + SDL_GetError());
     SDL_GLContext context = SDL_GL_CreateContext(window.window);
     if (context == nullptr || SDL_GL_MakeCurrent(window.window, context) != 0) {
+        std::string reason = std::string("cannot create an OpenGL context: ") + SDL_GetError();
         if (context != nullptr) SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(window.window);
         detail::count_released(detail::LiveObject::window);
-        return false;
+        return open_failed(std::move(reason));
     }
     window_ = window.window;
     context_ = context;
@@ -235,9 +239,17 @@ bool GlBackend::open(const DisplayMode& mode) {
     int major = 0, minor = 0;
     if (const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION)))
         std::sscanf(version, "%d.%d", &major, &minor);
-    if (major < 2 || !gl2_.load() || !build_program()) {
+    std::string unusable;
+    if (major < 2)
+        unusable = "OpenGL 2.0 or later is needed; the context offers " + std::to_string(major) + "." +
+                   std::to_string(minor);
+    else if (!gl2_.load())
+        unusable = "the OpenGL driver lacks OpenGL 2.0 entry points";
+    else if (!build_program())
+        unusable = "the OpenGL driver cannot build the drawing shader";
+    if (!unusable.empty()) {
         close();
-        return false;
+        return open_failed(std::move(unusable));
     }
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
 
@@ -246,6 +258,7 @@ bool GlBackend::open(const DisplayMode& mode) {
     placement_ = detail::place_display(width_, height_, drawable_width, drawable_height_);
     reset_state_cache();
     start_display(width_, height_);
+    open_succeeded();
     return true;
 }
 
@@ -454,10 +467,11 @@ void GlBackend::draw_run(const QuadRun& run) {
         gl2_.VertexAttribPointer(colour_attribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &run.vertices->r);
         gl2_.VertexAttribPointer(texcoord_attribute, 2, GL_FLOAT, GL_FALSE, stride, &run.vertices->u);
     }
-    gl2_.DrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(run.quads * 4 - 1), run.quads * 6, GL_UNSIGNED_SHORT,
-                           run.indices);
+    gl2_.DrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(run.vertex_count - 1), run.index_count,
+                           GL_UNSIGNED_SHORT, run.indices);
     ++current_.draw_calls;
     current_.quads += run.quads;
+    current_.triangles += run.index_count / 3;
 }
 
 void GlBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

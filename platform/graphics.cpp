@@ -9,6 +9,16 @@
 namespace gfx {
 namespace {
 
+// The measured polygon rule (see polygon_pays). On llvmpipe, the only rasteriser this
+// was measured on, the benchmark scene with every sprite that has a polygon drawn as
+// one (about 2.3 times the triangles, 0.8 of the rectangles' area) took 1.21 times the
+// trimmed rectangles' frame time on OpenGL and 1.10 on the SDL renderer: blocks along
+// a fan's inner edges are shaded once per triangle, which costs more than the corners
+// save at every size measured. So no polygon pays here and the rule never picks one;
+// Geometry::polygons still draws them, for rasterisers where area is what counts.
+constexpr float polygon_rule_max_share = 0.0f;      // a polygon no larger than this share...
+constexpr float polygon_rule_min_area = 1e30f;      // ...over a rectangle at least this large
+
 // Everything the front end knows. Never destroyed: images and fonts held in static
 // objects may release their textures during static destruction, after which a
 // destroyed front end would be read. The display is closed by an exit handler instead.
@@ -18,6 +28,7 @@ struct FrontEnd {
     std::uint64_t generation = 1;
     bool auto_mid_handle = false;
     bool exit_handler_installed = false;
+    std::string display_error;
 
     // The twelve items of the drawing state.
     float alpha = 1.0f;
@@ -36,7 +47,11 @@ struct FrontEnd {
     // Derived once per state change so that the per-quad path is a few multiplies:
     // the 2x2 matrix of scale then rotation, and the vertex colour.
     float m00 = 1.0f, m01 = 0.0f, m10 = 0.0f, m11 = 1.0f;
+    float area_scale = 1.0f;  // |determinant|: screen pixels per local square pixel
     std::uint8_t vertex_rgba[4] = {255, 255, 255, 255};
+
+    Geometry geometry = Geometry::measured;
+    bool tight_blend = true;  // the blend mode leaves the destination alone at alpha 0
 };
 
 FrontEnd& fe() {
@@ -58,6 +73,7 @@ void update_matrix() {
     s.m01 = -n * s.scale[1];
     s.m10 = n * s.scale[0];
     s.m11 = c * s.scale[1];
+    s.area_scale = std::abs(s.m00 * s.m11 - s.m01 * s.m10);
 }
 
 void update_vertex_colour() {
@@ -71,35 +87,109 @@ void update_vertex_colour() {
 
 bool is_blend_mode(int mode) { return mode >= 1 && mode <= 5; }
 
-// One quad: the local rectangle (x0, y0)-(x1, y1) around the anchor (ax, ay), under
-// the current transform, origin, colour and alpha, showing `frame`.
-void emit_quad(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1) {
-    FrontEnd& s = fe();
-    const float px = ax + s.origin[0];
-    const float py = ay + s.origin[1];
-    Vertex q[4];
-    const float lx[4] = {x0, x1, x1, x0};
-    const float ly[4] = {y0, y0, y1, y1};
-    for (int i = 0; i < 4; ++i) {
-        q[i].x = px + s.m00 * lx[i] + s.m01 * ly[i];
-        q[i].y = py + s.m10 * lx[i] + s.m11 * ly[i];
-        q[i].r = s.vertex_rgba[0];
-        q[i].g = s.vertex_rgba[1];
-        q[i].b = s.vertex_rgba[2];
-        q[i].a = s.vertex_rgba[3];
-    }
+// Vertex of the local rectangle (x0, y0)-(x1, y1) around the anchor (px, py) (origin
+// added) at fractions (fx, fy) of the rectangle, with the frame's texture coordinate
+// there and the current colour. Fractions 0 and 1 give the corners exactly (the
+// blends are written so that they do), so a shape edge that is a frame edge lands on
+// the very position and texture coordinate the whole rectangle's corner has.
+struct Corners {
+    float px, py, x0, y0, x1, y1;
+};
+
+inline float blend(float a, float b, float f) { return (1.0f - f) * a + f * b; }
+
+inline void place(Vertex& v, const FrontEnd& s, const Corners& c, float fx, float fy) {
+    const float lx = blend(c.x0, c.x1, fx);
+    const float ly = blend(c.y0, c.y1, fy);
+    v.x = c.px + s.m00 * lx + s.m01 * ly;
+    v.y = c.py + s.m10 * lx + s.m11 * ly;
+    v.r = s.vertex_rgba[0];
+    v.g = s.vertex_rgba[1];
+    v.b = s.vertex_rgba[2];
+    v.a = s.vertex_rgba[3];
+}
+
+inline void texture_at(Vertex& v, const TImageFrame& frame, float fx, float fy) {
     if (frame.kind() == FrameKind::opengl) {
         const auto& gl = static_cast<const TGLImageFrame&>(frame);
-        q[0].u = gl.left;  q[0].v = gl.top;
-        q[1].u = gl.right; q[1].v = gl.top;
-        q[2].u = gl.right; q[2].v = gl.bottom;
-        q[3].u = gl.left;  q[3].v = gl.bottom;
+        v.u = blend(gl.left, gl.right, fx);
+        v.v = blend(gl.top, gl.bottom, fy);
     } else {
+        // Corners top-left, top-right, bottom-right, bottom-left, blended bilinearly.
         const auto& sdl = static_cast<const TSdlImageFrame&>(frame);
-        for (int i = 0; i < 4; ++i) {
-            q[i].u = sdl.u[i];
-            q[i].v = sdl.v[i];
+        v.u = blend(blend(sdl.u[0], sdl.u[1], fx), blend(sdl.u[3], sdl.u[2], fx), fy);
+        v.v = blend(blend(sdl.v[0], sdl.v[1], fx), blend(sdl.v[3], sdl.v[2], fx), fy);
+    }
+}
+
+// One image draw: the local rectangle (x0, y0)-(x1, y1) around the anchor (ax, ay),
+// under the current transform, origin, colour and alpha, showing `frame`; its tight
+// shape instead where the blend mode and the geometry setting allow.
+void emit_frame(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1) {
+    FrontEnd& s = fe();
+    const Corners c{ax + s.origin[0], ay + s.origin[1], x0, y0, x1, y1};
+    const FrameShape* shape = s.tight_blend && s.geometry != Geometry::full_quads ? frame.shape() : nullptr;
+    if (shape == nullptr || shape->full) {
+        Vertex q[4];
+        place(q[0], s, c, 0.0f, 0.0f);
+        place(q[1], s, c, 1.0f, 0.0f);
+        place(q[2], s, c, 1.0f, 1.0f);
+        place(q[3], s, c, 0.0f, 1.0f);
+        if (frame.kind() == FrameKind::opengl) {
+            const auto& gl = static_cast<const TGLImageFrame&>(frame);
+            q[0].u = gl.left;  q[0].v = gl.top;
+            q[1].u = gl.right; q[1].v = gl.top;
+            q[2].u = gl.right; q[2].v = gl.bottom;
+            q[3].u = gl.left;  q[3].v = gl.bottom;
+        } else {
+            const auto& sdl = static_cast<const TSdlImageFrame&>(frame);
+            for (int i = 0; i < 4; ++i) {
+                q[i].u = sdl.u[i];
+                q[i].v = sdl.v[i];
+            }
         }
+        s.backend->draw_quad(frame.texture, q);
+        return;
+    }
+    if (shape->empty) return;
+
+    bool polygon = shape->points != 0 && s.geometry != Geometry::trimmed;
+    if (polygon && s.geometry == Geometry::measured) {
+        const float area = std::abs((x1 - x0) * (y1 - y0)) * (shape->x1 - shape->x0) * (shape->y1 - shape->y0) * s.area_scale;
+        polygon = polygon_pays(shape->polygon_share, area);
+    }
+    if (polygon) {
+        Vertex p[FrameShape::max_points];
+        const int n = shape->points;
+        for (int i = 0; i < n; ++i) {
+            place(p[i], s, c, shape->px[i], shape->py[i]);
+            texture_at(p[i], frame, shape->px[i], shape->py[i]);
+        }
+        s.backend->draw_polygon(frame.texture, p, n);
+        return;
+    }
+    // The trimmed rectangle: its edges are worked out once, then its corners go through
+    // the transform as a whole quad's do.
+    const Corners t{c.px, c.py, blend(x0, x1, shape->x0), blend(y0, y1, shape->y0), blend(x0, x1, shape->x1),
+                    blend(y0, y1, shape->y1)};
+    Vertex q[4];
+    place(q[0], s, t, 0.0f, 0.0f);
+    place(q[1], s, t, 1.0f, 0.0f);
+    place(q[2], s, t, 1.0f, 1.0f);
+    place(q[3], s, t, 0.0f, 1.0f);
+    if (frame.kind() == FrameKind::opengl) {
+        const auto& gl = static_cast<const TGLImageFrame&>(frame);
+        const float u0 = blend(gl.left, gl.right, shape->x0), u1 = blend(gl.left, gl.right, shape->x1);
+        const float v0 = blend(gl.top, gl.bottom, shape->y0), v1 = blend(gl.top, gl.bottom, shape->y1);
+        q[0].u = u0; q[0].v = v0;
+        q[1].u = u1; q[1].v = v0;
+        q[2].u = u1; q[2].v = v1;
+        q[3].u = u0; q[3].v = v1;
+    } else {
+        texture_at(q[0], frame, shape->x0, shape->y0);
+        texture_at(q[1], frame, shape->x1, shape->y0);
+        texture_at(q[2], frame, shape->x1, shape->y1);
+        texture_at(q[3], frame, shape->x0, shape->y1);
     }
     s.backend->draw_quad(frame.texture, q);
 }
@@ -129,12 +219,15 @@ Backend* current_backend() { return fe().backend.get(); }
 bool open_display(int width, int height, int depth, int hertz, int flags) {
     close_display();
     FrontEnd& s = fe();
-    if (!s.backend) return false;
+    if (!s.backend) select_backend(make_gl_backend());
     const bool opened = s.backend->open(DisplayMode{width, height, depth, hertz, flags | s.default_flags});
+    s.display_error = opened ? std::string() : s.backend->name() + std::string(" back-end: ") + s.backend->open_error();
     ++s.generation;  // textures of any earlier display are gone
     reset_drawing_state();
     return opened;
 }
+
+const std::string& display_error() { return fe().display_error; }
 
 void close_display() {
     FrontEnd& s = fe();
@@ -171,6 +264,8 @@ int get_blend() { return fe().blend; }
 void set_blend(int mode) {
     if (!is_blend_mode(mode)) return;
     fe().blend = mode;
+    const auto blend = static_cast<BlendMode>(mode);
+    fe().tight_blend = blend == BlendMode::alpha || blend == BlendMode::light || blend == BlendMode::mask;
     if (display_is_open()) fe().backend->set_blend(static_cast<BlendMode>(mode));
 }
 
@@ -296,6 +391,13 @@ void reset_drawing_state() {
     push_viewport();
 }
 
+void set_geometry(Geometry geometry) { fe().geometry = geometry; }
+Geometry get_geometry() { return fe().geometry; }
+
+bool polygon_pays(float polygon_share, float screen_area) {
+    return polygon_share <= polygon_rule_max_share && screen_area >= polygon_rule_min_area;
+}
+
 void set_auto_mid_handle(bool on) { fe().auto_mid_handle = on; }
 bool auto_mid_handle() { return fe().auto_mid_handle; }
 
@@ -311,7 +413,7 @@ void draw_image_rect(TImage& image, float x, float y, float width, float height,
     if (f == nullptr) return;
     const float hx = image.handle_x();
     const float hy = image.handle_y();
-    emit_quad(*f, x, y, -hx, -hy, width - hx, height - hy);
+    emit_frame(*f, x, y, -hx, -hy, width - hx, height - hy);
 }
 
 void draw_text(std::string_view text, float x, float y) {
@@ -331,7 +433,7 @@ void draw_text(std::string_view text, float x, float y) {
             continue;
         }
         if (!font->has_glyph(c)) continue;
-        if (const TImageFrame* f = glyphs.frame(c - font->first_char())) emit_quad(*f, x, y, pen_x, pen_y, pen_x + w, pen_y + h);
+        if (const TImageFrame* f = glyphs.frame(c - font->first_char())) emit_frame(*f, x, y, pen_x, pen_y, pen_x + w, pen_y + h);
         pen_x += static_cast<float>(font->advance(c));
     }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace gfx {
 
@@ -26,6 +27,10 @@ TImage::TImage(Pixmap picture, int cell_width, int cell_height, int first_cell, 
     cells_.reserve(static_cast<std::size_t>(count));
     for (int i = first_cell; i < first_cell + count; ++i)
         cells_.push_back({(i % across) * cell_width_, (i / across) * cell_height_});
+    const bool filtered = (flags_ & image_filtered) != 0;
+    shapes_.reserve(cells_.size());
+    for (const Cell& cell : cells_)
+        shapes_.push_back(compute_frame_shape(picture_, cell.x, cell.y, cell_width_, cell_height_, filtered));
 }
 
 TImage::~TImage() { release_texture(); }
@@ -63,7 +68,8 @@ void TImage::make_frames() {
     const float tw = static_cast<float>(texture_width);
     const float th = static_cast<float>(texture_height);
     frames_.reserve(cells_.size());
-    for (const Cell& cell : cells_) {
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        const Cell& cell = cells_[i];
         const float u0 = static_cast<float>(cell.x) / tw;
         const float v0 = static_cast<float>(cell.y) / th;
         const float u1 = static_cast<float>(cell.x + cell_width_) / tw;
@@ -81,6 +87,7 @@ void TImage::make_frames() {
             frames_.push_back(std::move(frame));
         }
         frames_.back()->texture = texture_;
+        frames_.back()->set_shape(&shapes_[i]);
     }
 }
 
@@ -111,15 +118,19 @@ std::shared_ptr<TImage> make_image(Pixmap picture, int cell_width, int cell_heig
 }  // namespace
 
 std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
-                                        int count, int flags) {
-    if (cell_width <= 0 || cell_height <= 0) return nullptr;
-    Pixmap picture = load_png(url);
+                                        int count, int flags, LoadError* error) {
+    if (cell_width <= 0 || cell_height <= 0) {
+        fail(error, LoadFailure::bad_cell_size, url,
+             std::to_string(cell_width) + "x" + std::to_string(cell_height));
+        return nullptr;
+    }
+    Pixmap picture = load_png(url, error);
     if (picture.empty()) return nullptr;
     return make_image(std::move(picture), cell_width, cell_height, first_cell, count, flags);
 }
 
-std::shared_ptr<TImage> load_image(std::string_view url, int flags) {
-    Pixmap picture = load_png(url);
+std::shared_ptr<TImage> load_image(std::string_view url, int flags, LoadError* error) {
+    Pixmap picture = load_png(url, error);
     if (picture.empty()) return nullptr;
     const int width = picture.width;
     const int height = picture.height;

@@ -1,8 +1,10 @@
 #include "atlimage/platform/memory_stat.h"
 
-#include <malloc.h>
-
+#include <cstdlib>  // defines __GLIBC__ where glibc is the C library
 #include <limits>
+
+// Each allocator reports what it holds in its own way; one branch per allocator, and a
+// fallback that reports 0 ("unknown") where none is known yet. A port adds a branch.
 
 // AddressSanitizer replaces the allocator, and glibc's statistics no longer see the
 // program's heap; ask the sanitizer's allocator instead.
@@ -14,18 +16,28 @@
 #endif
 #endif
 
-#ifdef ATLAS_ASAN_HEAP
+#if defined(ATLAS_ASAN_HEAP)
 #include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#elif defined(__APPLE__)
+#include <malloc/malloc.h>
 #endif
 
 namespace gfx {
 
 std::int32_t allocated_bytes() {
-#ifdef ATLAS_ASAN_HEAP
+#if defined(ATLAS_ASAN_HEAP)
     const std::size_t bytes = __sanitizer_get_current_allocated_bytes();
-#else
+#elif defined(__GLIBC__)
     const struct mallinfo2 info = mallinfo2();
     const std::size_t bytes = info.uordblks + info.hblkhd;
+#elif defined(__APPLE__)
+    malloc_statistics_t stats{};
+    malloc_zone_statistics(nullptr, &stats);
+    const std::size_t bytes = stats.size_in_use;
+#else
+    const std::size_t bytes = 0;
 #endif
     constexpr auto max = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
     return static_cast<std::int32_t>(bytes < max ? bytes : max);

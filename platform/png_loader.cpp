@@ -5,7 +5,10 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace gfx {
 namespace {
@@ -22,9 +25,6 @@ void read_from_memory(png_structp png, png_bytep out, png_size_t count) {
     reader->offset += count;
 }
 
-void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void on_warning(png_structp, png_const_charp) {}
-
 // Everything that must survive a longjmp lives outside the function that calls setjmp.
 struct DecodeState {
     png_structp png = nullptr;
@@ -32,9 +32,39 @@ struct DecodeState {
     Reader reader;
     std::vector<png_bytep> rows;
     Pixmap result;
+    // Why decoding stopped; libpng's message is copied into a fixed buffer, since
+    // nothing may allocate on the way to the longjmp.
+    LoadFailure failure = LoadFailure::png_error;
+    char png_message[160] = {};
 
     ~DecodeState() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
+
+void on_error(png_structp png, png_const_charp message) {
+    auto* state = static_cast<DecodeState*>(png_get_error_ptr(png));
+    if (state != nullptr && message != nullptr) std::snprintf(state->png_message, sizeof state->png_message, "%s", message);
+    png_longjmp(png, 1);
+}
+void on_warning(png_structp, png_const_charp) {}
+
+// The size an IHDR chunk standing first, where the format puts it, claims; {0, 0} when
+// there is none. Lets an oversized picture be told apart from a broken one before
+// libpng sees it.
+struct ClaimedSize {
+    std::uint32_t width = 0, height = 0;
+};
+ClaimedSize claimed_size(std::span<const unsigned char> bytes) {
+    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return {};
+    const auto be32 = [&](std::size_t at) {
+        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+               std::uint32_t{bytes[at + 3]};
+    };
+    return {be32(16), be32(20)};
+}
+
+bool over_size_limit(std::uint64_t width, std::uint64_t height) {
+    return width > max_png_side || height > max_png_side || width * height > max_png_pixels;
+}
 
 bool decode_into(DecodeState& state) {
     if (setjmp(png_jmpbuf(state.png))) return false;
@@ -52,7 +82,11 @@ bool decode_into(DecodeState& state) {
 
     const png_uint_32 width = png_get_image_width(state.png, state.info);
     const png_uint_32 height = png_get_image_height(state.png, state.info);
-    if (width == 0 || height == 0 || static_cast<std::uint64_t>(width) * height > max_png_pixels) return false;
+    if (width == 0 || height == 0) return false;
+    if (over_size_limit(width, height)) {
+        state.failure = LoadFailure::too_large;
+        return false;
+    }
 
     const int colour_type = png_get_color_type(state.png, state.info);
     const bool has_trns = png_get_valid(state.png, state.info, PNG_INFO_tRNS) != 0;
@@ -80,23 +114,54 @@ bool decode_into(DecodeState& state) {
 
 }  // namespace
 
-Pixmap decode_png(std::span<const unsigned char> bytes) {
-    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return {};
-    DecodeState state;
-    state.reader.bytes = bytes;
-    state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);
-    if (state.png == nullptr) return {};
-    state.info = png_create_info_struct(state.png);
-    if (state.info == nullptr) return {};
-    if (!decode_into(state)) return {};
-    return std::move(state.result);
+Pixmap decode_png(std::span<const unsigned char> bytes, LoadError* error) {
+    if (error != nullptr) error->clear();
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+        fail(error, LoadFailure::not_png, {});
+        return {};
+    }
+    const ClaimedSize claimed = claimed_size(bytes);
+    if (over_size_limit(claimed.width, claimed.height)) {
+        fail(error, LoadFailure::too_large, {},
+             std::to_string(claimed.width) + "x" + std::to_string(claimed.height) + " pixels");
+        return {};
+    }
+    try {
+        DecodeState state;
+        state.reader.bytes = bytes;
+        state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
+        if (state.png == nullptr) {
+            fail(error, LoadFailure::out_of_memory, {}, "cannot start libpng");
+            return {};
+        }
+        state.info = png_create_info_struct(state.png);
+        if (state.info == nullptr) {
+            fail(error, LoadFailure::out_of_memory, {}, "cannot start libpng");
+            return {};
+        }
+        if (!decode_into(state)) {
+            fail(error, state.failure, {}, state.png_message);
+            return {};
+        }
+        return std::move(state.result);
+    } catch (const std::bad_alloc&) {
+        fail(error, LoadFailure::out_of_memory, {});
+        return {};
+    }
 }
 
-Pixmap load_png(std::string_view url) {
-    auto stream = open_stream(url);
-    if (!stream) return {};
-    const auto bytes = stream->read_all();
-    return decode_png(bytes);
+Pixmap load_png(std::string_view url, LoadError* error) {
+    try {
+        auto stream = open_stream(url, error);
+        if (!stream) return {};
+        const auto bytes = stream->read_all();
+        Pixmap pixmap = decode_png(bytes, error);
+        if (error != nullptr && *error) error->file.assign(url);
+        return pixmap;
+    } catch (const std::bad_alloc&) {
+        fail(error, LoadFailure::out_of_memory, url);
+        return {};
+    }
 }
 
 void apply_mask(Pixmap& pixmap, int r, int g, int b) {

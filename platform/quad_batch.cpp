@@ -7,24 +7,18 @@ namespace gfx {
 QuadBatch::QuadBatch(QuadSink& sink, int capacity)
     : sink_(sink),
       capacity_(std::clamp(capacity, 1, max_capacity)),
-      vertices_(std::make_unique<Vertex[]>(static_cast<std::size_t>(capacity_) * 4)),
-      indices_(std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(capacity_) * 6)) {
-    for (int q = 0; q < capacity_; ++q) {
-        const auto first = static_cast<std::uint16_t>(q * 4);
-        std::uint16_t* i = indices_.get() + static_cast<std::size_t>(q) * 6;
-        i[0] = first;
-        i[1] = static_cast<std::uint16_t>(first + 1);
-        i[2] = static_cast<std::uint16_t>(first + 2);
-        i[3] = first;
-        i[4] = static_cast<std::uint16_t>(first + 2);
-        i[5] = static_cast<std::uint16_t>(first + 3);
-    }
-}
+      vertex_capacity_(capacity_ * 4),
+      // Polygons of m vertices need 3 (m - 2) indices for m vertices: at most 18 for 8.
+      index_capacity_(vertex_capacity_ / max_polygon_vertices * 3 * (max_polygon_vertices - 2) + 18),
+      vertices_(std::make_unique<Vertex[]>(static_cast<std::size_t>(vertex_capacity_))),
+      indices_(std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(index_capacity_))) {}
 
 void QuadBatch::flush(FlushReason reason) {
     if (quads_ == 0) return;
-    const QuadRun run{texture_, blend_, viewport_, vertices_.get(), indices_.get(), quads_, reason};
+    const QuadRun run{texture_, blend_, viewport_, vertices_.get(), indices_.get(), quads_, reason, vertex_count_, index_count_};
     quads_ = 0;
+    vertex_count_ = 0;
+    index_count_ = 0;
     sink_.draw_run(run);
 }
 

@@ -1,13 +1,14 @@
-// QuadBatch: the CPU-side vertex array that both real back-ends fill with quads.
+// QuadBatch: the CPU-side vertex and index arrays that both real back-ends fill with
+// quads and small convex polygons.
 //
 // ON RUNS AND FLUSHES
-// A run is a sequence of quads that can go to the screen in one draw call: same
+// A run is a sequence of polygons that can go to the screen in one draw call: same
 // texture, same blend mode, same viewport. The batch keeps the state of the run being
 // built and sends the run to its sink (one draw call) at exactly these moments:
 //   - texture change  : add() with another texture than the run's;
 //   - blend change    : set_blend() with another mode than the run's;
 //   - viewport change : set_viewport() with another rectangle than the run's;
-//   - buffer full     : add() when the array holds `capacity` quads;
+//   - buffer full     : add() when the polygon's vertices or indices would not fit;
 //   - present         : the owner calls flush(FlushReason::present);
 //   - requested       : the owner calls flush(FlushReason::requested) before it needs
 //                       the screen up to date (clear, read-back, texture release).
@@ -18,9 +19,12 @@
 // ON MEMORY
 // Vertex and index arrays are allocated once, by the constructor, and never grow,
 // shrink or move: the data pointers a sink sees are the same at every flush, and add()
-// is a compare and a copy of 80 bytes. The batch keeps a quad count (an offset), never a
-// write pointer. The index array holds two triangles per quad, (0,1,2) and (0,2,3) of
-// each quad's corners, built once; 16-bit indices limit a batch to max_capacity quads.
+// is a compare and a copy of the vertices plus their indices. The batch keeps counts
+// (offsets), never write pointers. Each polygon of n vertices becomes the fan of n - 2
+// triangles (0, k, k + 1) of its own vertices, so a quad is (0,1,2) and (0,2,3). The
+// capacity counts quads: 4 vertices each; the index array has room for the worst case,
+// polygons of max_polygon_vertices vertices filling the vertex array. 16-bit indices
+// limit a batch to max_capacity quads.
 //
 // The batch knows no graphics API: a sink that only counts is enough to drive it.
 #pragma once
@@ -47,10 +51,12 @@ struct QuadRun {
     TextureHandle texture;
     BlendMode blend;
     Viewport viewport;
-    const Vertex* vertices;        // quads * 4 vertices, starting at the array's start
-    const std::uint16_t* indices;  // quads * 6 indices into `vertices`
-    int quads;
+    const Vertex* vertices;        // vertex_count vertices, starting at the array's start
+    const std::uint16_t* indices;  // index_count indices into `vertices`, three a triangle
+    int quads;                     // polygons in the run (quads when only quads were added)
     FlushReason reason;
+    int vertex_count;
+    int index_count;
 };
 
 class QuadSink {
@@ -72,12 +78,45 @@ public:
     QuadBatch(const QuadBatch&) = delete;
     QuadBatch& operator=(const QuadBatch&) = delete;
 
-    // Appends a quad, ending the current run first if the texture differs or the array
-    // is full. Never allocates.
+    // Appends a quad, ending the current run first if the texture differs or the arrays
+    // are full. Never allocates.
     void add(TextureHandle texture, const Vertex (&corners)[4]) {
-        if (texture != texture_ || quads_ == capacity_) [[unlikely]]
+        if (texture != texture_ || vertex_count_ + 4 > vertex_capacity_) [[unlikely]]
             start_run(texture);
-        std::memcpy(vertices_.get() + static_cast<std::size_t>(quads_) * 4, corners, sizeof(Vertex) * 4);
+        const auto first = static_cast<std::uint16_t>(vertex_count_);
+        std::memcpy(vertices_.get() + vertex_count_, corners, sizeof(Vertex) * 4);
+        std::uint16_t* i = indices_.get() + index_count_;
+        i[0] = first;
+        i[1] = static_cast<std::uint16_t>(first + 1);
+        i[2] = static_cast<std::uint16_t>(first + 2);
+        i[3] = first;
+        i[4] = static_cast<std::uint16_t>(first + 2);
+        i[5] = static_cast<std::uint16_t>(first + 3);
+        vertex_count_ += 4;
+        index_count_ += 6;
+        ++quads_;
+    }
+    // Appends a convex polygon of `count` vertices (3 to max_polygon_vertices; any other
+    // count adds nothing), likewise.
+    void add(TextureHandle texture, const Vertex* vertices, int count) {
+        if (count == 4) {
+            add(texture, *reinterpret_cast<const Vertex(*)[4]>(vertices));
+            return;
+        }
+        if (count < 3 || count > max_polygon_vertices) return;
+        if (texture != texture_ || vertex_count_ + count > vertex_capacity_ ||
+            index_count_ + 3 * (count - 2) > index_capacity_) [[unlikely]]
+            start_run(texture);
+        const auto first = static_cast<std::uint16_t>(vertex_count_);
+        std::memcpy(vertices_.get() + vertex_count_, vertices, sizeof(Vertex) * static_cast<std::size_t>(count));
+        std::uint16_t* i = indices_.get() + index_count_;
+        for (int k = 1; k + 1 < count; ++k, i += 3) {
+            i[0] = first;
+            i[1] = static_cast<std::uint16_t>(first + k);
+            i[2] = static_cast<std::uint16_t>(first + k + 1);
+        }
+        vertex_count_ += count;
+        index_count_ += 3 * (count - 2);
         ++quads_;
     }
 
@@ -99,10 +138,13 @@ public:
     // and viewport are kept. For a display that closes.
     void discard() {
         quads_ = 0;
+        vertex_count_ = 0;
+        index_count_ = 0;
         texture_ = 0;
     }
 
     int pending_quads() const { return quads_; }
+    int pending_triangles() const { return index_count_ / 3; }
     int capacity() const { return capacity_; }
     TextureHandle texture() const { return texture_; }
     BlendMode blend() const { return blend_; }
@@ -113,7 +155,11 @@ private:
 
     QuadSink& sink_;
     int capacity_;
+    int vertex_capacity_;
+    int index_capacity_;
     int quads_ = 0;
+    int vertex_count_ = 0;
+    int index_count_ = 0;
     TextureHandle texture_ = 0;
     BlendMode blend_ = BlendMode::alpha;
     Viewport viewport_;

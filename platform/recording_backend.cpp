@@ -27,17 +27,24 @@ void RecordingBackend::destroy_texture(TextureHandle texture) {
 }
 
 // Counts as a batching back-end would: a new draw call and bind at every texture change.
-void RecordingBackend::draw_quad(TextureHandle texture, const Vertex (&corners)[4]) {
+void RecordingBackend::draw_polygon(TextureHandle texture, const Vertex* vertices, int count) {
+    if (count < 3 || count > max_polygon_vertices) return;
     if (texture != last_texture_) {
         ++current_.draw_calls;
         ++current_.texture_binds;
         last_texture_ = texture;
     }
     ++current_.quads;
+    current_.triangles += count - 2;
     if (record_quads_) {
-        Quad quad{texture, {}};
-        for (int i = 0; i < 4; ++i) quad.corners[i] = corners[i];
-        quads.push_back(quad);
+        Polygon polygon{texture, count, {}};
+        for (int i = 0; i < count; ++i) polygon.vertices[i] = vertices[i];
+        polygons.push_back(polygon);
+        if (count == 4) {
+            Quad quad{texture, {}};
+            for (int i = 0; i < 4; ++i) quad.corners[i] = vertices[i];
+            quads.push_back(quad);
+        }
     }
 }
 

@@ -111,14 +111,19 @@ private:
 
 bool SdlRendererBackend::open(const DisplayMode& mode) {
     close();
+    if (mode.width <= 0 || mode.height <= 0)
+        return open_failed("cannot open a display of " + std::to_string(mode.width) + "x" +
+                           std::to_string(mode.height) + " pixels");
+    if (!detail::init_sdl_video()) return open_failed(std::string("cannot start SDL video: ") + SDL_GetError());
     const detail::SdlWindow window = detail::create_sdl_window(mode, 0);
-    if (window.window == nullptr) return false;
+    if (window.window == nullptr) return open_failed(std::string("cannot create a window: ") + SDL_GetError());
     SDL_Renderer* renderer = SDL_CreateRenderer(window.window, -1, SDL_RENDERER_ACCELERATED);
     if (renderer == nullptr) renderer = SDL_CreateRenderer(window.window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
+        std::string reason = std::string("cannot create an SDL renderer: ") + SDL_GetError();
         SDL_DestroyWindow(window.window);
         detail::count_released(detail::LiveObject::window);
-        return false;
+        return open_failed(std::move(reason));
     }
     detail::count_made(detail::LiveObject::sdl_renderer);
     window_ = window.window;
@@ -135,6 +140,7 @@ bool SdlRendererBackend::open(const DisplayMode& mode) {
 
     reset_state_cache();
     start_display(width_, height_);
+    open_succeeded();
     return true;
 }
 
@@ -229,10 +235,11 @@ void SdlRendererBackend::draw_run(const QuadRun& run) {
     }
     const Vertex* v = run.vertices;
     SDL_RenderGeometryRaw(renderer_, s->texture, &v->x, sizeof(Vertex), reinterpret_cast<const SDL_Color*>(&v->r),
-                          sizeof(Vertex), &v->u, sizeof(Vertex), run.quads * 4, run.indices, run.quads * 6,
+                          sizeof(Vertex), &v->u, sizeof(Vertex), run.vertex_count, run.indices, run.index_count,
                           sizeof(std::uint16_t));
     ++current_.draw_calls;
     current_.quads += run.quads;
+    current_.triangles += run.index_count / 3;
 }
 
 void SdlRendererBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

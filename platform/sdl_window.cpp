@@ -7,15 +7,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace gfx::detail {
 namespace {
 
-constexpr const char* window_title = "atlasbench";
+std::string& window_title() {
+    static std::string title = "atlimage";
+    return title;
+}
 
 SDL_Window* make(const DisplayMode& mode, std::uint32_t flags) {
-    SDL_Window* window = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mode.width,
-                                          mode.height, flags);
+    SDL_Window* window = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          mode.width, mode.height, flags);
     if (window != nullptr) count_made(LiveObject::window);
     return window;
 }
@@ -35,7 +40,22 @@ bool find_screen_mode(const DisplayMode& mode, SDL_DisplayMode& found) {
 
 bool init_sdl_video() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Without a window system SDL falls back to drivers that draw where nobody sees
+    // (offscreen, dummy): a program would run on with no way to see it or press a key.
+    // They stay available to whoever names one in SDL_VIDEODRIVER.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const char* x_display = SDL_getenv("DISPLAY");
+        if (x_display == nullptr || *x_display == '\0')
+            SDL_SetError("no display to open a window on (DISPLAY is not set)");
+        else
+            SDL_SetError("no display to open a window on (no X server answers at DISPLAY=%s)", x_display);
+        return false;
+    }
+    return true;
 }
 
 SdlWindow create_sdl_window(const DisplayMode& mode, std::uint32_t extra_flags) {
@@ -104,3 +124,9 @@ std::vector<std::uint8_t> sample_display_rect(const std::vector<std::uint8_t>& o
 }
 
 }  // namespace gfx::detail
+
+namespace gfx {
+
+void set_window_title(std::string_view title) { detail::window_title().assign(title); }
+
+}  // namespace gfx

@@ -16,7 +16,8 @@ struct SDL_Window;
 namespace gfx::detail {
 
 // Starts SDL's video subsystem unless it runs already; false when there is no display
-// to talk to (SDL's error text says why).
+// to talk to (SDL's error text says why). SDL's invisible fallback drivers count as no
+// display unless SDL_VIDEODRIVER asks for one.
 bool init_sdl_video();
 
 enum class ScreenMode { window, full_screen, desktop_full_screen };

@@ -3,6 +3,7 @@
 #include "atlimage/platform/embedded_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -108,25 +109,42 @@ std::vector<unsigned char> Stream::read_all() {
     return bytes;
 }
 
-std::unique_ptr<Stream> open_stream(std::string_view url) {
+std::unique_ptr<Stream> open_stream(std::string_view url, LoadError* error) {
+    if (error != nullptr) error->clear();
     if (url.starts_with(embedded_url_prefix)) {
         const auto block = find_embedded_file(url.substr(embedded_url_prefix.size()));
-        if (block.data() == nullptr) return nullptr;
+        if (block.data() == nullptr) {
+            fail(error, LoadFailure::not_found, url, "no embedded file of that name");
+            return nullptr;
+        }
         return std::make_unique<MemoryStream>(block);
     }
     const std::string path(url);
     // Only regular files: a directory opens with fopen on Linux and reports a size of
     // 2^63 - 1, which read_all() would then try to allocate; a FIFO would block.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return nullptr;
-    if (std::fseek(file, 0, SEEK_END) != 0) {
-        std::fclose(file);
+    std::error_code status_error;
+    const auto status = std::filesystem::status(path, status_error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        fail(error, LoadFailure::not_found, url);
         return nullptr;
     }
-    const long size = std::ftell(file);
-    if (size < 0) {  // a directory or a pipe: not a readable file
+    if (status_error) {
+        fail(error, LoadFailure::unreadable, url, status_error.message());
+        return nullptr;
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        fail(error, LoadFailure::not_regular_file, url);
+        return nullptr;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        fail(error, LoadFailure::unreadable, url, std::strerror(errno));
+        return nullptr;
+    }
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size < 0) {
+        fail(error, LoadFailure::unreadable, url, std::strerror(errno));
         std::fclose(file);
         return nullptr;
     }

@@ -30,10 +30,15 @@ install_missing_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# Configures and builds into $1 with the remaining arguments passed to cmake.
-build_into() {
+# Configures $1 with the remaining arguments passed to cmake.
+configure_into() {
   local dir="$1"
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+}
+
+# Configures and builds everything into $1 with the remaining arguments passed to cmake.
+build_into() {
+  configure_into "$@"
+  cmake --build "$1" -j "$(nproc)"
 }

@@ -40,8 +40,8 @@ public:
     void set_blend(gfx::BlendMode mode) override { inner_.set_blend(mode); }
     void set_viewport(int x, int y, int w, int h) override { inner_.set_viewport(x, y, w, h); }
     void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override { inner_.clear(r, g, b); }
-    void draw_quad(gfx::TextureHandle texture, const gfx::Vertex (&corners)[4]) override {
-        inner_.draw_quad(texture, corners);
+    void draw_polygon(gfx::TextureHandle texture, const gfx::Vertex* vertices, int count) override {
+        inner_.draw_polygon(texture, vertices, count);
     }
     void flush() override {}
     void present(bool vsync) override { inner_.present(vsync); }

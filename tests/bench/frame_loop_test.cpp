@@ -2,6 +2,7 @@
 // loop with scripted keys and a frame limit, observed through its per-frame callback.
 #include "bench/frame_loop.h"
 
+#include "bench/dinfo.h"
 #include "bench/display.h"
 #include "bench_test_support.h"
 #include "atlimage/platform/keyboard.h"
@@ -220,6 +221,79 @@ TEST_F(FrameLoopTest, AtlasAndSeparatePathsDrawTheSamePicture) {
         EXPECT_GT(static_cast<double>(lit), pixels * 0.2) << "too little drawn to compare";
         EXPECT_LT(static_cast<double>(differing), static_cast<double>(lit) * 0.01) << "pixels off by more than 24";
         EXPECT_LT(static_cast<double>(total_difference) / pixels, 1.0) << "mean difference per pixel";
+    }
+}
+
+// Tight geometry only leaves out fragments that cannot change the picture: the scene of
+// the benchmark frame (500 particles of every sprite, frame, turn, scale and alpha, and
+// six status lines where DrawLines puts them; not its memory line, whose figures
+// differ from draw to draw) reads back the same with every geometry setting as with
+// whole quads, on both paths and both back-ends.
+TEST_F(FrameLoopTest, TightGeometryDrawsTheSamePictureAsWholeQuads) {
+    const gfx::Geometry settings[] = {gfx::Geometry::full_quads, gfx::Geometry::trimmed, gfx::Geometry::polygons,
+                                      gfx::Geometry::measured};
+    const char* const names[] = {"full_quads", "trimmed", "polygons", "measured"};
+    for (const std::int32_t directX : {0, 1}) {
+        if (!use_backend(directX)) {
+            ADD_FAILURE() << "back-end " << directX << " not available";
+            continue;
+        }
+        bench_test::clear_particles();
+        gfx::seed_random(91);
+        const int w = gfx::display_width();
+        const int h = gfx::display_height();
+        for (int i = 0; i < 500; ++i) {
+            const auto x = static_cast<float>(gfx::rnd(0.0, w));
+            const auto y = static_cast<float>(gfx::rnd(0.0, h));
+            TPart& p = TPart::Create(500, x, y, static_cast<float>(gfx::rnd(0.0, 360.0)), 0.6f, 1.0f);
+            p.scale = static_cast<float>(gfx::rnd(0.3, 2.5));
+        }
+        for (int i = 0; i < 30; ++i) TPart::UpdateAll();  // turned, and fading at different rates
+
+        for (const std::int32_t path : {1, 0}) {
+            TPart::singleSurface = path;
+            std::vector<std::uint8_t> pictures[4];
+            for (int g = 0; g < 4; ++g) {
+                gfx::set_geometry(settings[g]);
+                gfx::clear_screen();
+                TPart::DrawAll();
+                gfx::set_transform(0.0f, bench::dinfo::textScale, bench::dinfo::textScale);
+                for (int line = 1; line <= 6; ++line)
+                    gfx::draw_text("FPS:  123 [S]ingle Surface: 1 [V]wait: 0", static_cast<float>(bench::dinfo::textX),
+                                   static_cast<float>(bench::dinfo::textY + line * gfx::text_height("O")));
+                gfx::set_transform(0.0f, 1.0f, 1.0f);
+                pictures[g] = gfx::read_pixels(0, 0, w, h);
+                gfx::present(false);
+            }
+            gfx::set_geometry(gfx::Geometry::measured);
+            ASSERT_EQ(pictures[0].size(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+            std::size_t lit = 0;
+            for (std::size_t i = 0; i < pictures[0].size(); i += 4)
+                lit += pictures[0][i] + pictures[0][i + 1] + pictures[0][i + 2] > 0 ? 1 : 0;
+            EXPECT_GT(lit, pictures[0].size() / 4 / 5) << "too little drawn to compare";
+            for (int g = 1; g < 4; ++g) {
+                ASSERT_EQ(pictures[g].size(), pictures[0].size());
+                std::size_t off_by_one_or_two = 0, off_by_more = 0;
+                for (std::size_t i = 0; i < pictures[0].size(); i += 4) {
+                    int d = 0;
+                    for (std::size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(pictures[0][i + c] - pictures[g][i + c]));
+                    off_by_one_or_two += d > 0 && d <= 2 ? 1 : 0;
+                    off_by_more += d > 2 ? 1 : 0;
+                }
+                // Not bit-identical, for two reasons of the rasteriser's: texture
+                // coordinates interpolated from other vertices round differently (a level
+                // or two in about 0.2% of pixels), and a pixel centre within the sub-pixel
+                // snap of an edge that a shape shares with its frame's quad may fall on
+                // the other side of it (a few dozen pixels). A texel drawn where it should
+                // not be, or left out, would differ in whole runs of pixels.
+                const std::size_t pixels = pictures[0].size() / 4;
+                std::printf("%s %s %s: %zu pixels off by 1-2 levels, %zu by more, of %zu\n",
+                            directX == 1 ? "sdl_renderer" : "opengl", path == 1 ? "atlas" : "separate", names[g],
+                            off_by_one_or_two, off_by_more, pixels);
+                EXPECT_LT(off_by_one_or_two, pixels / 200) << names[g];
+                EXPECT_LT(off_by_more, pixels / 2000) << names[g];
+            }
+        }
     }
 }
 

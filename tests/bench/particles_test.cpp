@@ -200,8 +200,10 @@ TEST_F(ParticlesTest, SpriteWithoutFramesGetsFrameZeroAndDrawsNothingOnTheAtlasP
 
 // Both paths draw each particle as the same quad (same size, centred on the particle,
 // turned by its rotation, scaled, with its alpha); the atlas path from one texture
-// for all, the separate path from the texture of the particle's sprite.
+// for all, the separate path from the texture of the particle's sprite. Whole quads
+// show the placement; with tight geometry both paths send the same shapes.
 TEST_F(ParticlesTest, BothPathsDrawTheSameQuadsFromDifferentTextures) {
+    gfx::set_geometry(gfx::Geometry::full_quads);
     for (int i = 0; i < 60; ++i) {
         TPart& p = TPart::Create(500, 400.0f, 300.0f, static_cast<float>(i * 6), 0.6f, 1.0f);
         if (i % 3 == 0) p.scale = 0.5f;
@@ -246,6 +248,26 @@ TEST_F(ParticlesTest, BothPathsDrawTheSameQuadsFromDifferentTextures) {
         EXPECT_NEAR(std::remainder(turned - p.rotation, 360.0), 0.0, 1e-3) << "particle " << i;
         ++i;
     }
+
+    for (const auto geometry : {gfx::Geometry::trimmed, gfx::Geometry::polygons}) {
+        gfx::set_geometry(geometry);
+        std::vector<gfx::RecordingBackend::Polygon> sent[2];
+        for (const std::int32_t path : {0, 1}) {
+            recorder->polygons.clear();
+            TPart::singleSurface = path;
+            TPart::DrawAll();
+            sent[path] = recorder->polygons;
+        }
+        ASSERT_EQ(sent[0].size(), sent[1].size());
+        for (std::size_t k = 0; k < sent[0].size(); ++k) {
+            ASSERT_EQ(sent[0][k].count, sent[1][k].count) << "particle " << k;
+            for (int c = 0; c < sent[0][k].count; ++c) {
+                EXPECT_NEAR(sent[0][k].vertices[c].x, sent[1][k].vertices[c].x, 1e-3f) << "particle " << k;
+                EXPECT_NEAR(sent[0][k].vertices[c].y, sent[1][k].vertices[c].y, 1e-3f) << "particle " << k;
+            }
+        }
+    }
+    gfx::set_geometry(gfx::Geometry::measured);
 }
 
 TEST_F(ParticlesTest, OneAllocationPerParticleAndNoneToWalkOrDraw) {

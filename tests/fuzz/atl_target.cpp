@@ -9,7 +9,8 @@
 //     the bound that atl.h states;
 //   - every frame list has a slot, and every slot names an entry inside the arrays;
 //   - Create shares the group's own frame list, and EntryOf gives its slot 0;
-//   - an in-range DrawEntry, Draw or glyph draws exactly one quad, an out-of-range one
+//   - an in-range DrawEntry, Draw or glyph draws exactly one quad (none when the
+//     entry's shape is empty: no texel of it can change the picture), an out-of-range one
 //     (entry -1 or N, frame -1 or lastFrame + 1, a code below 32 or past the glyphs)
 //     draws none, and TextWidth is never below 0.
 #include "tests/fuzz/fuzz_targets.h"
@@ -169,6 +170,13 @@ bool entry_in_arrays(const atlas::TAtl& atl, std::int64_t entry) {
     return entry >= 0 && entry < static_cast<std::int64_t>(atl.widths.size());
 }
 
+// Quads one draw of an entry in range makes: none when its shape says that no texel
+// can change the picture, one otherwise.
+std::int64_t draws_of(const atlas::TAtl& atl, std::int64_t entry) {
+    const auto e = static_cast<std::size_t>(entry);
+    return e < atl.shapes.size() && atl.shapes[e].empty ? 0 : 1;
+}
+
 void check_tables(const atlas::TAtl& atl, std::size_t description_size) {
     const std::size_t n = atl.widths.size();
     fuzz_check(atl.u0.size() == n && atl.v0.size() == n && atl.u1.size() == n && atl.v1.size() == n &&
@@ -192,7 +200,7 @@ void exercise_entries(atlas::TAtl& atl, QuadCounter& quads) {
     const auto n = static_cast<std::int64_t>(atl.widths.size());
     for (std::int64_t e = 0; e < std::min<std::int64_t>(n, 8); ++e) {
         atl.DrawEntry(3.0f, 4.0f, static_cast<std::int32_t>(e), 1.0f, 1.0f);
-        fuzz_check(quads.drawn() == 1, "DrawEntry in range draws one quad");
+        fuzz_check(quads.drawn() == draws_of(atl, e), "DrawEntry in range draws one quad unless its shape is empty");
     }
     constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
@@ -227,7 +235,8 @@ void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& 
 
     for (std::int32_t f = 0; f <= std::min(last, 8); ++f) {
         image->Draw(10.0f, 10.0f, f);
-        fuzz_check(quads.drawn() == 1, "Draw in range draws one quad");
+        const std::int32_t entry = (*image->frames)[static_cast<std::size_t>(f)];
+        fuzz_check(quads.drawn() == draws_of(*atl, entry), "Draw in range draws one quad unless its shape is empty");
     }
     for (const std::int64_t f : {std::int64_t{-1}, std::int64_t{last} + 1, std::int64_t{last} + 2,
                                  std::int64_t{std::numeric_limits<std::int32_t>::min()}}) {
@@ -239,10 +248,11 @@ void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& 
     const std::u16string text = make_text(description, last);
     std::int64_t glyphs = 0;
     for (const char16_t c : text)
-        if (c != 10 && c >= 32 && static_cast<std::int64_t>(c) - 32 <= last) ++glyphs;
+        if (c != 10 && c >= 32 && static_cast<std::int64_t>(c) - 32 <= last)
+            glyphs += draws_of(*atl, (*image->frames)[static_cast<std::size_t>(c - 32)]);
     const std::int32_t fixed = (options & 0x20) != 0 ? 1 : 0;
     image->DrawText(text, 5.0f, 5.0f, 1.5f, fixed);
-    fuzz_check(quads.drawn() == glyphs, "DrawText draws one quad per glyph in range");
+    fuzz_check(quads.drawn() == glyphs, "DrawText draws one quad per glyph in range, none for an empty shape");
     fuzz_check(image->TextWidth(text, -0.5f, fixed) >= 0, "TextWidth never below 0");
     image->TextHeight(text);
 }

@@ -1,6 +1,6 @@
 // Fuzz body for atlastool's command-line reading: the arguments of `pack` and `font`
-// (options and their values), pack's PATH[:WxH][=NAME] inputs and the group-name rule,
-// all in-process and without opening a file.
+// (options and their values), pack's PATH[:WxH][=NAME] inputs, font's --chars ranges
+// and the group-name rule, all in-process and without opening a file.
 //
 // Besides "no crash, no sanitizer report", it checks what cli.h and sheet.h promise:
 //   - bad usage is a ToolError whose message is one line (unless an argument itself
@@ -8,6 +8,8 @@
 //   - accepted options lie in their documented ranges, and pack and font always have
 //     an output and something to work on;
 //   - an accepted input argument, written back as PATH[:WxH][=NAME], reads the same;
+//   - accepted --chars ranges lie within 32..0xFFFF and run forwards, and written
+//     back as "A-B,C" they read the same;
 //   - a name that name_problem accepts survives a description row: the library's
 //     column cutter gives it back whole as the group column.
 #include "tests/fuzz/fuzz_targets.h"
@@ -15,6 +17,7 @@
 #include "atlimage/platform/png_loader.h"
 #include "atlimage/text_convert.h"
 #include "tools/atlastool/cli.h"
+#include "tools/atlastool/font.h"
 #include "tools/atlastool/sheet.h"
 #include "tools/atlastool/tool_error.h"
 
@@ -64,6 +67,38 @@ void check_options(const atlastool::PackOptions& options) {
                    "--size WxH within 1..max_png_side");
 }
 
+void check_code_ranges(const std::vector<atlastool::CodeRange>& ranges) {
+    fuzz_check(!ranges.empty(), "--chars gives at least one range");
+    for (const auto& r : ranges)
+        fuzz_check(r.first >= atlastool::first_glyph_code && r.first <= r.last &&
+                       r.last <= atlastool::highest_glyph_code,
+                   "--chars ranges run forwards within 32..0xFFFF");
+}
+
+void run_code_ranges(const std::vector<std::string>& args) {
+    for (const std::string& text : args) {
+        std::vector<atlastool::CodeRange> ranges;
+        try {
+            ranges = atlastool::parse_code_ranges(text);
+        } catch (const atlastool::ToolError& error) {
+            check_error(error, {text});
+            continue;
+        }
+        check_code_ranges(ranges);
+        std::string written;
+        for (const auto& r : ranges) {
+            if (!written.empty()) written.append(",");
+            written.append(std::to_string(r.first));
+            if (r.last != r.first) written.append("-").append(std::to_string(r.last));
+        }
+        const auto again = atlastool::parse_code_ranges(written);
+        fuzz_check(again.size() == ranges.size(), "--chars written back gives as many ranges");
+        for (std::size_t i = 0; i < ranges.size(); ++i)
+            fuzz_check(again[i].first == ranges[i].first && again[i].last == ranges[i].last,
+                       "--chars written back reads the same");
+    }
+}
+
 void run_pack(const std::vector<std::string>& args) {
     try {
         const auto request = atlastool::parse_pack_arguments(args);
@@ -82,8 +117,10 @@ void run_font(const std::vector<std::string>& args) {
         if (request.help) return;
         fuzz_check(!request.output.empty(), "font has an output");
         fuzz_check(!request.font.empty(), "font has a font file");
-        fuzz_check(request.pixel_size >= 1 && request.pixel_size <= 1024, "--size within 1..1024");
-        fuzz_check(!atlastool::name_problem(request.name), "font's group name is usable");
+        const auto& font = request.font_options;
+        fuzz_check(font.pixel_size >= 1 && font.pixel_size <= 1024, "--size within 1..1024");
+        fuzz_check(!atlastool::name_problem(font.group_name), "font's group name is usable");
+        check_code_ranges(font.codes);
         check_options(request.options);
     } catch (const atlastool::ToolError& error) {
         check_error(error, args);
@@ -134,11 +171,12 @@ void run_names(const std::vector<std::string>& args) {
 void run_atlastool_args_input(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return;
     const auto args = split_arguments(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
-    switch (data[0] & 3) {
+    switch (data[0] & 7) {
         case 0: run_pack(args); break;
         case 1: run_font(args); break;
         case 2: run_sheet_inputs(args); break;
-        default: run_names(args); break;
+        case 3: run_names(args); break;
+        default: run_code_ranges(args); break;
     }
 }
 

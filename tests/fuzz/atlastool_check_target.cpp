@@ -7,7 +7,8 @@
 //   - the report gives the companion's size, counts every line that is not a comment
 //     as a data row, and has no more groups than rows;
 //   - findings are ordered by line, name a line of the file, and are one printable
-//     line each (check prints them as FILE:LINE: message);
+//     line each; check prints one line per finding and a summary, and its status says
+//     whether it found anything;
 //   - a description with no findings reads in the library as check says: the atlas
 //     has as many groups as the report, and its frame lists hold exactly one slot per
 //     data row (no gaps, no frame given twice, no row left out).
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,7 +90,7 @@ void run_atlastool_check_input(const std::uint8_t* data, std::size_t size) {
     gfx::register_embedded_file(description_name, description.get(), size - 1);
     if (choice != 0) gfx::register_embedded_file(companion_name, png.bytes.data(), png.bytes.size());
 
-    atlastool::CheckReport report;
+    atlas::CheckReport report;
     try {
         report = atlastool::check_description(description_url);
     } catch (const atlastool::ToolError& error) {
@@ -112,6 +114,14 @@ void run_atlastool_check_input(const std::uint8_t* data, std::size_t size) {
         fuzz_check(printable_line(finding.message), "a finding is one printable line");
         previous = finding.line;
     }
+
+    // As the tool prints them: one line per finding, then the summary line.
+    std::ostringstream printed;
+    const int status = atlastool::print_findings("f.atl", report, printed);
+    const std::string text = printed.str();
+    fuzz_check(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == report.findings.size() + 1,
+               "check prints one line per finding and a summary");
+    fuzz_check(status == (report.findings.empty() ? 0 : 1), "check's status says whether it found something");
 
     if (report.findings.empty()) {
         const auto atl = atlas::TAtl::Load(description_url, -1);

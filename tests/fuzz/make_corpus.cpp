@@ -143,6 +143,10 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> atlastool_args_se
     seeds.emplace_back("inputs.bin", args_seed(2, {"a.png", "dir/b.png:16x8", "c=d.png=name", "e.png:0x3", "f.png:3x",
                                                    ":4x4=n", "g.png=", "h.png:007x010=h:1x1"}));
     seeds.emplace_back("names.bin", args_seed(3, {"ship", " lead", "trail ", "a, b", "a,b", "#x", "tab\there", ""}));
+    seeds.emplace_back("font_chars.bin", args_seed(1, {"-o", "x", "--size", "9", "--chars", "32-126,0xA0-0xFF",
+                                                       "--uniform-cells", "Sans.ttf"}));
+    seeds.emplace_back("chars.bin", args_seed(4, {"32-126", "160-255,0x400-0x45F", "0x20", "65535", "65536", "31",
+                                                  "50-40", "1,,2", "0x", "-5", "32-", "0XFFFF-0xffff"}));
     return seeds;
 }
 

@@ -154,7 +154,9 @@ TEST_F(GraphicsTest, TextDrawsOneQuadPerGlyphAtTheFontAdvance) {
     const int advance = font->advance('A');
     EXPECT_GT(advance, 0);
     gfx::set_handle(0, 0);
+    gfx::set_geometry(gfx::Geometry::full_quads);  // the glyphs' whole cells show the placement
     gfx::draw_text("AB\nC\x01", 20, 30);  // code 1 has no glyph and is skipped
+    gfx::set_geometry(gfx::Geometry::measured);
     ASSERT_EQ(recorder->quads.size(), 3u);
     EXPECT_FLOAT_EQ(recorder->quads[0].corners[0].x, 20);
     EXPECT_FLOAT_EQ(recorder->quads[0].corners[0].y, 30);
@@ -186,6 +188,134 @@ TEST_F(GraphicsTest, PresentEndsTheFrameStats) {
     EXPECT_EQ(recorder->last_frame_stats().draw_calls, 2);
     EXPECT_EQ(recorder->current_stats().quads, 0);
     EXPECT_TRUE(recorder->last_vsync);
+}
+
+// ---- tight geometry --------------------------------------------------------------------
+
+// A 16 x 8 picture, unfiltered, whose only texels of alpha above 0 form a diamond in
+// columns 4..11, rows 1..6: trimmed rectangle 8 x 6, polygon with four cut corners.
+gfx::Pixmap diamond() {
+    gfx::Pixmap p = solid(16, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool in = y >= 1 && y <= 6 && x >= 4 && x <= 11 && std::abs(x - 7.5) + std::abs(y - 3.5) <= 5.0;
+            p.rgba[(static_cast<std::size_t>(y) * 16 + static_cast<std::size_t>(x)) * 4 + 3] = in ? 255 : 0;
+        }
+    return p;
+}
+
+// What an image draw sends, by blend mode and geometry setting: the whole quad where
+// alpha-0 texels could show (solid, shade) or the setting says so, else the trimmed
+// rectangle or the polygon.
+TEST_F(GraphicsTest, GeometrySettingAndBlendModeChooseWhatIsSent) {
+    gfx::TImage image(diamond(), 16, 8, 0, 1, gfx::image_masked);
+    const gfx::FrameShape& shape = image.shape(0);
+    ASSERT_EQ(shape.points, 8);
+    enum Sent { whole, trimmed, polygon };
+    const struct {
+        gfx::BlendMode blend;
+        gfx::Geometry geometry;
+        Sent sent;
+    } cases[] = {
+        {gfx::BlendMode::alpha, gfx::Geometry::full_quads, whole},   {gfx::BlendMode::alpha, gfx::Geometry::trimmed, trimmed},
+        {gfx::BlendMode::alpha, gfx::Geometry::polygons, polygon},   {gfx::BlendMode::light, gfx::Geometry::trimmed, trimmed},
+        {gfx::BlendMode::light, gfx::Geometry::polygons, polygon},   {gfx::BlendMode::mask, gfx::Geometry::polygons, polygon},
+        {gfx::BlendMode::mask, gfx::Geometry::full_quads, whole},    {gfx::BlendMode::solid, gfx::Geometry::trimmed, whole},
+        {gfx::BlendMode::solid, gfx::Geometry::polygons, whole},     {gfx::BlendMode::shade, gfx::Geometry::trimmed, whole},
+        {gfx::BlendMode::shade, gfx::Geometry::polygons, whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "blend " << static_cast<int>(c.blend) << " geometry " << static_cast<int>(c.geometry));
+        gfx::set_geometry(c.geometry);
+        gfx::set_blend(static_cast<int>(c.blend));
+        recorder->polygons.clear();
+        gfx::draw_image(image, 100, 50);
+        ASSERT_EQ(recorder->polygons.size(), 1u);
+        const auto& sent = recorder->polygons[0];
+        if (c.sent == polygon) {
+            EXPECT_EQ(sent.count, 8);
+            continue;
+        }
+        ASSERT_EQ(sent.count, 4);
+        const float left = c.sent == whole ? 100.0f : 104.0f, right = c.sent == whole ? 116.0f : 112.0f;
+        const float top = c.sent == whole ? 50.0f : 51.0f, bottom = c.sent == whole ? 58.0f : 57.0f;
+        EXPECT_FLOAT_EQ(sent.vertices[0].x, left);
+        EXPECT_FLOAT_EQ(sent.vertices[0].y, top);
+        EXPECT_FLOAT_EQ(sent.vertices[2].x, right);
+        EXPECT_FLOAT_EQ(sent.vertices[2].y, bottom);
+        EXPECT_FLOAT_EQ(sent.vertices[0].u, (left - 100.0f) / 16.0f);
+        EXPECT_FLOAT_EQ(sent.vertices[2].v, (bottom - 50.0f) / 8.0f);
+    }
+    gfx::set_geometry(gfx::Geometry::measured);
+    gfx::set_blend(3);
+}
+
+// Every vertex of a shape lands where the whole quad's corners, blended at its
+// fractions, would put it, in position and texture coordinate, under any transform
+// and on both frame kinds; the shape's frame edges are the quad's edges exactly.
+TEST_F(GraphicsTest, ShapeVerticesGoThroughTheQuadsTransform) {
+    for (const auto kind : {gfx::FrameKind::opengl, gfx::FrameKind::sdl_renderer}) {
+        auto backend = std::make_unique<gfx::RecordingBackend>(kind);
+        auto* rec = backend.get();
+        gfx::select_backend(std::move(backend));
+        gfx::open_display(800, 600);
+        gfx::Pixmap picture = diamond();
+        gfx::TImage image(std::move(picture), 16, 8, 0, 1, gfx::image_masked);
+        image.set_handle(5.0f, 3.0f);
+        gfx::set_origin(7.0f, -2.0f);
+        gfx::set_transform(33.0f, 1.7f, 0.6f);
+        for (const auto geometry : {gfx::Geometry::trimmed, gfx::Geometry::polygons}) {
+            gfx::set_geometry(gfx::Geometry::full_quads);
+            gfx::draw_image(image, 300, 200);
+            gfx::set_geometry(geometry);
+            gfx::draw_image(image, 300, 200);
+            ASSERT_EQ(rec->polygons.size(), 2u);
+            const auto& quad = rec->polygons[0].vertices;
+            const auto& shaped = rec->polygons[1];
+            const gfx::FrameShape& s = image.shape(0);
+            for (int i = 0; i < shaped.count; ++i) {
+                const float fx = geometry == gfx::Geometry::trimmed ? (i == 1 || i == 2 ? s.x1 : s.x0) : s.px[i];
+                const float fy = geometry == gfx::Geometry::trimmed ? (i >= 2 ? s.y1 : s.y0) : s.py[i];
+                const auto at = [&](float gfx::Vertex::*field) {
+                    const float top = quad[0].*field + fx * (quad[1].*field - quad[0].*field);
+                    const float bottom = quad[3].*field + fx * (quad[2].*field - quad[3].*field);
+                    return top + fy * (bottom - top);
+                };
+                EXPECT_NEAR(shaped.vertices[i].x, at(&gfx::Vertex::x), 1e-3) << "vertex " << i;
+                EXPECT_NEAR(shaped.vertices[i].y, at(&gfx::Vertex::y), 1e-3) << "vertex " << i;
+                EXPECT_NEAR(shaped.vertices[i].u, at(&gfx::Vertex::u), 1e-6) << "vertex " << i;
+                EXPECT_NEAR(shaped.vertices[i].v, at(&gfx::Vertex::v), 1e-6) << "vertex " << i;
+            }
+            rec->polygons.clear();
+        }
+        gfx::set_geometry(gfx::Geometry::measured);
+    }
+}
+
+// A frame with nothing to show draws nothing where alpha 0 is invisible, and its whole
+// quad where it is not; a frame pointed elsewhere after its shape was set draws whole.
+TEST_F(GraphicsTest, EmptyFramesDrawNothingAndRepointedFramesDrawWhole) {
+    gfx::Pixmap clear = solid(8, 8);
+    for (std::size_t i = 3; i < clear.rgba.size(); i += 4) clear.rgba[i] = 0;
+    gfx::TImage empty(std::move(clear), 8, 8, 0, 1, 3);
+    gfx::draw_image(empty, 0, 0);
+    EXPECT_TRUE(recorder->polygons.empty());
+    gfx::set_blend(static_cast<int>(gfx::BlendMode::solid));
+    gfx::draw_image(empty, 0, 0);
+    EXPECT_EQ(recorder->polygons.size(), 1u);
+    gfx::set_blend(3);
+
+    gfx::TImage image(diamond(), 16, 8, 0, 1, gfx::image_masked);
+    auto* frame = static_cast<gfx::TGLImageFrame*>(image.frame(0));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(frame->shape(), nullptr);
+    frame->left = 0.25f;  // code that knows nothing of shapes points the frame elsewhere
+    EXPECT_EQ(frame->shape(), nullptr);
+    recorder->polygons.clear();
+    gfx::draw_image(image, 0, 0);
+    ASSERT_EQ(recorder->polygons.size(), 1u);
+    EXPECT_FLOAT_EQ(recorder->polygons[0].vertices[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(recorder->polygons[0].vertices[0].u, 0.25f);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // Builds PNG files in memory for tests: every colour type, bit depth and interlace
 // that libpng writes, so loader tests need no fixture files.
+//
+// This is not the project's PNG encoder (atlimage/platform/png_writer.h, which writes
+// 8-bit RGBA only, the way the tools and the benchmark need it): tests need every kind
+// of PNG, including ones the project never writes, to feed the loader.
 #pragma once
 
 #include <cstdint>

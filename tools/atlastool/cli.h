@@ -6,6 +6,7 @@
 // case nothing was written.
 #pragma once
 
+#include "tools/atlastool/font.h"
 #include "tools/atlastool/packer.h"
 
 #include <iosfwd>
@@ -31,8 +32,9 @@ PackRequest parse_pack_arguments(const std::vector<std::string>& args);
 struct FontRequest {
     std::string output;
     PackOptions options;
-    int pixel_size = 0;
-    std::string name;  // the group's name, checked with name_problem (sheet.h)
+    // Size, --chars ranges, --uniform-cells, the group's name (checked with
+    // name_problem, sheet.h) and the pixel budget that --max-size allows.
+    FontOptions font_options;
     std::string font;
     bool help = false;
 };

@@ -1,8 +1,14 @@
 // Glyph fonts from TrueType (and other FreeType) fonts.
 //
-// The printable codes 32 to 126 become frames 0 to 94 of one group, frame c - 32 for
-// code c, so that TAtlImage::DrawText can write with them. Glyphs are white, their
-// coverage in the alpha channel; FreeType hints and renders them at the pixel size.
+// The codes asked for (32 to 126 by default, any 16-bit codes above 31 on request)
+// become frames of one group, frame c - 32 for code c, so that TAtlImage::DrawText can
+// write with them. The group has a frame for every code from 32 up to the highest code
+// asked for: a code in that span that was not asked for, or that the font has no glyph
+// for, gets an empty glyph with the advance of the space (never another glyph's
+// picture, never the font's "missing glyph" box). All empty glyphs share one rectangle
+// of the atlas, so a sparse range such as 32-126,0x400-0x45F costs little texture.
+// Glyphs are white, their coverage in the alpha channel; FreeType hints and renders
+// them at the pixel size.
 //
 // Layout of a glyph cell, for proportional placement with midHandle 0 (the cell's
 // top-left corner on the point; the pen y is the top of the line):
@@ -17,26 +23,84 @@
 //     the ink at that place: narrow glyphs get cells narrower than their advance (a
 //     negative shift), glyphs that overhang their advance get wider ones.
 // Kerning is not applied: DrawText advances by charW alone.
+//
+// Uniform cells (on request): every cell gets one width W, the narrowest for which the
+// rule above puts every glyph's ink inside its cell. Proportional placement
+// (DrawText with fixed = 0) then writes exactly as with cells of their own widths, and
+// fixed placement (fixed = 1) advances by W: monospaced text from the same atlas, each
+// glyph centred on its advance within the W-wide column.
 #pragma once
 
 #include "tools/atlastool/packer.h"
+#include "tools/atlastool/tool_error.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace atlastool {
 
 inline constexpr int first_glyph_code = 32;
 inline constexpr int last_glyph_code = 126;
+inline constexpr int highest_glyph_code = 0xFFFF;  // strings are 16-bit code units
 
-// Rasterises codes 32 to 126 of the font at `path`, `pixel_size` pixels per em, into
-// the group `group_name`. Throws ToolError naming the file when FreeType cannot read
-// it or cannot set the size.
-Group rasterise_font(const std::string& path, int pixel_size, const std::string& group_name);
+struct CodeRange {
+    int first = 0;
+    int last = 0;  // inclusive
+};
+
+class TooManyPixels : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
+struct FontOptions {
+    int pixel_size = 0;
+    std::string group_name;
+    std::vector<CodeRange> codes{{first_glyph_code, last_glyph_code}};
+    bool uniform_cells = false;
+    // Rasterising stops with a ToolError once the glyph cells add up to more pixels
+    // than this (they could not fit into the atlas), so that a large size with a large
+    // range cannot fill the memory first.
+    std::int64_t max_pixels = std::int64_t{4096} * 4096;
+};
+
+// Reads a --chars list: ranges "A-B" and single codes "A", separated by ",", each code
+// decimal or hexadecimal with "0x" ("32-126,160-255,0x400-0x45F"). Codes run from 32
+// (code 10 breaks lines and the codes below 32 have no frame) to 0xFFFF. Throws
+// ToolError saying what is wrong.
+std::vector<CodeRange> parse_code_ranges(std::string_view text);
+
+// What rasterise_font made, for the tool's report.
+struct FontSummary {
+    int glyphs = 0;        // codes asked for that the font has a glyph for
+    int missing = 0;       // codes asked for that the font lacks (empty glyphs)
+    int highest_code = 0;  // the last frame is highest_code - 32
+    int cell_width = 0;    // with uniform cells: the one cell width
+    int line_height = 0;
+};
+
+// Rasterises the codes of `options` of the font at `path` into the group
+// `options.group_name`. Throws ToolError naming the file when FreeType cannot read it
+// or cannot set the size, and TooManyPixels when the glyphs exceed options.max_pixels.
+Group rasterise_font(const std::string& path, const FontOptions& options, FontSummary* summary = nullptr);
 
 // The narrowest cell width for a glyph of `ink_width` pixels whose ink starts
 // `bearing` pixels right of the pen and whose advance is `advance`: the width w for
 // which the shift s = (w - advance) / 2 (truncated toward zero) puts the ink inside
 // the cell, at column bearing + s.
 int glyph_cell_width(int ink_width, int bearing, int advance);
+
+// Ink of a glyph relative to the pen, as glyph_cell_width takes it.
+struct GlyphInk {
+    int ink_width = 0;
+    int bearing = 0;
+    int advance = 0;
+};
+
+// The narrowest width that holds every glyph's ink where proportional placement puts
+// it (glyph_cell_width for all of them at once).
+int uniform_cell_width(const std::vector<GlyphInk>& glyphs);
 
 }  // namespace atlastool

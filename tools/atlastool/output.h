@@ -6,6 +6,9 @@
 // failed run leaves earlier outputs as they were. Only a rename that fails after an
 // earlier one succeeded (a full disk cannot cause it; a file system turning read-only
 // in between could) leaves the set mixed.
+//
+// Missing folders above an output are made first; when writing fails, the folders made
+// for it are removed again.
 #pragma once
 
 #include <cstdint>

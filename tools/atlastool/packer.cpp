@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace atlastool {
 namespace {
@@ -75,6 +77,50 @@ void copy_with_extrusion(const gfx::Pixmap& source, gfx::Pixmap& target, int lef
 
 }  // namespace
 
+std::int64_t largest_atlas_area(const PackOptions& options) {
+    if (options.size_mode == SizeMode::fixed) return std::int64_t{options.fixed_width} * options.fixed_height;
+    const std::int64_t side = largest_pow2_within(options.max_size);
+    return side * side;
+}
+
+void bleed_transparent_texels(gfx::Pixmap& image) {
+    const int w = image.width;
+    const int h = image.height;
+    if (w <= 0 || h <= 0) return;
+    const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    // Breadth-first from every texel with alpha above 0, over the eight neighbours: each
+    // transparent texel is reached first from one of its nearest visible texels (in
+    // steps, diagonal steps counting 1) and takes that texel's colour. Texels are
+    // visited in row order at each distance, so the result depends on the pixels alone.
+    std::vector<std::uint32_t> queue;
+    queue.reserve(count);
+    std::vector<bool> done(count, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (image.rgba[i * 4 + 3] != 0) {
+            done[i] = true;
+            queue.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    if (queue.empty()) return;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::size_t from = queue[head];
+        const int x = static_cast<int>(from % static_cast<std::size_t>(w));
+        const int y = static_cast<int>(from / static_cast<std::size_t>(w));
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx;
+                const int ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                const std::size_t to = static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx);
+                if (done[to]) continue;
+                done[to] = true;
+                std::copy_n(&image.rgba[from * 4], 3, &image.rgba[to * 4]);
+                queue.push_back(static_cast<std::uint32_t>(to));
+            }
+        }
+    }
+}
+
 PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& options) {
     if (groups.empty()) throw ToolError("nothing to pack: no inputs");
     std::map<std::string, const Group*> seen;
@@ -97,32 +143,41 @@ PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& opt
     // the picture's right and bottom edges falls outside it.
     std::vector<RectSize> boxes;
     std::vector<PackedEntry> entries;
-    std::vector<const gfx::Pixmap*> pictures;
+    std::vector<std::size_t> box_of;  // per entry: its box; frames with same_as share one
+    std::vector<const gfx::Pixmap*> pictures;  // per box
     std::int64_t box_area = 0;
     int widest = 0;
     int tallest = 0;
     for (const auto& group : groups) {
+        const std::size_t group_start = entries.size();
         for (std::size_t f = 0; f < group.frames.size(); ++f) {
-            const auto& pixels = group.frames[f].pixels;
-            const int w = pixels.width + 2 * ext;
-            const int h = pixels.height + 2 * ext;
-            if (w > limit_w || h > limit_h)
-                throw ToolError(group.source + ": frame " + std::to_string(f) + " needs " + std::to_string(w) + "x" +
-                                std::to_string(h) + " pixels with extrusion, more than the " +
-                                std::to_string(limit_w) + "x" + std::to_string(limit_h) + " atlas allows" +
-                                (fixed ? " (--size)" : " (--max-size)"));
-            boxes.push_back({w + pad, h + pad});
-            box_area += std::int64_t{w + pad} * (h + pad);
-            widest = std::max(widest, w + pad);
-            tallest = std::max(tallest, h + pad);
+            const Frame& frame = group.frames[f];
+            const bool shared = frame.same_as >= 0 && static_cast<std::size_t>(frame.same_as) < f;
+            const auto& pixels = shared ? group.frames[static_cast<std::size_t>(frame.same_as)].pixels : frame.pixels;
             PackedEntry entry;
             entry.name = group.name + "_" + std::to_string(f);
             entry.group = group.name;
             entry.frame = static_cast<int>(f);
             entry.width = pixels.width;
             entry.height = pixels.height;
-            entry.char_width = group.frames[f].char_width;
+            entry.char_width = frame.char_width;
             entries.push_back(std::move(entry));
+            if (shared) {
+                box_of.push_back(box_of[group_start + static_cast<std::size_t>(frame.same_as)]);
+                continue;
+            }
+            const int w = pixels.width + 2 * ext;
+            const int h = pixels.height + 2 * ext;
+            if (w > limit_w || h > limit_h)
+                throw ToolError((frame.source.empty() ? group.source : frame.source) + ": frame " + std::to_string(f) +
+                                " needs " + std::to_string(w) + "x" + std::to_string(h) +
+                                " pixels with extrusion, more than the " + std::to_string(limit_w) + "x" +
+                                std::to_string(limit_h) + " atlas allows" + (fixed ? " (--size)" : " (--max-size)"));
+            box_of.push_back(boxes.size());
+            boxes.push_back({w + pad, h + pad});
+            box_area += std::int64_t{w + pad} * (h + pad);
+            widest = std::max(widest, w + pad);
+            tallest = std::max(tallest, h + pad);
             pictures.push_back(&pixels);
         }
     }
@@ -145,13 +200,13 @@ PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& opt
         }
     }
     if (width == 0)
-        throw DoesNotFit(std::to_string(entries.size()) + " entries do not fit into " + std::to_string(limit_w) + "x" +
+        throw DoesNotFit(std::to_string(boxes.size()) + " pictures do not fit into " + std::to_string(limit_w) + "x" +
                         std::to_string(limit_h) + " pixels; " +
                         (fixed ? "choose a larger --size" : "raise --max-size or split the atlas"));
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        entries[i].x = positions[i].x + ext;
-        entries[i].y = positions[i].y + ext;
+        entries[i].x = positions[box_of[i]].x + ext;
+        entries[i].y = positions[box_of[i]].y + ext;
     }
     if (options.size_mode == SizeMode::tight) {
         width = 0;
@@ -167,16 +222,20 @@ PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& opt
     atlas.image.height = height;
     atlas.image.has_alpha = true;
     atlas.image.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        copy_with_extrusion(*pictures[i], atlas.image, entries[i].x, entries[i].y, ext);
+    for (std::size_t b = 0; b < pictures.size(); ++b)
+        copy_with_extrusion(*pictures[b], atlas.image, positions[b].x + ext, positions[b].y + ext, ext);
+    if (options.bleed) bleed_transparent_texels(atlas.image);
     atlas.entries = std::move(entries);
     return atlas;
 }
 
 double packing_efficiency(const PackedAtlas& atlas) {
     if (atlas.image.empty()) return 0.0;
+    // Entries that show one rectangle together count it once.
+    std::set<std::tuple<int, int, int, int>> rectangles;
+    for (const auto& e : atlas.entries) rectangles.emplace(e.x, e.y, e.width, e.height);
     double used = 0.0;
-    for (const auto& e : atlas.entries) used += static_cast<double>(e.width) * e.height;
+    for (const auto& [x, y, w, h] : rectangles) used += static_cast<double>(w) * h;
     return used / (static_cast<double>(next_pow2(atlas.image.width)) * next_pow2(atlas.image.height));
 }
 

@@ -11,6 +11,8 @@
 //     colours, not a neighbour's or transparent black;
 //   - padding: `padding` transparent pixels between the extruded areas of neighbours.
 // The gutter between two entries' rectangles is therefore padding + 2 * extrude pixels.
+// Bleeding (on by default): afterwards every transparent texel of the picture takes the
+// colour of its nearest visible texel, so filtering never pulls black into an edge.
 // Entries may touch the edges of the picture: the texture ends there, there is nothing
 // to bleed from.
 //
@@ -27,6 +29,7 @@
 
 #include "atlimage/platform/png_loader.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,11 @@ namespace atlastool {
 struct Frame {
     gfx::Pixmap pixels;  // RGBA, has_alpha true once loaded (see sheet.h)
     int char_width = 0;  // advance as a glyph; the picture's width for sprites
+    std::string source;  // the file it came from when not the group's, for messages
+    // When >= 0: the index of an earlier frame of the same group whose rectangle this
+    // frame shows too (its `pixels` are not used and get no place of their own). The
+    // empty glyphs of a font share one rectangle this way.
+    int same_as = -1;
 };
 
 struct Group {
@@ -52,6 +60,7 @@ struct PackOptions {
     SizeMode size_mode = SizeMode::pow2;
     int fixed_width = 0;
     int fixed_height = 0;
+    bool bleed = true;  // see bleed_transparent_texels
 };
 
 // One row of the description.
@@ -73,7 +82,17 @@ struct PackedAtlas {
 // fit.
 PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& options);
 
-// Sum of the entries' areas over the area of the power-of-two texture the library
+// The most pixels an atlas made with `options` can have: inputs whose pictures add up
+// to more cannot fit, and are refused before more of them are read.
+std::int64_t largest_atlas_area(const PackOptions& options);
+
+// Gives every texel of alpha 0 the colour of its nearest texel with alpha above 0
+// (nearest in steps to any of the eight neighbours; alpha stays 0), so that linear
+// filtering at a sprite's edge blends towards the sprite's own colours, never towards
+// black. A picture without any visible texel is left as it is.
+void bleed_transparent_texels(gfx::Pixmap& image);
+
+// Sum of the areas of the entries' distinct rectangles over the area of the power-of-two texture the library
 // makes for `atlas.image` (0 for an empty picture).
 double packing_efficiency(const PackedAtlas& atlas);
 

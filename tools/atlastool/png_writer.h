@@ -1,4 +1,5 @@
-// PNG encoding of the atlas picture, with libpng.
+// PNG encoding of the atlas picture: the drawing layer's deterministic encoder
+// (atlimage/platform/png_writer.h), with failures turned into ToolError.
 //
 // The same pixels always give the same bytes: 8-bit RGBA, not interlaced, a fixed
 // compression level and filter choice, and no time or text chunks.

@@ -3,9 +3,14 @@
 #include "tools/atlastool/tool_error.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace atlastool {
@@ -21,12 +26,30 @@ std::optional<int> positive_int(std::string_view text) {
     return value;
 }
 
+namespace fs = std::filesystem;
+
+// Reads a whole regular file. Streams are not used: reading a folder through an
+// ifstream throws from inside the library rather than failing.
 std::vector<unsigned char> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ToolError(path + ": cannot open the file");
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ToolError(path + ": cannot read the file");
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (!fs::exists(status)) throw ToolError(path + ": no such file");
+    if (fs::is_directory(status)) throw ToolError(path + ": is a folder, not a file");
+    if (!fs::is_regular_file(status)) throw ToolError(path + ": is not a regular file");
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) throw ToolError(path + ": cannot open the file (" + std::strerror(errno) + ")");
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (std::ferror(file.get())) throw ToolError(path + ": cannot read the file");
     return bytes;
+}
+
+bool has_png_extension(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".png";
 }
 
 }  // namespace
@@ -85,13 +108,19 @@ Group load_sheet(const SheetInput& input) {
     Group group;
     group.source = input.path;
     group.name = input.name.empty() ? file_stem(input.path) : input.name;
+    std::error_code error;
+    if (fs::is_directory(input.path, error))
+        throw ToolError(input.path + ": is a folder, not a PNG file");
     if (const auto problem = name_problem(group.name))
         throw ToolError(input.path + ": the group name \"" + group.name + "\" " + *problem +
                         "; choose another with " + input.path + "=NAME");
 
     const auto bytes = read_file(input.path);
-    gfx::Pixmap picture = gfx::decode_png(bytes);
-    if (picture.empty()) throw ToolError(input.path + ": not a PNG file that can be decoded");
+    gfx::LoadError why;
+    gfx::Pixmap picture = gfx::decode_png(bytes, &why);
+    if (picture.empty())
+        throw ToolError(input.path + ": " + std::string(gfx::describe(why.failure)) +
+                        (why.detail.empty() ? "" : ": " + why.detail));
     // The library's loader makes black transparent in pictures without alpha; the atlas
     // is RGBA, so the same pixels are made transparent here, once and for all.
     gfx::apply_mask(picture, 0, 0, 0);
@@ -128,6 +157,97 @@ Group load_sheet(const SheetInput& input) {
         }
     }
     return group;
+}
+
+bool natural_less(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (is_digit(a[i]) && is_digit(b[j])) {
+            std::size_t ei = i;
+            std::size_t ej = j;
+            while (ei < a.size() && is_digit(a[ei])) ++ei;
+            while (ej < b.size() && is_digit(b[ej])) ++ej;
+            // Leading zeros do not make a number larger; then the longer run is larger,
+            // and runs of one length compare digit by digit.
+            std::size_t si = i;
+            std::size_t sj = j;
+            while (si + 1 < ei && a[si] == '0') ++si;
+            while (sj + 1 < ej && b[sj] == '0') ++sj;
+            const std::string_view da = a.substr(si, ei - si);
+            const std::string_view db = b.substr(sj, ej - sj);
+            if (da.size() != db.size()) return da.size() < db.size();
+            if (da != db) return da < db;
+            // The same number: fewer leading zeros first ("1" before "01").
+            if (ei - i != ej - j) return ei - i < ej - j;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+std::vector<std::string> folder_pictures(const std::string& folder) {
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) throw ToolError(folder + ": cannot list the folder (" + error.message() + ")");
+    std::vector<std::string> names;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code ignored;
+        if (it->is_directory(ignored) || !has_png_extension(it->path())) continue;
+        names.push_back(it->path().filename().string());
+    }
+    if (error) throw ToolError(folder + ": cannot list the folder (" + error.message() + ")");
+    if (names.empty()) throw ToolError(folder + ": the folder holds no PNG files");
+    std::sort(names.begin(), names.end(), natural_less);
+    std::vector<std::string> paths;
+    for (const auto& name : names) paths.push_back((fs::path(folder) / name).string());
+    return paths;
+}
+
+std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels) {
+    std::vector<Group> groups;
+    std::int64_t pixels = 0;
+    std::map<std::string, std::size_t> by_name;  // group name -> index in groups
+    std::map<std::string, bool> named;           // group name -> came from "=NAME"
+    for (const auto& input : inputs) {
+        std::vector<std::string> files{input.path};
+        std::error_code error;
+        if (fs::is_directory(input.path, error)) files = folder_pictures(input.path);
+        for (const auto& file : files) {
+            SheetInput one = input;
+            one.path = file;
+            Group loaded = load_sheet(one);
+            for (const auto& frame : loaded.frames)
+                pixels += std::int64_t{frame.pixels.width} * frame.pixels.height;
+            if (pixels > max_pixels)
+                throw ToolError(file + ": the pictures up to this one have " + std::to_string(pixels) +
+                                " pixels, more than the atlas can hold (" + std::to_string(max_pixels) +
+                                "); raise --max-size or split the atlas");
+            const bool explicit_name = !input.name.empty();
+            const auto found = by_name.find(loaded.name);
+            if (found == by_name.end()) {
+                by_name.emplace(loaded.name, groups.size());
+                named[loaded.name] = explicit_name;
+                groups.push_back(std::move(loaded));
+                continue;
+            }
+            Group& group = groups[found->second];
+            if (!explicit_name || !named[loaded.name])
+                throw ToolError("group name \"" + loaded.name + "\" comes from both " + group.source + " and " + file +
+                                "; a file without =NAME is a group of its own, so name them (=NAME) to make one "
+                                "group, or differently to keep two");
+            for (auto& frame : loaded.frames) {
+                frame.source = file;
+                group.frames.push_back(std::move(frame));
+            }
+        }
+    }
+    return groups;
 }
 
 }  // namespace atlastool

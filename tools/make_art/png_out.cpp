@@ -1,5 +1,7 @@
 #include "png_out.h"
 
+#include "atlimage/platform/png_writer.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -37,18 +39,18 @@ void append(png_structp png, png_bytep data, png_size_t size) {
 
 void flush(png_structp) {}
 
-// libpng reports errors by longjmp; keep every object with a destructor out of
-// this function's frame.
-bool run(Writer& w, int width, int height, int colour_type, int filter,
-         const png_color* palette, int palette_size, const png_byte* trns, int trns_size,
-         const std::vector<png_bytep>& rows) {
+// An 8-bit palette image, rows unfiltered (RGBA goes through gfx::encode_png). libpng
+// reports errors by longjmp; keep every object with a destructor out of this function's
+// frame.
+bool write_palette_image(Writer& w, int width, int height, const png_color* palette, int palette_size,
+                         const png_byte* trns, int trns_size, const std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(w.png))) return false;
     png_set_write_fn(w.png, &w.bytes, append, flush);
     png_set_IHDR(w.png, w.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (palette) png_set_PLTE(w.png, w.info, palette, palette_size);
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(w.png, w.info, palette, palette_size);
     if (trns) png_set_tRNS(w.png, w.info, trns, trns_size, nullptr);
-    png_set_filter(w.png, PNG_FILTER_TYPE_BASE, filter);
+    png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(w.png, 9);
     png_set_compression_mem_level(w.png, 8);
     png_set_compression_window_bits(w.png, 15);
@@ -62,18 +64,15 @@ bool run(Writer& w, int width, int height, int colour_type, int filter,
 }  // namespace
 
 std::vector<std::uint8_t> encode_png(const Canvas& rgba) {
-    std::vector<png_byte> data;
-    data.reserve(rgba.pixels().size() * 4);
-    for (const Rgba& c : rgba.pixels()) data.insert(data.end(), {c.r, c.g, c.b, c.a});
-    std::vector<png_bytep> rows;
-    for (int y = 0; y < rgba.height(); ++y)
-        rows.push_back(data.data() + static_cast<std::size_t>(y) * rgba.width() * 4);
-
-    Writer w;
-    if (!run(w, rgba.width(), rgba.height(), PNG_COLOR_TYPE_RGB_ALPHA, PNG_FILTER_PAETH, nullptr, 0,
-             nullptr, 0, rows))
-        throw std::runtime_error("libpng failed to encode an RGBA image");
-    return std::move(w.bytes);
+    gfx::Pixmap pixmap;
+    pixmap.width = rgba.width();
+    pixmap.height = rgba.height();
+    pixmap.has_alpha = true;
+    pixmap.rgba.reserve(rgba.pixels().size() * 4);
+    for (const Rgba& c : rgba.pixels()) pixmap.rgba.insert(pixmap.rgba.end(), {c.r, c.g, c.b, c.a});
+    auto bytes = gfx::encode_png(pixmap, gfx::PngRowFilter::paeth);
+    if (bytes.empty()) throw std::runtime_error("libpng failed to encode an RGBA image");
+    return bytes;
 }
 
 std::vector<std::uint8_t> encode_png(const IndexedImage& indexed) {
@@ -90,8 +89,8 @@ std::vector<std::uint8_t> encode_png(const IndexedImage& indexed) {
         rows.push_back(data.data() + static_cast<std::size_t>(y) * indexed.width);
 
     Writer w;
-    if (!run(w, indexed.width, indexed.height, PNG_COLOR_TYPE_PALETTE, PNG_FILTER_NONE, palette.data(),
-             static_cast<int>(palette.size()), transparent ? trns : nullptr, transparent ? 1 : 0, rows))
+    if (!write_palette_image(w, indexed.width, indexed.height, palette.data(), static_cast<int>(palette.size()),
+                             transparent ? trns : nullptr, transparent ? 1 : 0, rows))
         throw std::runtime_error("libpng failed to encode a palette image");
     return std::move(w.bytes);
 }

@@ -54,6 +54,11 @@ public:
     std::vector<std::int32_t> widths;
     std::vector<std::int32_t> heights;
     std::vector<std::int32_t> charWidths;
+    // Per entry read from a row: its tight shape (atl_shapes.h), which DrawEntry draws
+    // instead of the whole rectangle where the blend mode allows (graphics.h). Shorter
+    // than the arrays above when the description has fewer rows than its count; an
+    // entry without a shape draws its whole rectangle.
+    std::vector<gfx::FrameShape> shapes;
 
     // Reads the description at `url` and loads its companion PNG with image `flags`
     // (-1: the platform's default flags). The companion is `url` with backslashes
@@ -69,6 +74,10 @@ public:
     // groups that each take a row of at least 14 bytes: all told below 100 * S bytes
     // plus a fixed 6 MiB.
     static std::shared_ptr<TAtl> Load(const std::string& url, std::int32_t flags);
+    // The same, and on failure `error` says which file failed and why: the description
+    // or its PNG not found, not a regular file, unreadable, not a PNG, libpng's message,
+    // over the size limit, out of memory (gfx::LoadError). Cleared on success.
+    static std::shared_ptr<TAtl> Load(const std::string& url, std::int32_t flags, gfx::LoadError& error);
     // The smallest power of two not below n; 1 for n <= 1. For n above 2^30 the answer
     // is 2^31, which a float holds exactly.
     static float NextPow2(std::int32_t n);
@@ -86,6 +95,23 @@ public:
     // Draws nothing, and leaves the image untouched, for an entry outside the arrays or
     // an atlas without image; draws nothing when the image has no frame 0 (no display).
     virtual void DrawEntry(float x, float y, std::int32_t entry, float handleX, float handleY);
+
+    // ---- for a renderer of your own -------------------------------------------------
+    // Loading needs no display: a game that draws with its own SDL renderer or GL
+    // context makes one texture from Pixels() and draws EntryRect(e) of it, with the
+    // frame lists of `groups` (FramesOf) telling which entry is frame f of a group.
+
+    // Rectangle of entry `entry` in pixels of the atlas image, as its description row
+    // gives it (x, y, w, h); all zero for an entry outside the arrays or without image.
+    // Texture coordinates over a texture of exactly the image's size are x / width and
+    // so on; u0..v1 above are over the next powers of two instead.
+    struct Rect {
+        float x = 0, y = 0, w = 0, h = 0;
+    };
+    Rect EntryRect(std::int32_t entry) const;
+    // The decoded atlas image: RGBA8 rows, top to bottom, masked as loading asked;
+    // null after ReleaseImage.
+    const gfx::Pixmap* Pixels() const;
 
     // Cuts the text before the first `separator` off the front of `line` and returns
     // it, removing the separator too; without a separator, returns all of `line` and

@@ -149,13 +149,29 @@ TEST(AtlastoolCli, BadInputWritesNothingAndNamesTheFile) {
         {"cell size does not divide", {"pack", "-o", "@/out", "@/ships.png:7x6"}, "ships.png"},
         {"entry larger than --max-size", {"pack", "-o", "@/out", "--max-size", "16", "@/logo.png"}, "logo.png"},
         {"entry larger than --size", {"pack", "-o", "@/out", "--size", "16x16", "@/logo.png"}, "logo.png"},
-        {"all entries do not fit", {"pack", "-o", "@/out", "--max-size", "32", "@/ships.png:8x6", "@/rocks.png:16x16"},
+        {"pictures with more pixels than the atlas", {"pack", "-o", "@/out", "--max-size", "32", "@/ships.png:8x6",
+                                                      "@/rocks.png:16x16"},
+         "rocks.png: the pictures up to this one have 1152 pixels"},
+        {"all entries do not fit", {"pack", "-o", "@/out", "--max-size", "32", "--padding", "8", "@/ships.png:8x6"},
          "out.atl"},
         {"separator in the name", {"pack", "-o", "@/out", "@/bad, name.png"}, "bad, name.png"},
         {"comment mark in front", {"pack", "-o", "@/out", "@/#hash.png"}, "#hash.png"},
         {"blank in front of a given name", {"pack", "-o", "@/out", "@/logo.png= logo"}, "logo.png"},
         {"same group twice", {"pack", "-o", "@/out", "@/logo.png", "@/sub/logo.png"}, "sub/logo.png"},
-        {"output folder missing", {"pack", "-o", "@/nowhere/out", "@/logo.png"}, "nowhere/out"},
+        {"a file where the output folder should be", {"pack", "-o", "@/logo.png/out", "@/ships.png"}, "logo.png/out"},
+        {"output names a folder only", {"pack", "-o", "@/made/", "@/logo.png"}, "made/"},
+        {"a folder without PNG files", {"pack", "-o", "@/new/out", "@/empty"}, "empty"},
+        {"a folder holding a broken PNG", {"pack", "-o", "@/new/out", "@/holds_notes"}, "holds_notes/notes.png"},
+        {"a named folder cut wrongly", {"pack", "-o", "@/new/out", "@/sub:7x7=x"}, "sub/logo.png"},
+        {"unnamed file and named group share a name", {"pack", "-o", "@/out", "@/logo.png", "@/ships.png=logo"},
+         "ships.png"},
+        {"a folder as the font", {"font", "-o", "@/out", "--size", "12", "@/sub"}, "sub: is a folder"},
+        {"a folder as the description", {"check", "@/sub"}, "sub: is a folder"},
+        {"a code below 32", {"font", "-o", "@/out", "--size", "12", "--chars", "10-126", "@/none.ttf"}, "--chars"},
+        {"a range that runs backwards", {"font", "-o", "@/out", "--size", "12", "--chars", "126-32", "@/x.ttf"},
+         "126-32"},
+        {"a code beyond 16 bits", {"font", "-o", "@/out", "--size", "12", "--chars", "0x10000", "@/x.ttf"},
+         "0x10000"},
         {"font that is no font", {"font", "-o", "@/out", "--size", "12", "@/notes.png"}, "notes.png"},
         {"font file missing", {"font", "-o", "@/out", "--size", "12", "@/none.ttf"}, "none.ttf"},
         {"font file name empty", {"font", "-o", "@/out", "--size", "12", "--name", "sans", ""}, "font file name"},
@@ -174,6 +190,11 @@ TEST(AtlastoolCli, BadInputWritesNothingAndNamesTheFile) {
         std::filesystem::create_directory(dir / "sub");
         write_sheet(dir / "sub/logo.png", inputs[2].sheet);
         write_text(dir / "notes.png", "not a picture\n");
+        std::filesystem::create_directory(dir / "empty");
+        write_text(dir / "empty/readme.txt", "no pictures here\n");
+        std::filesystem::create_directory(dir / "holds_notes");
+        write_sheet(dir / "holds_notes/a.png", inputs[2].sheet);
+        write_text(dir / "holds_notes/notes.png", "not a picture\n");
         const auto before = dir.files();
 
         std::vector<std::string> args;
@@ -185,7 +206,74 @@ TEST(AtlastoolCli, BadInputWritesNothingAndNamesTheFile) {
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
         EXPECT_EQ(dir.files(), before);
+    }
+}
+
+// A file the tool may not read: one line naming it, status 2 (not testable as root,
+// who reads every file).
+TEST(AtlastoolCli, AnUnreadableFileIsNamed) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads files without permission";
+    ScratchDir dir;
+    write_sheet(dir / "locked.png", inputs[2].sheet);
+    std::filesystem::permissions(dir / "locked.png", std::filesystem::perms::none);
+    const ToolRun run = run_tool({"pack", "-o", dir / "out", dir / "locked.png"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("locked.png: cannot open the file"), std::string::npos) << run.err;
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"locked.png"});
+}
+
+// Folders expand to their pictures in natural order; inputs naming one group add their
+// frames in the order given; unnamed files are groups named by their stems. Read back
+// through TAtl::Load, every frame shows the cell it came from.
+TEST(AtlastoolCli, FoldersAndMergedGroupsLoadBackFrameByFrame) {
+    ScratchDir dir;
+    // Sheet ids tell the pictures apart: walk_<n> is sheet n.
+    std::filesystem::create_directory(dir / "walk");
+    for (const int n : {10, 2, 1}) write_sheet(dir / ("walk/walk_" + std::to_string(n) + ".png"), {n, 1, 1, 6, 5});
+    std::filesystem::create_directory(dir / "icons");
+    write_sheet(dir / "icons/heart.png", {20, 1, 1, 7, 7});
+    write_sheet(dir / "icons/star.png", {21, 1, 1, 9, 8});
+    write_sheet(dir / "jump_0.png", {30, 1, 1, 6, 5});
+    write_sheet(dir / "jump_1.png", {31, 2, 1, 6, 5});  // two cells
+
+    const ToolRun run = run_tool({"pack", "-o", dir / "made/here/hero", dir / "walk/=walk", dir / "icons/",
+                                  dir / "jump_0.png=jump", dir / "jump_1.png:6x5=jump"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("8 entries in 4 groups"), std::string::npos) << run.out;
+
+    const auto atl = atlas::TAtl::Load(dir / "made/here/hero.atl", -1);
+    ASSERT_TRUE(atl) << "-o made the missing folders";
+    const gfx::Pixmap& picture = atl->image->picture();
+    struct Want {
+        const char* group;
+        std::vector<std::pair<int, int>> frames;  // (sheet id, cell) of each frame
+        int width, height;
+    };
+    const Want wants[] = {
+        {"walk", {{1, 0}, {2, 0}, {10, 0}}, 6, 5},
+        {"heart", {{20, 0}}, 7, 7},
+        {"star", {{21, 0}}, 9, 8},
+        {"jump", {{30, 0}, {31, 0}, {31, 1}}, 6, 5},
+    };
+    for (const auto& want : wants) {
+        SCOPED_TRACE(want.group);
+        const auto frames = atl->FramesOf(want.group);
+        ASSERT_EQ(frames->size(), want.frames.size());
+        for (std::size_t f = 0; f < frames->size(); ++f) {
+            const auto e = static_cast<std::size_t>((*frames)[f]);
+            ASSERT_EQ(atl->widths[e], want.width);
+            ASSERT_EQ(atl->heights[e], want.height);
+            const int x = static_cast<int>(atl->u0[e] * atlas::TAtl::NextPow2(picture.width));
+            const int y = static_cast<int>(atl->v0[e] * atlas::TAtl::NextPow2(picture.height));
+            int wrong = 0;
+            for (int cy = 0; cy < want.height; ++cy)
+                for (int cx = 0; cx < want.width; ++cx)
+                    if (pixel_at(picture, x + cx, y + cy) != cell_pixel(want.frames[f].first, want.frames[f].second, cx, cy))
+                        ++wrong;
+            EXPECT_EQ(wrong, 0) << "frame " << f;
+        }
     }
 }
 

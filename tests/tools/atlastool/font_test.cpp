@@ -7,6 +7,9 @@
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/recording_backend.h"
 #include "tools/atlastool/font.h"
+#include "tools/atlastool/tool_error.h"
+
+#include <tuple>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -65,9 +68,11 @@ public:
         if (face_ != nullptr) FT_Done_Face(face_);
         if (library_ != nullptr) FT_Done_FreeType(library_);
     }
-    FtGlyph glyph(char c) const {
+    FtGlyph glyph(char c) const { return glyph_of(static_cast<unsigned char>(c)); }
+    bool has(unsigned code) const { return FT_Get_Char_Index(face_, code) != 0; }
+    FtGlyph glyph_of(unsigned code) const {
         FtGlyph g{};
-        if (FT_Load_Char(face_, static_cast<unsigned char>(c), FT_LOAD_RENDER) != 0) return g;
+        if (FT_Load_Char(face_, code, FT_LOAD_RENDER) != 0) return g;
         const auto* slot = face_->glyph;
         g.left = slot->bitmap_left;
         g.top = slot->bitmap_top;
@@ -92,16 +97,76 @@ protected:
     void SetUp() override {
         if (!std::filesystem::exists(font_path)) GTEST_SKIP() << font_path << " is not installed";
         ASSERT_TRUE(freetype.open(font_path, pixel_size));
-        const ToolRun run = run_tool({"font", "-o", dir / "sans", "--size", std::to_string(pixel_size), font_path});
-        ASSERT_EQ(run.status, 0) << run.err;
-        atl = atlas::TAtl::Load(dir / "sans.atl", -1);
-        ASSERT_TRUE(atl);
+        ASSERT_NO_FATAL_FAILURE(pack({}));
         auto backend = std::make_unique<gfx::RecordingBackend>();
         recorder = backend.get();
         gfx::select_backend(std::move(backend));
         ASSERT_TRUE(gfx::open_display(640, 480));
     }
     void TearDown() override { gfx::close_display(); }
+
+    // Packs the font with `options` added and loads it as `atl`.
+    void pack(const std::vector<std::string>& options) {
+        std::vector<std::string> args{"font", "-o", dir / "sans", "--size", std::to_string(pixel_size)};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(font_path);
+        const ToolRun run = run_tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        atl = atlas::TAtl::Load(dir / "sans.atl", -1);
+        ASSERT_TRUE(atl);
+    }
+
+    std::size_t entry_of(unsigned code) const {
+        return static_cast<std::size_t>((*atl->FramesOf("DejaVuSans"))[code - 32]);
+    }
+
+    // Proportional DrawText with midHandle 0: every glyph's coverage lands on the pixels
+    // where FreeType renders it for a pen that moves by FreeType's advances, on one
+    // baseline; codes without a glyph draw no ink and advance like the space. TextWidth
+    // is the sum of the advances.
+    void expect_drawn_as_freetype_draws(const std::u16string& text) {
+        const auto image = atlas::TAtlImage::Create(atl, "DejaVuSans");
+        image->midHandle = 0;
+        const float x0 = 17;
+        const float y0 = 40;
+        recorder->quads.clear();
+        image->DrawText(text, x0, y0, 0, 0);
+        ASSERT_EQ(recorder->quads.size(), text.size());
+
+        int pen = 0;
+        int baseline = -1;  // screen row of the baseline, from the first glyph with ink
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            SCOPED_TRACE("code " + std::to_string(text[k]));
+            const FtGlyph g = freetype.glyph_of(text[k]);
+            const auto& quad = recorder->quads[k];
+            const int qx = static_cast<int>(quad.corners[0].x);
+            const int qy = static_cast<int>(quad.corners[0].y);
+            ASSERT_EQ(static_cast<float>(qx), quad.corners[0].x) << "cells are drawn on whole pixels";
+            const auto e = entry_of(text[k]);
+
+            if (g.rows > 0 && baseline < 0) {
+                // The first inked row of the cell shows FreeType's first inked row.
+                baseline = qy + first_inked_row(e) - g.first_inked_row() + g.top;
+                ASSERT_GE(baseline, static_cast<int>(y0));
+                ASSERT_LE(baseline, static_cast<int>(y0) + atl->heights[e]);
+            }
+            // Every pixel of the drawn cell against FreeType's bitmap at pen + bearing.
+            const int ink_left = static_cast<int>(x0) + pen + g.left;
+            const int ink_top = baseline - g.top;
+            int wrong = 0;
+            for (int y = 0; y < atl->heights[e]; ++y)
+                for (int x = 0; x < atl->widths[e]; ++x)
+                    if (cell_alpha(e, x, y) != g.at(qx + x - ink_left, qy + y - ink_top)) ++wrong;
+            EXPECT_EQ(wrong, 0);
+            // And no ink of FreeType's falls outside the cell.
+            if (g.width > 0) {
+                EXPECT_GE(ink_left, qx);
+                EXPECT_LE(ink_left + g.width, qx + atl->widths[e]);
+            }
+            pen += g.advance;
+        }
+        EXPECT_EQ(image->TextWidth(text, 0, 0), pen);
+    }
 
     // Alpha of pixel (x, y) of entry e's cell in the atlas picture.
     int cell_alpha(std::size_t e, int x, int y) const {
@@ -148,51 +213,103 @@ TEST_F(AtlastoolFontDraw, GroupHoldsCodes32To126AsLineHighCellsAdvancingByFreeTy
     }
 }
 
-// Proportional DrawText with midHandle 0: every glyph's coverage lands on the pixels
-// where FreeType renders it for a pen that moves by FreeType's advances, on one
-// baseline; and TextWidth is the sum of the advances.
 TEST_F(AtlastoolFontDraw, DrawnTextPutsEveryGlyphWhereFreeTypePutsIt) {
     const std::string text = "Hello, World! AVfij_{|}~ Tq";
+    expect_drawn_as_freetype_draws(std::u16string(text.begin(), text.end()));
+}
+
+// Latin-1: a frame for every code from 32 to 255, the accented letters drawn as FreeType
+// draws them, the codes 127 to 159 (not asked for) empty glyphs with the space's advance.
+TEST_F(AtlastoolFontDraw, ALatin1FontWritesGrusseWithItsOwnGlyphs) {
+    ASSERT_NO_FATAL_FAILURE(pack({"--chars", "32-126,160-255"}));
+    ASSERT_EQ(atl->FramesOf("DejaVuSans")->size(), 224u);
+    expect_drawn_as_freetype_draws(u"Grüße");
+    expect_drawn_as_freetype_draws(u"Ça déjà vu? ½ × ÿ");
+    const auto space = entry_of(32);
+    for (unsigned code = 127; code < 160; ++code) {
+        const auto e = entry_of(code);
+        EXPECT_EQ(atl->charWidths[e], freetype.glyph(' ').advance) << code;
+        EXPECT_EQ(std::tie(atl->u0[e], atl->v0[e], atl->widths[e], atl->heights[e]),
+                  std::tie(atl->u0[space], atl->v0[space], atl->widths[space], atl->heights[space]))
+            << "code " << code << " shares the space's empty cell";
+    }
+}
+
+// Codes in the span that were not asked for, or that the font lacks, are empty glyphs
+// with the space's advance; the codes asked for are the font's own.
+TEST_F(AtlastoolFontDraw, CodesNotAskedForOrMissingAreEmptyGlyphs) {
+    const unsigned lacking = 0x0530;  // unassigned in Unicode: no font has it
+    ASSERT_FALSE(freetype.has(lacking));
+    ASSERT_TRUE(freetype.has(0x416));
+    ASSERT_NO_FATAL_FAILURE(pack({"--chars", "65-70,0x416,0x0530"}));
+    ASSERT_EQ(atl->FramesOf("DejaVuSans")->size(), 0x530u - 32 + 1);
+    expect_drawn_as_freetype_draws(u"ABC\u0416F");
+    const int space_advance = freetype.glyph(' ').advance;
+    for (const unsigned code : {32u, 33u, 64u, 71u, 97u, 0x415u, lacking}) {
+        SCOPED_TRACE("code " + std::to_string(code));
+        const auto e = entry_of(code);
+        EXPECT_EQ(atl->charWidths[e], space_advance);
+        int ink = 0;
+        for (int y = 0; y < atl->heights[e]; ++y)
+            for (int x = 0; x < atl->widths[e]; ++x) ink += cell_alpha(e, x, y);
+        EXPECT_EQ(ink, 0);
+    }
+}
+
+// Uniform cells: one cell width W for every glyph; fixed placement advances by W, so
+// every text of n glyphs is n * W wide, and proportional placement is unchanged.
+TEST_F(AtlastoolFontDraw, UniformCellsGiveMonospacedTextAndKeepProportionalText) {
+    ASSERT_NO_FATAL_FAILURE(pack({"--uniform-cells", "--chars", "32-126,160-255"}));
+    const int w = atl->widths[entry_of('M')];
+    for (unsigned code = 32; code <= 255; ++code) ASSERT_EQ(atl->widths[entry_of(code)], w) << code;
     const auto image = atlas::TAtlImage::Create(atl, "DejaVuSans");
     image->midHandle = 0;
-    const float x0 = 17;
-    const float y0 = 40;
-    image->DrawText(std::u16string(text.begin(), text.end()), x0, y0, 0, 0);
-    ASSERT_EQ(recorder->quads.size(), text.size());
-
-    int pen = 0;
-    int baseline = -1;  // screen row of the baseline, from the first glyph with ink
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        SCOPED_TRACE(std::string("character '") + text[k] + "'");
-        const FtGlyph g = freetype.glyph(text[k]);
-        const auto& quad = recorder->quads[k];
-        const int qx = static_cast<int>(quad.corners[0].x);
-        const int qy = static_cast<int>(quad.corners[0].y);
-        ASSERT_EQ(static_cast<float>(qx), quad.corners[0].x) << "cells are drawn on whole pixels";
-        const auto e = static_cast<std::size_t>((*atl->FramesOf("DejaVuSans"))[static_cast<std::size_t>(text[k] - 32)]);
-
-        if (g.rows > 0 && baseline < 0) {
-            // The first inked row of the cell shows FreeType's first inked row.
-            baseline = qy + first_inked_row(e) - g.first_inked_row() + g.top;
-            ASSERT_GE(baseline, static_cast<int>(y0));
-            ASSERT_LE(baseline, static_cast<int>(y0) + atl->heights[e]);
-        }
-        // Every pixel of the drawn cell against FreeType's bitmap at pen + bearing.
-        const int ink_left = static_cast<int>(x0) + pen + g.left;
-        const int ink_top = baseline - g.top;
-        int wrong = 0;
-        for (int y = 0; y < atl->heights[e]; ++y)
-            for (int x = 0; x < atl->widths[e]; ++x)
-                if (cell_alpha(e, x, y) != g.at(qx + x - ink_left, qy + y - ink_top)) ++wrong;
-        EXPECT_EQ(wrong, 0);
-        // And no ink of FreeType's falls outside the cell.
-        if (g.width > 0) {
-            EXPECT_GE(ink_left, qx);
-            EXPECT_LE(ink_left + g.width, qx + atl->widths[e]);
-        }
-        pen += g.advance;
+    for (const char16_t* text : {u"iiii", u"MMMM", u"Grüß", u"W.l|"}) {
+        EXPECT_EQ(image->TextWidth(text, 0, 1), 4 * w);
+        recorder->quads.clear();
+        image->DrawText(text, 10, 20, 0, 1);
+        ASSERT_EQ(recorder->quads.size(), 4u);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(recorder->quads[static_cast<std::size_t>(k)].corners[0].x, static_cast<float>(10 + k * w));
     }
-    EXPECT_EQ(image->TextWidth(std::u16string(text.begin(), text.end()), 0, 0), pen);
+    EXPECT_LT(image->TextWidth(u"iiii", 0, 0), image->TextWidth(u"MMMM", 0, 0));
+    expect_drawn_as_freetype_draws(u"Hello, Grüße! Wij|");
+}
+
+TEST(AtlastoolFont, CharacterListsReadAsRanges) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<int, int>> ranges;
+    };
+    const Case cases[] = {
+        {"32-126", {{32, 126}}},
+        {"32-126,160-255,0x400-0x45F", {{32, 126}, {160, 255}, {0x400, 0x45F}}},
+        {"65", {{65, 65}}},
+        {"0XFFFF,32", {{0xFFFF, 0xFFFF}, {32, 32}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::pair<int, int>> got;
+        for (const auto& r : atlastool::parse_code_ranges(c.text)) got.emplace_back(r.first, r.last);
+        EXPECT_EQ(got, c.ranges);
+    }
+    for (const char* bad : {"", "31-126", "10", "32-", "-40", "a-z", "32-126,", "126-32", "0x10000", "0x", "32--40",
+                            "32 - 126"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(atlastool::parse_code_ranges(bad), atlastool::ToolError);
+    }
+}
+
+// A range that cannot fit is refused with the sizes that would help, nothing written.
+TEST(AtlastoolFont, ARangeTooLargeForMaxSizeIsRefusedPolitely) {
+    if (!std::filesystem::exists(font_path)) GTEST_SKIP() << font_path << " is not installed";
+    ScratchDir dir;
+    const ToolRun run = run_tool({"font", "-o", dir / "big", "--size", "32", "--chars", "32-0x24F", "--max-size",
+                                  "256", font_path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("big.atl: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("lower --size, ask for fewer --chars, or raise --max-size"), std::string::npos) << run.err;
+    EXPECT_TRUE(dir.files().empty());
 }
 
 }  // namespace

@@ -145,4 +145,54 @@ TEST_F(AtlastoolGlDraw, PackedFontWritesALineOfText) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Clean edges: a sprite drawn eight times enlarged with linear filtering over a
+// background of its own colour. With bleeding the edge, where filtering mixes the
+// sprite with the transparent texels around it, is never darker than the sprite; with
+// --no-bleed the transparent black shows as a dark rim.
+TEST_F(AtlastoolGlDraw, AScaledSpriteHasNoDarkRimUnlessBleedingIsOff) {
+    // A 4 x 4 orange square in the middle of an 8 x 8 transparent picture.
+    constexpr int side = 8;
+    std::vector<std::uint8_t> rgba(side * side * 4, 0);
+    for (int y = 2; y < 6; ++y)
+        for (int x = 2; x < 6; ++x) {
+            const auto at = static_cast<std::size_t>(y * side + x) * 4;
+            rgba[at] = 240;
+            rgba[at + 1] = 160;
+            rgba[at + 2] = 40;
+            rgba[at + 3] = 255;
+        }
+    write_bytes(dir / "square.png", testing_support::encode_rgba_png(side, side, rgba));
+
+    for (const bool bleed : {true, false}) {
+        SCOPED_TRACE(bleed ? "bleeding" : "--no-bleed");
+        std::vector<std::string> args{"pack", "-o", dir / (bleed ? "bled" : "plain"), dir / "square.png"};
+        if (!bleed) args.push_back("--no-bleed");
+        const ToolRun run = run_tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto atl = atlas::TAtl::Load(dir / (bleed ? "bled.atl" : "plain.atl"), -1);  // filtered
+        ASSERT_TRUE(atl);
+        const auto image = atlas::TAtlImage::Create(atl, "square");
+
+        gfx::set_clear_colour(240, 160, 40);
+        gfx::clear_screen();
+        gfx::set_blend(3);
+        gfx::set_scale(8, 8);
+        image->Draw(screen_w / 2.0f, screen_h / 2.0f, 0);
+        gfx::set_scale(1, 1);
+        const auto pixels = gfx::read_pixels(0, 0, screen_w, screen_h);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(screen_w * screen_h * 4));
+        // The darkest pixel of the enlarged sprite's area, against the sprite's colour.
+        int darkest = 255 * 3;
+        for (int y = screen_h / 2 - 40; y < screen_h / 2 + 40; ++y)
+            for (int x = screen_w / 2 - 40; x < screen_w / 2 + 40; ++x) {
+                const std::uint32_t p = screen_rgb(pixels, x, y);
+                darkest = std::min(darkest, static_cast<int>((p >> 16) + ((p >> 8) & 0xff) + (p & 0xff)));
+            }
+        if (bleed)
+            EXPECT_GE(darkest, 240 + 160 + 40 - 6) << "the edge is darker than the sprite";
+        else
+            EXPECT_LT(darkest, 240 + 160 + 40 - 30) << "without bleeding the rim should show";
+    }
+}
+
 }  // namespace

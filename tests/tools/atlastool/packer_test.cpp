@@ -151,3 +151,73 @@ TEST(AtlastoolPacker, RefusesWhatCannotBePacked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 5 x 5 frame: a red texel at (1, 1) and a blue one at (4, 4), all else transparent.
+atlastool::Frame two_dot_frame() {
+    atlastool::Frame f;
+    f.pixels.width = 5;
+    f.pixels.height = 5;
+    f.pixels.has_alpha = true;
+    f.pixels.rgba.assign(5 * 5 * 4, 0);
+    const auto set = [&f](int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        const auto at = static_cast<std::size_t>(y * 5 + x) * 4;
+        f.pixels.rgba[at] = r;
+        f.pixels.rgba[at + 1] = g;
+        f.pixels.rgba[at + 2] = b;
+        f.pixels.rgba[at + 3] = 255;
+    };
+    set(1, 1, 255, 0, 0);
+    set(4, 4, 0, 0, 255);
+    f.char_width = 5;
+    return f;
+}
+
+// Bleeding: every transparent texel takes the colour of its nearest visible texel and
+// keeps alpha 0; the visible texels stay as they were. Without it they stay black.
+TEST(AtlastoolPacker, TransparentTexelsTakeTheNearestVisibleColour) {
+    struct Case {
+        int x, y;
+        std::uint32_t bled;  // RGBA with bleeding
+    };
+    const Case cases[] = {
+        {0, 0, 0xff000000}, {2, 2, 0xff000000}, {3, 0, 0xff000000},  // nearer the red dot
+        {4, 3, 0x0000ff00}, {3, 4, 0x0000ff00}, {4, 2, 0x0000ff00},  // nearer the blue dot
+        {1, 1, 0xff0000ff}, {4, 4, 0x0000ffff},                      // the dots themselves
+    };
+    for (const bool bleed : {true, false}) {
+        SCOPED_TRACE(bleed ? "bleeding" : "--no-bleed");
+        PackOptions options;
+        options.padding = 0;
+        options.bleed = bleed;
+        const auto atlas = atlastool::pack_groups({{"dots", "dots.png", {two_dot_frame()}}}, options);
+        ASSERT_EQ(atlas.image.width, 8);
+        for (const auto& c : cases) {
+            const bool visible = (c.bled & 0xff) != 0;
+            EXPECT_EQ(pixel_at(atlas.image, c.x, c.y), bleed || visible ? c.bled : 0u) << c.x << "," << c.y;
+        }
+        // The texels beyond the frame (the picture is 8 x 8) bleed too, from the blue dot.
+        EXPECT_EQ(pixel_at(atlas.image, 7, 7), bleed ? 0x0000ff00u : 0u);
+    }
+}
+
+// A frame with same_as shows the rectangle of an earlier frame and takes no room.
+TEST(AtlastoolPacker, FramesCanShareTheRectangleOfAnEarlierFrame) {
+    Group group{"g", "g.png", {solid_frame(8, 8), solid_frame(4, 4), {}, {}}};
+    group.frames[2].same_as = 0;
+    group.frames[2].char_width = 3;
+    group.frames[3].same_as = 1;
+    PackOptions options;
+    options.padding = 0;
+    const auto atlas = atlastool::pack_groups({group}, options);
+    ASSERT_EQ(atlas.entries.size(), 4u);
+    EXPECT_EQ(atlas.image.width * atlas.image.height, 16 * 8) << "two pictures, not four";
+    const auto& e = atlas.entries;
+    EXPECT_EQ(std::tie(e[2].x, e[2].y, e[2].width, e[2].height), std::tie(e[0].x, e[0].y, e[0].width, e[0].height));
+    EXPECT_EQ(std::tie(e[3].x, e[3].y, e[3].width, e[3].height), std::tie(e[1].x, e[1].y, e[1].width, e[1].height));
+    EXPECT_EQ(e[2].char_width, 3) << "the advance stays the frame's own";
+    EXPECT_EQ(e[2].name, "g_2");
+}
+
+}  // namespace

@@ -109,3 +109,36 @@ TEST(AtlastoolSheet, BlackIsTransparentOnlyInPicturesWithoutAlpha) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AtlastoolSheet, NaturalOrderComparesDigitRunsAsNumbers) {
+    struct Case {
+        const char* a;
+        const char* b;  // a comes first
+    };
+    const Case cases[] = {
+        {"walk_2.png", "walk_10.png"}, {"walk_9", "walk_10"},   {"a1b2", "a1b10"},   {"x", "x0"},
+        {"frame", "frame_0"},          {"1", "01"},             {"01", "2"},         {"a", "b"},
+        {"A", "a"},                    {"img099", "img100"},    {"007", "8"},        {"z9", "z9a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(atlastool::natural_less(c.a, c.b)) << c.a << " < " << c.b;
+        EXPECT_FALSE(atlastool::natural_less(c.b, c.a)) << c.b << " !< " << c.a;
+    }
+    EXPECT_FALSE(atlastool::natural_less("walk_2", "walk_2"));
+}
+
+TEST(AtlastoolSheet, AFolderListsItsPngFilesInNaturalOrder) {
+    ScratchDir dir;
+    fs::create_directories(dir.path() / "walk" / "sub.png");  // a folder: passed over
+    for (const char* name : {"walk_10.png", "walk_2.png", "walk_1.PNG", "notes.txt", "walk_0.png"})
+        write_text(dir / (std::string("walk/") + name), "x");
+    const auto files = atlastool::folder_pictures(dir / "walk");
+    std::vector<std::string> names;
+    for (const auto& f : files) names.push_back(fs::path(f).filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"walk_0.png", "walk_1.PNG", "walk_2.png", "walk_10.png"}));
+    EXPECT_EQ(fs::path(files[0]).parent_path(), dir.path() / "walk");
+}
+
+}  // namespace

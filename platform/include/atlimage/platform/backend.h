@@ -1,10 +1,12 @@
 // The contract every drawing back-end fills in.
 //
 // The front end (graphics.h) owns the drawing state and does all geometry: it turns
-// every image draw into one quad of four finished vertices (position after handle,
-// scale, rotation and origin; texture coordinates; colour with alpha) and hands it to
-// the back-end with the texture to sample. A back-end only stores textures, keeps the
-// GPU state (blend mode, viewport) and gets quads to the screen as cheaply as it can.
+// every image draw into one small convex polygon of finished vertices (position after
+// handle, scale, rotation and origin; texture coordinates; colour with alpha): the
+// frame's quad, its trimmed rectangle or its tight polygon (frame_shape.h), and hands
+// it to the back-end with the texture to sample. A back-end only stores textures, keeps
+// the GPU state (blend mode, viewport) and gets polygons to the screen, as indexed
+// triangles, as cheaply as it can.
 //
 // Nothing outside a back-end's own file includes GL or SDL-renderer headers.
 #pragma once
@@ -20,6 +22,8 @@ namespace gfx {
 
 // One corner of a quad. The layout matches SDL_Vertex (position, colour, texture
 // coordinate), so a back-end can hand an array of these to SDL_RenderGeometry as it is.
+inline constexpr int max_polygon_vertices = 8;
+
 struct Vertex {
     float x, y;
     std::uint8_t r, g, b, a;
@@ -49,7 +53,8 @@ struct DisplayMode {
 struct FrameStats {
     std::int64_t draw_calls = 0;
     std::int64_t texture_binds = 0;
-    std::int64_t quads = 0;
+    std::int64_t quads = 0;      // polygons drawn (quads, trimmed rectangles, polygons)
+    std::int64_t triangles = 0;  // triangles they were cut into
 };
 
 enum class BackendKind { opengl, sdl_renderer, recording };
@@ -63,10 +68,14 @@ public:
     // The kind of frame objects the front end creates for this back-end's textures.
     virtual FrameKind frame_kind() const = 0;
 
-    // Opens a display; false when it cannot be had (nothing is open then).
+    // Opens a display; false when it cannot be had (nothing is open then), and
+    // open_error() says why.
     // A mode with depth != 0 asks for full screen; a back-end that cannot switch the
     // screen mode falls back to desktop full screen, then to a window.
     virtual bool open(const DisplayMode& mode) = 0;
+    // One line on why the last open() failed (SDL's own error text included); empty
+    // after a successful open.
+    const std::string& open_error() const { return open_error_; }
     // Closes the display and frees every texture made on it; does nothing when closed.
     virtual void close() = 0;
     virtual bool is_open() const = 0;
@@ -84,9 +93,13 @@ public:
     virtual void set_viewport(int x, int y, int width, int height) = 0;
     virtual void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) = 0;
 
-    // The hot path: one textured quad, corners in the order top-left, top-right,
-    // bottom-right, bottom-left of the untransformed rectangle. Must not allocate.
-    virtual void draw_quad(TextureHandle texture, const Vertex (&corners)[4]) = 0;
+    // The hot path: one textured convex polygon of `count` vertices (3 to
+    // max_polygon_vertices, in order around it, either way round), drawn as the fan of
+    // triangles from its first vertex. Must not allocate. Any other count draws nothing.
+    virtual void draw_polygon(TextureHandle texture, const Vertex* vertices, int count) = 0;
+    // One textured quad, corners in the order top-left, top-right, bottom-right,
+    // bottom-left of the untransformed rectangle.
+    void draw_quad(TextureHandle texture, const Vertex (&corners)[4]) { draw_polygon(texture, corners, 4); }
 
     // Sends everything batched so far to the display, without presenting.
     virtual void flush() = 0;
@@ -100,6 +113,17 @@ public:
     // Counters of the frame being drawn, and of the last presented frame.
     virtual FrameStats current_stats() const = 0;
     virtual FrameStats last_frame_stats() const = 0;
+
+protected:
+    // Records why open() fails and returns false: `return open_failed("...")`.
+    bool open_failed(std::string reason) {
+        open_error_ = std::move(reason);
+        return false;
+    }
+    void open_succeeded() { open_error_.clear(); }
+
+private:
+    std::string open_error_;
 };
 
 std::unique_ptr<Backend> make_gl_backend();

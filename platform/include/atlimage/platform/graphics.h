@@ -15,12 +15,26 @@
 // then rotated (degrees, clockwise on screen since y grows downwards) about its local
 // point (0, 0), which is placed at (x, y) + origin. Colour and alpha are the current
 // ones and go into the vertices, so they never break a batch.
+//
+// TIGHT GEOMETRY
+// Under the blend modes in which a texel of alpha 0 leaves the destination as it was
+// (alpha, light, mask), an image draw sends the frame's tight shape (frame_shape.h)
+// instead of its whole rectangle: fewer fragments, the same picture. Its vertices go
+// through exactly the transform the rectangle's corners go through, with texture
+// coordinates cut to match; a frame with nothing to show draws nothing. `solid` and
+// `shade` always draw the whole rectangle. set_geometry chooses what is sent:
+//   - full_quads: the whole rectangle, always;
+//   - trimmed   : the trimmed rectangle (still two triangles);
+//   - polygons  : the tight polygon where the frame has one, else the trimmed rectangle;
+//   - measured  : the polygon only where polygon_pays() says the saved area is worth
+//                 its extra triangles, else the trimmed rectangle. The default.
 #pragma once
 
 #include "atlimage/platform/backend.h"
 #include "atlimage/platform/image.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace gfx {
@@ -30,12 +44,18 @@ class ImageFont;
 // ---- back-end and display ------------------------------------------------------------
 
 // Makes `backend` the one that the next open_display uses; closes any open display.
-// `default_flags` are added to the flags of every later opening.
+// `default_flags` are added to the flags of every later opening. Without a call, the
+// first open_display selects the OpenGL back-end (make_gl_backend()).
 void select_backend(std::unique_ptr<Backend> backend, int default_flags = 2);
 Backend* current_backend();
 
-// Closes the open display and opens a new one; false when it could not be opened.
+// Closes the open display and opens a new one; false when it could not be opened,
+// and display_error() then says why in one line, with SDL's own error text.
 bool open_display(int width, int height, int depth = 0, int hertz = 60, int flags = 0);
+// Why the last open_display failed; empty after one that succeeded.
+const std::string& display_error();
+// The title of windows opened from now on ("atlimage" until set).
+void set_window_title(std::string_view title);
 void close_display();
 bool display_is_open();
 int display_width();
@@ -81,6 +101,15 @@ void reset_drawing_state();
 // When on, images loaded afterwards get their handle at the centre of a cell.
 void set_auto_mid_handle(bool on);
 bool auto_mid_handle();
+
+// What an image draw sends to the back-end (see TIGHT GEOMETRY above). Not part of the
+// drawing state: it stays as set across displays and state resets.
+enum class Geometry { full_quads, trimmed, polygons, measured };
+void set_geometry(Geometry geometry);
+Geometry get_geometry();
+// The measured rule: whether a polygon of `polygon_share` of its trimmed rectangle's
+// area, over a rectangle of `screen_area` pixels, beats the rectangle.
+bool polygon_pays(float polygon_share, float screen_area);
 
 // ---- drawing -----------------------------------------------------------------------------
 

@@ -11,6 +11,9 @@
 // whose texture coordinates cover that cell. After the display or the back-end has been
 // replaced the next draw makes texture and frames anew, so images stay valid across
 // display switches and never need reloading.
+//
+// The tight shape of every cell (frame_shape.h) is worked out once, when the image is
+// made, from its pixels after masking; every frame object carries its cell's shape.
 #pragma once
 
 #include "atlimage/platform/image_frame.h"
@@ -61,6 +64,8 @@ public:
         int x, y;
     };
     Cell cell(int index) const { return cells_[static_cast<std::size_t>(index)]; }
+    // Tight shape of cell `index`, 0 <= index < frame_count().
+    const FrameShape& shape(int index) const { return shapes_[static_cast<std::size_t>(index)]; }
 
 private:
     void make_frames();
@@ -73,6 +78,7 @@ private:
     float handle_x_ = 0.0f;
     float handle_y_ = 0.0f;
     std::vector<Cell> cells_;
+    std::vector<FrameShape> shapes_;  // one per cell
 
     // What was made on the display of generation `generation_` (see graphics.h).
     std::uint64_t generation_ = 0;
@@ -81,16 +87,17 @@ private:
 };
 
 // Loads a PNG by URL as an image of one frame the size of the picture.
-// Null when the PNG cannot be loaded. With masking on and a picture without alpha,
-// pixels of the current mask colour become transparent. When the automatic centre
-// handle is on (graphics.h), the handle is set to the cell's centre.
-std::shared_ptr<TImage> load_image(std::string_view url, int flags = -1);
+// Null when the PNG cannot be loaded; `error`, when given, says why (load_error.h).
+// With masking on and a picture without alpha, pixels of the current mask colour
+// become transparent. When the automatic centre handle is on (graphics.h), the handle
+// is set to the cell's centre.
+std::shared_ptr<TImage> load_image(std::string_view url, int flags = -1, LoadError* error = nullptr);
 
 // Loads a PNG by URL cut into `count` cells of `cell_width` by `cell_height`,
 // starting at `first_cell`. Null when the PNG cannot be loaded or the cell size is
-// not positive.
+// not positive; `error`, when given, says which.
 std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
-                                        int count, int flags = -1);
+                                        int count, int flags = -1, LoadError* error = nullptr);
 
 // The smallest power of two not below n; 1 for n <= 1.
 int next_pow2(int n);

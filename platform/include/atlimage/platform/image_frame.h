@@ -7,7 +7,15 @@
 //     has on Windows-only programs) keeps the texture coordinates of its four corners.
 // Code that points a frame at a sub-rectangle (an atlas entry) tells them apart with
 // kind() and sets the coordinates the frame's own way.
+//
+// A frame may carry the tight shape of what it shows (frame_shape.h), which the front
+// end draws instead of the whole rectangle. set_shape() ties the shape to the texture
+// coordinates the frame has at that moment; once they change, shape() gives null and
+// the frame draws whole again, so code that points a frame elsewhere without knowing
+// about shapes still draws right.
 #pragma once
+
+#include "atlimage/platform/frame_shape.h"
 
 #include <cstdint>
 
@@ -23,11 +31,27 @@ public:
     virtual ~TImageFrame() = default;
     virtual FrameKind kind() const = 0;
 
+    // The shape for the present texture coordinates; null to draw the whole rectangle.
+    // Not virtual: it is on every draw's path (defined below the two frame kinds).
+    const FrameShape* shape() const;
+    // Ties `shape` (null: none) to the present texture coordinates. The shape must
+    // outlive its use by this frame.
+    void set_shape(const FrameShape* shape);
+
     TextureHandle texture = 0;
+
+protected:
+    explicit TImageFrame(FrameKind kind) : kind_(kind) {}
+
+private:
+    FrameKind kind_;
+    const FrameShape* shape_ = nullptr;
+    float kept_[8] = {};  // the coordinates `shape_` belongs to
 };
 
 class TGLImageFrame final : public TImageFrame {
 public:
+    TGLImageFrame() : TImageFrame(FrameKind::opengl) {}
     FrameKind kind() const override { return FrameKind::opengl; }
 
     // Texture coordinates of the frame's left, top, right and bottom edges.
@@ -39,6 +63,7 @@ public:
 
 class TSdlImageFrame final : public TImageFrame {
 public:
+    TSdlImageFrame() : TImageFrame(FrameKind::sdl_renderer) {}
     FrameKind kind() const override { return FrameKind::sdl_renderer; }
 
     // Sets the four corners from a rectangle: top-left (u0, v0), top-right (u1, v0),
@@ -54,5 +79,35 @@ public:
     float u[4] = {0.0f, 1.0f, 1.0f, 0.0f};
     float v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 };
+
+inline const FrameShape* TImageFrame::shape() const {
+    if (shape_ == nullptr) return nullptr;
+    if (kind_ == FrameKind::opengl) {
+        const auto& gl = static_cast<const TGLImageFrame&>(*this);
+        return gl.left == kept_[0] && gl.top == kept_[1] && gl.right == kept_[2] && gl.bottom == kept_[3] ? shape_
+                                                                                                          : nullptr;
+    }
+    const auto& sdl = static_cast<const TSdlImageFrame&>(*this);
+    for (int i = 0; i < 4; ++i)
+        if (sdl.u[i] != kept_[i] || sdl.v[i] != kept_[4 + i]) return nullptr;
+    return shape_;
+}
+
+inline void TImageFrame::set_shape(const FrameShape* shape) {
+    shape_ = shape;
+    if (kind_ == FrameKind::opengl) {
+        const auto& gl = static_cast<const TGLImageFrame&>(*this);
+        kept_[0] = gl.left;
+        kept_[1] = gl.top;
+        kept_[2] = gl.right;
+        kept_[3] = gl.bottom;
+        return;
+    }
+    const auto& sdl = static_cast<const TSdlImageFrame&>(*this);
+    for (int i = 0; i < 4; ++i) {
+        kept_[i] = sdl.u[i];
+        kept_[4 + i] = sdl.v[i];
+    }
+}
 
 }  // namespace gfx

@@ -10,6 +10,8 @@
 // These two constants are the only place the limit is set.
 #pragma once
 
+#include "atlimage/platform/load_error.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -32,11 +34,13 @@ struct Pixmap {
 };
 
 // Decodes a PNG held in memory. An empty Pixmap when the bytes are not a PNG that
-// libpng can decode, are truncated or exceed the size limit. Never throws.
-Pixmap decode_png(std::span<const unsigned char> bytes);
+// libpng can decode, are truncated or exceed the size limit. Never throws. `error`,
+// when given, says why (its file is left empty: the bytes have no name).
+Pixmap decode_png(std::span<const unsigned char> bytes, LoadError* error = nullptr);
 
-// Opens `url` (see stream.h) and decodes it; an empty Pixmap on any failure.
-Pixmap load_png(std::string_view url);
+// Opens `url` (see stream.h) and decodes it; an empty Pixmap on any failure, which
+// `error`, when given, names with the URL. Never throws.
+Pixmap load_png(std::string_view url, LoadError* error = nullptr);
 
 // Makes every pixel of colour (r, g, b) fully transparent, leaving the colour as it is.
 // Does nothing to a pixmap that carries alpha of its own.

@@ -18,6 +18,11 @@ public:
         TextureHandle texture;
         Vertex corners[4];
     };
+    struct Polygon {
+        TextureHandle texture;
+        int count;
+        Vertex vertices[max_polygon_vertices];
+    };
     struct Texture {
         TextureHandle handle;
         int width, height;
@@ -45,15 +50,18 @@ public:
     void set_blend(BlendMode mode) override { blend = mode; }
     void set_viewport(int x, int y, int w, int h) override { viewport = {x, y, w, h}; }
     void clear(std::uint8_t, std::uint8_t, std::uint8_t) override { ++clears; }
-    void draw_quad(TextureHandle texture, const Vertex (&corners)[4]) override;
+    void draw_polygon(TextureHandle texture, const Vertex* vertices, int count) override;
     void flush() override {}
     void present(bool vsync) override;
     std::vector<std::uint8_t> read_pixels(int, int, int, int) override { return {}; }
     FrameStats current_stats() const override { return current_; }
     FrameStats last_frame_stats() const override { return last_; }
 
-    // What was asked; tests may clear `quads` between steps.
+    // What was asked; tests may clear `quads` and `polygons` between steps. Every
+    // polygon goes into `polygons`; those of four vertices (quads and trimmed
+    // rectangles) go into `quads` too.
     std::vector<Quad> quads;
+    std::vector<Polygon> polygons;
     std::vector<Texture> textures;  // every texture ever made, in order
     BlendMode blend = BlendMode::alpha;
     struct { int x, y, w, h; } viewport{0, 0, 0, 0};

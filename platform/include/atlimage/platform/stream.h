@@ -11,6 +11,8 @@
 //     does not start a further, empty line (eof() is then already true).
 #pragma once
 
+#include "atlimage/platform/load_error.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,8 +58,9 @@ private:
     bool buffer_read_position();
 };
 
-// Opens `url` for reading; null when it names no registered block or no readable file.
-std::unique_ptr<Stream> open_stream(std::string_view url);
+// Opens `url` for reading; null when it names no registered block or no readable
+// regular file. `error`, when given, says which of these it was (load_error.h).
+std::unique_ptr<Stream> open_stream(std::string_view url, LoadError* error = nullptr);
 
 // The prefix that selects an embedded block.
 inline constexpr std::string_view embedded_url_prefix = "incbin::";

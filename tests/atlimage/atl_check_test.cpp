@@ -1,30 +1,35 @@
-// `atlastool check`: every kind of finding on a hostile description, with its line;
-// nothing on the project's own atlas.
-#include "tool_fixture.h"
+// Description checks: every kind of finding on a hostile description, with its line
+// and kind; nothing on the project's own atlas; unreadable files are errors.
+#include "atlimage/atl_check.h"
 
-#include "tools/atlastool/checker.h"
-#include "tools/atlastool/tool_error.h"
+#include "tests/support/png_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
-using namespace atlastool_test;
+namespace fs = std::filesystem;
+using atlas::FindingKind;
 
 struct Expected {
     int line;
     const char* text;  // part of the message
 };
 
-// Writes `description` as NAME.atl with a blank 64 x 64 NAME.png beside it and checks it;
-// every expected finding must be there, and no other.
-void expect_findings(const std::string& description, const std::vector<Expected>& expected) {
-    ScratchDir dir;
-    write_text(dir / "hostile.atl", description);
-    write_bytes(dir / "hostile.png", testing_support::encode_rgba_png(64, 64, std::vector<std::uint8_t>(64 * 64 * 4)));
-    const auto report = atlastool::check_description(dir / "hostile.atl");
+// Checks `description` against a 64 x 64 image; every expected finding must be there,
+// and no other.
+atlas::CheckReport expect_findings(const std::string& description, const std::vector<Expected>& expected) {
+    const auto report = atlas::check_description_text(description, 64, 64);
+    EXPECT_TRUE(report.readable());
     std::string all;
     for (const auto& f : report.findings) all += std::to_string(f.line) + ": " + f.message + "\n";
     for (const auto& e : expected) {
-        const bool found = std::any_of(report.findings.begin(), report.findings.end(), [&](const atlastool::Finding& f) {
+        const bool found = std::any_of(report.findings.begin(), report.findings.end(), [&](const atlas::CheckFinding& f) {
             return f.line == e.line && f.message.find(e.text) != std::string::npos;
         });
         EXPECT_TRUE(found) << "line " << e.line << ": \"" << e.text << "\" not among\n" << all;
@@ -32,9 +37,15 @@ void expect_findings(const std::string& description, const std::vector<Expected>
     EXPECT_EQ(report.findings.size(), expected.size()) << all;
     EXPECT_TRUE(std::is_sorted(report.findings.begin(), report.findings.end(),
                                [](const auto& a, const auto& b) { return a.line < b.line; }));
+    return report;
 }
 
-TEST(AtlastoolCheck, FindsEveryKindOfMistakeOnItsLine) {
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+TEST(AtlCheck, FindsEveryKindOfMistakeOnItsLine) {
     const std::string lines[] = {
         /*  1 */ "\xEF\xBB\xBF#made by hand",
         /*  2 */ "#frames: 18",
@@ -61,7 +72,7 @@ TEST(AtlastoolCheck, FindsEveryKindOfMistakeOnItsLine) {
     };
     std::string description;
     for (const auto& line : lines) description += line + "\r\n";
-    expect_findings(description, {
+    const auto report = expect_findings(description, {
                                      {1, "byte-order mark"},
                                      {1, "has 1 of the 8 columns"},
                                      {3, "looks like a header"},
@@ -84,9 +95,39 @@ TEST(AtlastoolCheck, FindsEveryKindOfMistakeOnItsLine) {
                                      {21, "second header"},
                                      {22, "never read"},
                                  });
+
+    // The kinds that a drawing of the atlas marks where they are, with the other line
+    // of a pair.
+    struct Kind {
+        int line;
+        FindingKind kind;
+        int other_line;
+    };
+    const Kind kinds[] = {
+        {7, FindingKind::no_gutter, 6}, {10, FindingKind::overlap, 9},     {11, FindingKind::outside, 0},
+        {19, FindingKind::empty_rect, 0}, {22, FindingKind::beyond_count, 0}, {4, FindingKind::group, 0},
+    };
+    for (const auto& k : kinds) {
+        const bool found = std::any_of(report.findings.begin(), report.findings.end(), [&](const auto& f) {
+            return f.line == k.line && f.kind == k.kind && f.other_line == k.other_line;
+        });
+        EXPECT_TRUE(found) << "line " << k.line << " kind " << static_cast<int>(k.kind);
+    }
+    // Every data row is listed with its line, entry index and whether the library reads it.
+    ASSERT_EQ(report.rows.size(), 19u);
+    EXPECT_EQ(report.header_count, 18);
+    EXPECT_EQ(report.rows[1].line, 4);
+    EXPECT_EQ(report.rows[1].entry, 1);
+    EXPECT_EQ(report.rows[1].group, "a");
+    EXPECT_EQ(report.rows[13].line, 16);
+    EXPECT_FALSE(report.rows[13].complete);
+    EXPECT_TRUE(report.rows[17].read);
+    EXPECT_FALSE(report.rows[18].read);
+    EXPECT_EQ(report.rows[18].line, 22);
+    EXPECT_DOUBLE_EQ(report.rows[15].y, 30.5);
 }
 
-TEST(AtlastoolCheck, CountAndHeaderMistakes) {
+TEST(AtlCheck, CountAndHeaderMistakes) {
     struct Case {
         const char* label;
         std::string description;
@@ -110,7 +151,7 @@ TEST(AtlastoolCheck, CountAndHeaderMistakes) {
     }
 }
 
-TEST(AtlastoolCheck, ReadsLinesAndNumbersAsTheLibraryDoes) {
+TEST(AtlCheck, ReadsLinesAndNumbersAsTheLibraryDoes) {
     // LF endings, a last line without one, "$" and "%" integers, a count followed by
     // text, blanks around numbers, a comma without a blank inside a name, and two
     // entries sharing one rectangle: nothing to report.
@@ -121,24 +162,39 @@ TEST(AtlastoolCheck, ReadsLinesAndNumbersAsTheLibraryDoes) {
                     {});
 }
 
-TEST(AtlastoolCheck, TheProjectsOwnAtlasIsClean) {
-    const std::string path = ATLONE_ATL;
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not there yet";
-    const auto report = atlastool::check_description(path);
+TEST(AtlCheck, TheProjectsOwnAtlasIsClean) {
+    const std::string path = std::string(ASSETS_DIR) + "/atlone.atl";
+    const auto report = atlas::check_description(path);
+    ASSERT_TRUE(report.readable()) << report.error;
     for (const auto& f : report.findings) ADD_FAILURE() << path << ":" << f.line << ": " << f.message;
     EXPECT_EQ(report.data_rows, 21);
     EXPECT_EQ(report.groups, 7);
 }
 
-TEST(AtlastoolCheck, UnreadableFilesAreErrorsNotFindings) {
-    ScratchDir dir;
-    write_text(dir / "noimage.atl", "#frames: 0\n");
-    write_text(dir / "badimage.atl", "#frames: 0\n");
-    write_text(dir / "badimage.png", "not a picture");
-    for (const char* name : {"missing.atl", "noimage.atl", "badimage.atl"}) {
-        SCOPED_TRACE(name);
-        EXPECT_THROW(atlastool::check_description(dir / name), atlastool::ToolError);
+TEST(AtlCheck, UnreadableFilesAreErrorsNotFindings) {
+    const fs::path dir = fs::temp_directory_path() / ("atl-check-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "folder.atl");
+    write_file(dir / "noimage.atl", "#frames: 0\n");
+    write_file(dir / "badimage.atl", "#frames: 0\n");
+    write_file(dir / "badimage.png", "not a picture");
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"missing.atl", "missing.atl: not found"},
+        {"folder.atl", "folder.atl: is a folder, not a description"},
+        {"noimage.atl", "noimage.png: not found (the image of "},
+        {"badimage.atl", "badimage.png: not a PNG file (the image of "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto report = atlas::check_description((dir / c.name).string());
+        EXPECT_FALSE(report.readable());
+        EXPECT_NE(report.error.find(c.error), std::string::npos) << report.error;
+        EXPECT_TRUE(report.findings.empty());
     }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// Checks of atlas descriptions: what the format allows but a description almost
+// certainly did not mean.
+//
+// TAtl::Load never reports anything: a description with a missing frame, overlapping
+// rectangles or a mistyped header loads and draws the wrong pixels in silence. A game
+// can run these checks on its own atlases (in a debug build, say) and log the findings;
+// `atlastool check` and `atlastool preview` run the same code.
+//
+// The description is read as TAtl::Load reads it: the same line rules, the library's
+// column cutter and number conversions, the count taken from the first "#frames: "
+// header and rows beyond that count left out. The companion PNG gives the image size.
+//
+// Findings, each with the number of the line it is about:
+//   - no header, a second header (a comment), a comment that looks like a header but
+//     is not one, a header count that is no number or is negative;
+//   - more data rows than the header counts (the surplus is never read), or fewer (the
+//     missing entries are empty);
+//   - rows with fewer than eight columns, an empty line, more than eight columns (the
+//     rest is ignored), a line that begins with a blank and then "#" (a row, not a
+//     comment), a byte-order mark on line 1;
+//   - text in a numeric column that is not entirely a number (it reads as its leading
+//     number, or 0);
+//   - a group name that is empty or starts or ends with a blank;
+//   - negative frame numbers, a frame given twice in one group, frames missing from
+//     a group (the gaps draw entry 0);
+//   - empty rectangles, rectangles reaching outside the image, rectangles that overlap,
+//     and neighbours less than one pixel apart (linear filtering bleeds between them).
+//     Entries that share exactly the same rectangle are not reported: that is how two
+//     names show the same pixels.
+// The checks only read. They never throw for bad input, and the work is bounded by the
+// size of the description (the sweep over rectangles meets each pair of neighbours
+// once).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace atlas {
+
+// Which kind of mistake a finding is about; a tool that draws the atlas marks the
+// rectangle kinds where they are.
+enum class FindingKind {
+    text,          // header, columns, numbers, names: about the line's text
+    group,         // missing or repeated frames of a group
+    empty_rect,    // a rectangle of zero or negative size
+    outside,       // a rectangle reaching past an edge of the image
+    overlap,       // two rectangles sharing pixels
+    no_gutter,     // two rectangles less than one pixel apart
+    beyond_count,  // rows after the header's count, never read
+};
+
+struct CheckFinding {
+    int line = 0;  // 1-based
+    FindingKind kind = FindingKind::text;
+    std::string message;
+    int other_line = 0;  // overlap, no_gutter: the line of the other rectangle
+};
+
+// One data row as the library reads it.
+struct CheckedRow {
+    int line = 0;          // 1-based line in the description
+    int entry = 0;         // entry index: position among the data rows
+    bool read = false;     // within the header's count, so TAtl::Load reads it
+    bool complete = false; // all eight columns present
+    double x = 0, y = 0, w = 0, h = 0;
+    std::string group;
+    std::int32_t frame = 0;
+};
+
+struct CheckReport {
+    // Not empty when the description or its image could not be read; then nothing else
+    // is filled in.
+    std::string error;
+    std::vector<CheckFinding> findings;  // ordered by line
+    std::vector<CheckedRow> rows;        // every data row, in file order
+    int header_count = -1;               // the header's N; -1 without a header
+    int data_rows = 0;
+    int groups = 0;
+    int image_width = 0;
+    int image_height = 0;
+
+    bool readable() const { return error.empty(); }
+};
+
+// Checks the description at `url` (a file path or "incbin::NAME") against its companion
+// PNG (TAtl::Load's rule). `error` names the file that could not be read.
+CheckReport check_description(const std::string& url);
+
+// Checks description text already in memory against an image of the given size.
+CheckReport check_description_text(std::string_view text, int image_width, int image_height);
+
+}  // namespace atlas

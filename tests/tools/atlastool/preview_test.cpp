@@ -1,0 +1,246 @@
+// `atlastool preview`: the benchmark's own atlas outlined entry by entry with a legend of
+// its groups, a crafted description's mistakes marked in red where they are, and bad
+// input refused without a file. Regions of the picture are compared, never whole files,
+// so a change of font leaves the tests standing.
+#include "tool_fixture.h"
+
+#include "atlimage/atl.h"
+#include "atlimage/text_convert.h"
+#include "tools/atlastool/preview.h"
+
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace atlastool_test;
+using atlastool::Preview;
+using atlastool::PreviewBox;
+
+std::uint32_t rgb_at(const gfx::Pixmap& p, int x, int y) { return pixel_at(p, x, y) >> 8; }
+
+Preview preview_of(const std::string& atl, int scale) {
+    const auto report = atlas::check_description(atl);
+    EXPECT_TRUE(report.readable()) << report.error;
+    gfx::Pixmap image = gfx::load_png(atlas::detail::companion_image_path(atl));
+    gfx::apply_mask(image, 0, 0, 0);
+    return atlastool::draw_preview(report, image, "atlone.atl", scale);
+}
+
+// Pixels of the box's border that have `colour`, and how many border pixels there are.
+std::pair<int, int> border_pixels(const gfx::Pixmap& p, const PreviewBox& b, std::uint32_t colour) {
+    int have = 0;
+    int all = 0;
+    for (int y = b.y; y < b.y + b.height; ++y)
+        for (int x = b.x; x < b.x + b.width; ++x) {
+            if (x != b.x && y != b.y && x != b.x + b.width - 1 && y != b.y + b.height - 1) continue;
+            ++all;
+            if (rgb_at(p, x, y) == colour) ++have;
+        }
+    return {have, all};
+}
+
+int pixels_of(const gfx::Pixmap& p, const PreviewBox& b, std::uint32_t colour) {
+    int n = 0;
+    for (int y = b.y; y < b.y + b.height; ++y)
+        for (int x = b.x; x < b.x + b.width; ++x) n += rgb_at(p, x, y) == colour ? 1 : 0;
+    return n;
+}
+
+TEST(AtlastoolPreview, TheBenchmarksAtlasShowsItsEntriesAndGroups) {
+    const std::map<std::string, int> groups = {{"mother.helmet_2", 3}, {"part_2", 8},    {"testa", 1},
+                                               {"aliensc1.5_2", 3},    {"saucer.5", 1},  {"alienshots.5_2", 4},
+                                               {"alienMGUN.5", 1}};
+    const auto atl = atlas::TAtl::Load(ATLONE_ATL, -1);
+    ASSERT_TRUE(atl);
+    const gfx::Pixmap& atlas_picture = atl->image->picture();
+    for (const int scale : {1, 3}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const Preview preview = preview_of(ATLONE_ATL, scale);
+        const gfx::Pixmap& p = preview.picture;
+        EXPECT_TRUE(preview.marks.empty());
+
+        // The legend: seven groups, their frame counts, nothing missing, distinct
+        // colours that are not the red of findings, each swatch filled with its colour.
+        ASSERT_EQ(preview.legend.size(), 7u);
+        std::set<std::uint32_t> colours;
+        std::map<std::string, std::uint32_t> colour_of;
+        for (const auto& row : preview.legend) {
+            SCOPED_TRACE(row.group);
+            ASSERT_EQ(groups.count(row.group), 1u);
+            EXPECT_EQ(row.frames, groups.at(row.group));
+            EXPECT_TRUE(row.missing.empty());
+            EXPECT_NE(row.colour, atlastool::finding_red);
+            colours.insert(row.colour);
+            colour_of[row.group] = row.colour;
+            EXPECT_EQ(pixels_of(p, row.swatch, row.colour), row.swatch.width * row.swatch.height);
+            EXPECT_EQ(pixels_of(p, row.row, atlastool::finding_red), 0);
+        }
+        EXPECT_EQ(colours.size(), 7u);
+
+        // Exactly the 21 entries, each outlined in its group's colour at its place.
+        ASSERT_EQ(preview.outlines.size(), 21u);
+        for (const auto& o : preview.outlines) {
+            SCOPED_TRACE("line " + std::to_string(o.line));
+            const std::size_t e = static_cast<std::size_t>(o.line - 4);  // rows start on line 4
+            EXPECT_EQ(o.colour, colour_of[o.group]);
+            EXPECT_EQ(o.box.x, preview.image.x + static_cast<int>(atl->u0[e] * 512) * scale);
+            EXPECT_EQ(o.box.y, preview.image.y + static_cast<int>(atl->v0[e] * 512) * scale);
+            EXPECT_EQ(o.box.width, atl->widths[e] * scale);
+            EXPECT_EQ(o.box.height, atl->heights[e] * scale);
+            const auto [have, all] = border_pixels(p, o.box, o.colour);
+            EXPECT_EQ(have, all);
+        }
+
+        // The image itself: an opaque pixel of the face of "testa" (entry 11, at
+        // 130, 79), and a transparent corner showing the checkerboard.
+        const int fx = 130 + 32;
+        const int fy = 79 + 40;
+        ASSERT_EQ(pixel_at(atlas_picture, fx, fy) & 0xff, 0xffu);
+        for (int dy = 0; dy < scale; ++dy)
+            EXPECT_EQ(rgb_at(p, preview.image.x + fx * scale + dy, preview.image.y + fy * scale + dy),
+                      pixel_at(atlas_picture, fx, fy) >> 8);
+        ASSERT_EQ(pixel_at(atlas_picture, 500, 500) & 0xff, 0u);
+        const std::uint32_t corner = rgb_at(p, preview.image.x + 500 * scale, preview.image.y + 500 * scale);
+        EXPECT_TRUE(corner == 0xffffff || corner == 0xcccccc) << std::hex << corner;
+    }
+}
+
+TEST(AtlastoolPreview, TheCommandWritesThePictureItDraws) {
+    ScratchDir dir;
+    const ToolRun run = run_tool({"preview", "-o", dir / "shown/atlone.png", "--scale", "2", ATLONE_ATL});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("no findings"), std::string::npos) << run.out;
+    const gfx::Pixmap written = gfx::load_png(dir / "shown/atlone.png");
+    const Preview drawn = preview_of(ATLONE_ATL, 2);
+    ASSERT_EQ(written.width, drawn.picture.width);
+    ASSERT_EQ(written.height, drawn.picture.height);
+    EXPECT_TRUE(written.rgba == drawn.picture.rgba);
+}
+
+// Overlapping entries, an entry outside the image, an empty entry, a row beyond the
+// count and a missing frame: red marks at those places, the findings printed as check
+// prints them, status 1.
+TEST(AtlastoolPreview, MistakesAreMarkedInRedWhereTheyAre) {
+    ScratchDir dir;
+    write_bytes(dir / "bad.png", testing_support::encode_rgba_png(64, 64, std::vector<std::uint8_t>(64 * 64 * 4, 0)));
+    write_text(dir / "bad.atl",
+               "#frames: 5\r\n"
+               "ship_0, 0, 0, 24, 24, 24, ship, 0\r\n"     // line 2
+               "ship_2, 16, 16, 24, 24, 24, ship, 2\r\n"   // line 3: overlaps line 2
+               "rock_0, 50, 40, 30, 30, 30, rock, 0\r\n"   // line 4: outside
+               "dot_0, 10, 50, 0, 0, 0, dot, 0\r\n"        // line 5: empty
+               "far_0, 40, 0, 16, 16, 16, far, 0\r\n"      // line 6: fine
+               "extra, 2, 40, 8, 8, 8, extra, 0\r\n");     // line 7: beyond the count
+    const ToolRun run = run_tool({"preview", "-o", dir / "bad_preview.png", "--scale", "2", dir / "bad.atl"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const ToolRun check = run_tool({"check", dir / "bad.atl"});
+    EXPECT_EQ(run.out.substr(0, check.out.size()), check.out) << "the findings as check prints them";
+    const gfx::Pixmap written = gfx::load_png(dir / "bad_preview.png");
+    ASSERT_FALSE(written.empty());
+
+    const auto report = atlas::check_description(dir / "bad.atl");
+    const Preview preview = atlastool::draw_preview(report, gfx::Pixmap{}, "bad.atl", 2);
+    const gfx::Pixmap& p = preview.picture;
+    EXPECT_TRUE(written.rgba == p.rgba);
+
+    struct Want {
+        int line;
+        atlas::FindingKind kind;
+        int x, y;  // in image pixels: the mark's top-left corner
+    };
+    const Want wants[] = {
+        {3, atlas::FindingKind::overlap, 16, 16},
+        {4, atlas::FindingKind::outside, 50, 40},
+        {5, atlas::FindingKind::empty_rect, 10, 50},
+        {7, atlas::FindingKind::beyond_count, 2, 40},
+    };
+    ASSERT_EQ(preview.marks.size(), std::size(wants));
+    for (std::size_t i = 0; i < std::size(wants); ++i) {
+        const auto& want = wants[i];
+        const auto& mark = preview.marks[i];
+        SCOPED_TRACE("line " + std::to_string(want.line));
+        EXPECT_EQ(mark.line, want.line);
+        EXPECT_EQ(mark.kind, want.kind);
+        const int x = preview.image.x + want.x * 2;
+        const int y = preview.image.y + want.y * 2;
+        if (want.kind == atlas::FindingKind::empty_rect) {
+            // A cross centred on the point.
+            EXPECT_EQ(rgb_at(p, x, y), atlastool::finding_red);
+            EXPECT_EQ(rgb_at(p, x - 4, y - 4), atlastool::finding_red);
+            EXPECT_EQ(rgb_at(p, x + 4, y - 4), atlastool::finding_red);
+        } else {
+            EXPECT_EQ(mark.box.x, x);
+            EXPECT_EQ(mark.box.y, y);
+            const auto [have, all] = border_pixels(p, mark.box, atlastool::finding_red);
+            EXPECT_EQ(have, all);
+        }
+    }
+    // The entry outside the image reaches past the image's area on the picture.
+    EXPECT_GT(preview.marks[1].box.x + preview.marks[1].box.width, preview.image.x + preview.image.width);
+    EXPECT_LE(preview.marks[1].box.x + preview.marks[1].box.width, p.width);
+    // The pixels the two ships share are tinted red.
+    const std::uint32_t shared = rgb_at(p, preview.image.x + 20 * 2, preview.image.y + 20 * 2);
+    EXPECT_GT(shared >> 16, (shared >> 8 & 0xff) + 60) << std::hex << shared;
+    // The fine entry has no red on it, and only the group that lacks a frame has red in
+    // its legend row.
+    for (const auto& o : preview.outlines) {
+        if (o.group == "far") {
+            EXPECT_EQ(pixels_of(p, o.box, atlastool::finding_red), 0);
+        }
+    }
+    ASSERT_EQ(preview.legend.size(), 4u);
+    for (const auto& row : preview.legend) {
+        SCOPED_TRACE(row.group);
+        EXPECT_EQ(row.missing, row.group == "ship" ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(pixels_of(p, row.row, atlastool::finding_red) > 0, row.group == "ship");
+    }
+}
+
+// Coordinates far outside the image are cut to the area shown: the picture stays small
+// and the far entries are still marked.
+TEST(AtlastoolPreview, FarAwayRectanglesAreCutToTheAreaShown) {
+    const auto report = atlas::check_description_text("#frames: 3\n"
+                                                      "huge, -1e30, 5, 1e31, 8, 0, a, 0\n"
+                                                      "far, 1e38, 1e38, 1e38, 1e38, 0, b, 0\n"
+                                                      "ok, 2, 2, 4, 4, 4, c, 0\n",
+                                                      64, 64);
+    const Preview preview = atlastool::draw_preview(report, gfx::Pixmap{}, "far.atl", 1);
+    EXPECT_LT(preview.picture.width, 64 * 3 + 400);
+    EXPECT_LT(preview.picture.height, 64 * 3 + 100);
+    ASSERT_EQ(preview.outlines.size(), 3u);
+    for (const auto& o : preview.outlines) {
+        EXPECT_GE(o.box.x, 0);
+        EXPECT_LE(o.box.x + o.box.width, preview.picture.width);
+    }
+    EXPECT_FALSE(preview.marks.empty());
+}
+
+TEST(AtlastoolPreview, BadInputWritesNothing) {
+    ScratchDir dir;
+    write_text(dir / "broken.atl", "#frames: 1\r\na_0, 0, 0, 4, 4, 4, a, 0\r\n");
+    write_text(dir / "broken.png", "not a picture");
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"broken image", {"preview", "-o", dir / "out/p.png", dir / "broken.atl"}, "broken.png"},
+        {"missing description", {"preview", "-o", dir / "out/p.png", dir / "none.atl"}, "none.atl"},
+        {"no output", {"preview", dir / "broken.atl"}, "-o"},
+        {"scale 0", {"preview", "-o", dir / "out/p.png", "--scale", "0", ATLONE_ATL}, "--scale"},
+        {"a scale too large for a PNG", {"preview", "-o", dir / "out/p.png", "--scale", "40", ATLONE_ATL}, "--scale"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ToolRun run = run_tool(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(dir.files(), (std::vector<std::string>{"broken.atl", "broken.png"}));
+    }
+}
+
+}  // namespace
