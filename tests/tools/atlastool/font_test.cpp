@@ -102,8 +102,14 @@ protected:
         recorder = backend.get();
         gfx::select_backend(std::move(backend));
         ASSERT_TRUE(gfx::open_display(640, 480));
+        // Whole cells, blank ones included, so every glyph's placement can be read off
+        // its quad; trimming would cut cells to their ink.
+        gfx::set_geometry(gfx::Geometry::full_quads);
     }
-    void TearDown() override { gfx::close_display(); }
+    void TearDown() override {
+        gfx::set_geometry(gfx::Geometry::measured);
+        gfx::close_display();
+    }
 
     // Packs the font with `options` added and loads it as `atl`.
     void pack(const std::vector<std::string>& options) {
