@@ -9,18 +9,22 @@
 //
 // BOUNDED MEMORY FOR CRAFTED DESCRIPTIONS
 //   A description is data from outside, and two of its numbers would otherwise size
-//   allocations directly: the count N and the frame numbers. Both are bounded by what
-//   the description can fill. A description of S bytes holds at most S + 1 data rows,
-//   so the reader works with a capacity of max(S + 1, 65536) slots (the floor keeps
-//   every description with N up to 65536 exact, however short it is):
-//     - the per-entry arrays get min(N, capacity) elements; a larger N is read as if the
-//       surplus entries, which no row can reach, were the all-zero entries they are;
-//     - the frame lists of all groups together hold at most `capacity` slots; a row
-//       whose frame number would take them past that is left out of its group (its
-//       entry is still read). The budget is shared by all groups, so that many groups
-//       with far frame numbers cannot add up to S * S slots.
-//   Every description whose frame lists are dense or nearly so reads exactly as the
-//   format says; only frame numbers far beyond anything the rows could fill are cut.
+//   allocations directly: the count N and the frame numbers. Both are bounded.
+//     - The per-entry arrays get min(N, max(S + 1, 65536)) elements for a description
+//       of S bytes: it holds at most S + 1 data rows, and the floor keeps every count up
+//       to 65536 exact however short the file. A larger N is read as if the surplus
+//       entries, which no row can reach, were the all-zero entries they are.
+//     - The frame lists of all groups together hold at most
+//       frame_slot_allowance + frame_slots_per_byte * S slots of memory (capacity, not
+//       length, so the bound is on what is held). A row whose frame would take them past
+//       that is left out of its group; its entry is still read.
+//   The fixed allowance is sixteen full 16-bit code ranges: up to sixteen groups whose
+//   frame numbers stay below 65536 load exactly however sparse their rows (a glyph font
+//   that reaches U+FF01 has a frame list of 65218 slots from one row). Beyond that the
+//   lists grow with the description's size, so that many groups each naming a far frame
+//   cannot add up to S * S slots. Lists grow by doubling while the budget allows and to
+//   their exact length once it does not, so a list read in ascending frame order stays
+//   amortised linear and a budget that fits the exact lengths is never refused.
 #include "atlimage/atl.h"
 
 #include "atlimage/atl_shapes.h"
@@ -36,7 +40,7 @@ namespace {
 
 constexpr std::string_view header_prefix = "#frames: ";
 constexpr std::string_view column_separator = ", ";
-constexpr std::int64_t min_capacity = 65536;
+constexpr std::int64_t min_entry_capacity = 65536;
 
 struct Row {
     float x, y, w, h;
@@ -67,28 +71,36 @@ public:
 
     void insert(std::string_view parent, std::int32_t frame, std::int32_t entry) {
         if (frame < 0) return;  // no slot to put it in: the row stays out of every group
-        const auto found = find(parent);
-        const std::size_t length = found == groups_.end() ? 0 : found->second->size();
         const auto needed = static_cast<std::size_t>(frame) + 1;
-        if (needed > length) {
-            const auto extra = static_cast<std::int64_t>(needed - length);
-            if (extra > budget_) return;
-            budget_ -= extra;
-        }
-        FrameList* list = nullptr;
+        auto found = find(parent);
         if (found == groups_.end()) {
-            last_ = groups_.emplace(std::string(parent), std::make_shared<FrameList>(needed, 0)).first;
-            list = last_->second.get();
-        } else {
-            list = found->second.get();
-            // Nobody else holds the list while the atlas loads, so lengthening it in place
-            // is the same as replacing it by a longer copy, and amortised linear.
-            if (list->size() < needed) list->resize(needed, 0);
+            if (static_cast<std::int64_t>(needed) > budget_) return;
+            budget_ -= static_cast<std::int64_t>(needed);
+            found = last_ = groups_.emplace(std::string(parent), std::make_shared<FrameList>(needed, 0)).first;
+        } else if (!grow(*found->second, needed)) {
+            return;
         }
-        (*list)[static_cast<std::size_t>(frame)] = entry;
+        (*found->second)[static_cast<std::size_t>(frame)] = entry;
     }
 
 private:
+    // Lengthens `list` to at least `needed` slots, charging new capacity to the budget.
+    // Nobody else holds the list while the atlas loads, so lengthening it in place is the
+    // same as replacing it by a longer copy.
+    bool grow(FrameList& list, std::size_t needed) {
+        if (needed <= list.size()) return true;
+        if (needed > list.capacity()) {
+            const auto held = static_cast<std::int64_t>(list.capacity());
+            auto wanted = std::max<std::int64_t>(static_cast<std::int64_t>(needed), 2 * held);
+            if (wanted - held > budget_) wanted = static_cast<std::int64_t>(needed);
+            if (wanted - held > budget_) return false;
+            list.reserve(static_cast<std::size_t>(wanted));
+            budget_ -= static_cast<std::int64_t>(list.capacity()) - held;
+        }
+        list.resize(needed, 0);
+        return true;
+    }
+
     // The rows of a group usually stand together, so the last group is tried first; the
     // key buffer is reused, so a lookup allocates nothing once it has grown.
     Groups::iterator find(std::string_view parent) {
@@ -128,8 +140,8 @@ std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, gfx
         }
     }
 
-    const std::int64_t capacity = std::max<std::int64_t>(stream->size() + 1, min_capacity);
-    const auto entries = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, capacity));
+    const std::int64_t entry_capacity = std::max<std::int64_t>(stream->size() + 1, min_entry_capacity);
+    const auto entries = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, entry_capacity));
     atl->u0.assign(entries, 0.0f);
     atl->v0.assign(entries, 0.0f);
     atl->u1.assign(entries, 0.0f);
@@ -145,7 +157,7 @@ std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, gfx
 
     // Second pass: the rows. Rows beyond the entry count have no slot and are left out.
     stream->seek(0);
-    GroupInserter groups(atl->groups, capacity);
+    GroupInserter groups(atl->groups, frame_slot_allowance + frame_slots_per_byte * stream->size());
     std::size_t i = 0;
     while (!stream->eof() && i < entries) {
         stream->read_line(line);

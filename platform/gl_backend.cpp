@@ -40,6 +40,7 @@
 // done for drawing (uploads bind too, but are not drawing).
 #include "atlimage/platform/backend.h"
 #include "platform/batching_backend.h"
+#include "platform/live_objects.h"
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
@@ -224,10 +225,12 @@ bool GlBackend::open(const DisplayMode& mode) {
         std::string reason = std::string("cannot create an OpenGL context: ") + SDL_GetError();
         if (context != nullptr) SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(window.window);
+        detail::count_released(detail::LiveObject::window);
         return open_failed(std::move(reason));
     }
     window_ = window.window;
     context_ = context;
+    detail::count_made(detail::LiveObject::gl_context);
     screen_ = window.screen;
     width_ = mode.width;
     height_ = mode.height;
@@ -264,12 +267,18 @@ void GlBackend::close() {
     batch_.discard();
     SDL_GL_MakeCurrent(window_, context_);
     if (!textures_.empty()) glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    detail::count_released(detail::LiveObject::gl_texture, static_cast<std::int64_t>(textures_.size()));
     textures_.clear();
-    if (program_ != 0) gl2_.DeleteProgram(program_);
+    if (program_ != 0) {
+        gl2_.DeleteProgram(program_);
+        detail::count_released(detail::LiveObject::gl_program);
+    }
     program_ = 0;
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);
+    detail::count_released(detail::LiveObject::gl_context);
+    detail::count_released(detail::LiveObject::window);
     context_ = nullptr;
     window_ = nullptr;
     width_ = 0;
@@ -309,6 +318,7 @@ bool GlBackend::build_program() {
     if (vertex_shader != 0) gl2_.DeleteShader(vertex_shader);
     if (fragment_shader != 0) gl2_.DeleteShader(fragment_shader);
     if (program_ == 0) return false;
+    detail::count_made(detail::LiveObject::gl_program);
     to_clip_uniform_ = gl2_.GetUniformLocation(program_, "to_clip");
     image_uniform_ = gl2_.GetUniformLocation(program_, "image");
     return true;
@@ -364,6 +374,7 @@ TextureHandle GlBackend::create_texture(const std::uint8_t* rgba, int width, int
         return 0;
     }
     textures_.push_back(name);
+    detail::count_made(detail::LiveObject::gl_texture);
     return name;
 }
 
@@ -376,6 +387,7 @@ void GlBackend::destroy_texture(TextureHandle texture) {
     *it = textures_.back();
     textures_.pop_back();
     glDeleteTextures(1, &name);
+    detail::count_released(detail::LiveObject::gl_texture);
     if (gl_.texture == name) gl_.texture_known = false;  // GL fell back to texture 0
 }
 

@@ -26,6 +26,7 @@
 // differs from the previous run's.
 #include "atlimage/platform/backend.h"
 #include "platform/batching_backend.h"
+#include "platform/live_objects.h"
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
@@ -121,8 +122,10 @@ bool SdlRendererBackend::open(const DisplayMode& mode) {
     if (renderer == nullptr) {
         std::string reason = std::string("cannot create an SDL renderer: ") + SDL_GetError();
         SDL_DestroyWindow(window.window);
+        detail::count_released(detail::LiveObject::window);
         return open_failed(std::move(reason));
     }
+    detail::count_made(detail::LiveObject::sdl_renderer);
     window_ = window.window;
     renderer_ = renderer;
     screen_ = window.screen;
@@ -144,12 +147,17 @@ bool SdlRendererBackend::open(const DisplayMode& mode) {
 void SdlRendererBackend::close() {
     if (renderer_ == nullptr) return;
     batch_.discard();
-    for (const Slot& s : slots_)
-        if (s.texture != nullptr) SDL_DestroyTexture(s.texture);
+    for (const Slot& s : slots_) {
+        if (s.texture == nullptr) continue;
+        SDL_DestroyTexture(s.texture);
+        detail::count_released(detail::LiveObject::sdl_texture);
+    }
     slots_.clear();
     free_slots_.clear();
     SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
+    detail::count_released(detail::LiveObject::sdl_renderer);
+    detail::count_released(detail::LiveObject::window);
     renderer_ = nullptr;
     window_ = nullptr;
     width_ = 0;
@@ -189,6 +197,7 @@ TextureHandle SdlRendererBackend::create_texture(const std::uint8_t* rgba, int w
         slots_.emplace_back();
     }
     slots_[index] = Slot{texture, SDL_BLENDMODE_INVALID};
+    detail::count_made(detail::LiveObject::sdl_texture);
     return static_cast<TextureHandle>(index + 1);
 }
 
@@ -197,6 +206,7 @@ void SdlRendererBackend::destroy_texture(TextureHandle texture) {
     if (s == nullptr) return;
     if (batch_.texture() == texture) batch_.flush(FlushReason::requested);
     SDL_DestroyTexture(s->texture);
+    detail::count_released(detail::LiveObject::sdl_texture);
     *s = Slot{};
     free_slots_.push_back(texture - 1);
     if (last_drawn_ == texture) last_drawn_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/sdl_window.h"
 
+#include "platform/live_objects.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -17,8 +19,10 @@ std::string& window_title() {
 }
 
 SDL_Window* make(const DisplayMode& mode, std::uint32_t flags) {
-    return SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mode.width, mode.height,
-                            flags);
+    SDL_Window* window = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          mode.width, mode.height, flags);
+    if (window != nullptr) count_made(LiveObject::window);
+    return window;
 }
 
 // A real screen mode of exactly the requested size, at the refresh rate nearest the
@@ -62,6 +66,7 @@ SdlWindow create_sdl_window(const DisplayMode& mode, std::uint32_t extra_flags) 
             if (SDL_Window* window = make(mode, extra_flags | SDL_WINDOW_FULLSCREEN)) {
                 if (SDL_SetWindowDisplayMode(window, &screen_mode) == 0) return {window, ScreenMode::full_screen};
                 SDL_DestroyWindow(window);
+                count_released(LiveObject::window);
             }
         }
         // Made at the desktop's size from the start: without a window manager (Xvfb, a

@@ -279,4 +279,23 @@ TEST(AtlImageDrawn, GlyphsBecomeQuadsOfTheirEntries) {
     EXPECT_EQ(display.backend().textures.size(), 1u);
 }
 
+// Two glyph fonts that both reach U+FF01 (frame 65249): the second is as whole as the
+// first, so both measure the full-width glyph and the blank.
+TEST(AtlImageDrawn, FontsReachingTheTopOfTheCodeRangeMeasureEveryGlyph) {
+    const auto atl = atl_test::load_description(
+        "#frames: 4\n"
+        "blank, 0, 0, 8, 12, 8, latin, 0\n"
+        "wide!, 8, 0, 16, 12, 16, latin, 65249\n"
+        "blank, 0, 0, 8, 12, 8, kana, 0\n"
+        "wide!, 8, 0, 16, 12, 16, kana, 65249\n",
+        32, 16);
+    ASSERT_TRUE(atl);
+    for (const char* font : {"latin", "kana"}) {
+        SCOPED_TRACE(font);
+        const auto image = atlas::TAtlImage::Create(atl, font);
+        EXPECT_EQ(image->lastFrame, 65249);
+        EXPECT_EQ(image->TextWidth(u"\uFF01 ", 0, 0), 24);
+    }
+}
+
 }  // namespace

@@ -300,9 +300,9 @@ TEST(LoadCrafted, HugeCountIsBoundedByWhatTheFileCanHold) {
     EXPECT_EQ((*large->FramesOf("g3"))[570], 3993);
 }
 
-// Frame numbers within what the rows could fill read as the format says, gaps and all;
-// far ones are left out of their group rather than allocated.
-TEST(LoadCrafted, FrameListsShareABoundedBudget) {
+// Frame numbers within the bound read as the format says, gaps and all; far ones are
+// left out of their group rather than allocated.
+TEST(LoadCrafted, FrameListsStayWithinTheirBound) {
     const auto gap = load_description("#frames: 2\nr, 0, 0, 1, 1, 0, g, 0\nr, 0, 0, 1, 1, 0, g, 50000\n");
     ASSERT_TRUE(gap);
     ASSERT_EQ(gap->FramesOf("g")->size(), 50001u);
@@ -315,24 +315,57 @@ TEST(LoadCrafted, FrameListsShareABoundedBudget) {
     EXPECT_EQ(describe_groups(*huge), "g=0;");  // the fourth row is beyond the count
     EXPECT_EQ(huge->widths.size(), 3u);
 
-    // The budget is shared: 65536 slots in all for a short file. The first group takes
-    // all of them; a further group's frame 0 no longer fits.
-    const auto shared = load_description("#frames: 3\nr, 0, 0, 1, 1, 0, a, 65535\nr, 0, 0, 1, 1, 0, b, 0\n"
-                                         "r, 0, 0, 1, 1, 0, a, 3\n");
-    ASSERT_TRUE(shared);
-    EXPECT_EQ(shared->FramesOf("a")->size(), 65536u);
-    EXPECT_EQ((*shared->FramesOf("a"))[3], 2);  // within the list: no new slots needed
-    EXPECT_TRUE(shared->FramesOf("b")->empty());
-
-    // Many groups each naming a far frame cannot multiply the budget.
+    // Many groups each naming a far frame share the bound: the first sixteen fit the
+    // fixed allowance, the rest only as far as the description's size pays for them.
     std::string text = "#frames: 300\n";
-    for (int i = 0; i < 300; ++i) text += "r, 0, 0, 1, 1, 0, g" + std::to_string(i) + ", 60000\n";
+    for (int i = 0; i < 300; ++i) text += "r, 0, 0, 1, 1, 0, g" + std::to_string(1000 + i) + ", 60000\n";
     const auto many = load_description(text);
     ASSERT_TRUE(many);
-    std::size_t slots = 0;
-    for (const auto& [name, frames] : many->groups) slots += frames->size();
-    EXPECT_EQ(many->groups.size(), 1u);
-    EXPECT_LE(slots, 65536u);
+    std::int64_t held = 0;
+    for (const auto& [name, frames] : many->groups) {
+        EXPECT_EQ(frames->size(), 60001u) << name;
+        held += static_cast<std::int64_t>(frames->capacity());
+    }
+    const std::int64_t bound = atlas::frame_slot_allowance + atlas::frame_slots_per_byte * std::int64_t(text.size());
+    EXPECT_LE(held, bound);
+    EXPECT_EQ(std::int64_t(many->groups.size()), bound / 60001);  // as many as fit, in file order
+    EXPECT_TRUE(many->groups.contains("g1000"));
+    EXPECT_FALSE(many->groups.contains("g1299"));
+
+    // A group that lengthens step by step is charged what it holds, and still gets the
+    // exact length when doubling would pass the bound.
+    std::string steps = "#frames: 40\n";
+    for (int f = 0; f < 20; ++f) steps += "r, 0, 0, 1, 1, 0, a, " + std::to_string(f * 3000) + "\n";
+    steps += "r, 0, 0, 1, 1, 0, b, " + std::to_string(atlas::frame_slot_allowance - 57001 - 1) + "\n";
+    const auto stepped = load_description(steps);
+    ASSERT_TRUE(stepped);
+    EXPECT_EQ(stepped->FramesOf("a")->size(), 57001u);
+    EXPECT_EQ((*stepped->FramesOf("a"))[57000], 19);
+    EXPECT_LE(std::int64_t(stepped->FramesOf("a")->capacity() + stepped->FramesOf("b")->capacity()),
+              atlas::frame_slot_allowance + atlas::frame_slots_per_byte * std::int64_t(steps.size()));
+}
+
+// Sixteen glyph fonts whose rows reach the top of the 16-bit code range load whole,
+// however sparse: every font keeps its own last frame.
+TEST(LoadCrafted, SixteenFontsUpToFrame65503LoadExactly) {
+    std::string text = "#frames: 32\n";
+    for (int font = 0; font < 16; ++font) {
+        const std::string name = "font" + std::to_string(font);
+        text += "space, 0, 0, 8, 8, 8, " + name + ", 0\n";
+        text += "wide, 8, 0, 16, 8, 16, " + name + ", 65503\n";
+    }
+    const auto atl = load_description(text);
+    ASSERT_TRUE(atl);
+    ASSERT_EQ(atl->groups.size(), 16u);
+    for (int font = 0; font < 16; ++font) {
+        const std::string name = "font" + std::to_string(font);
+        SCOPED_TRACE(name);
+        const auto frames = atl->FramesOf(name);
+        ASSERT_EQ(frames->size(), 65504u);
+        EXPECT_EQ(frames->front(), 2 * font);
+        EXPECT_EQ(frames->back(), 2 * font + 1);
+        EXPECT_EQ((*frames)[1], 0);
+    }
 }
 
 // ---- failures and the companion path ----------------------------------------------------------

@@ -5,10 +5,12 @@
 // for any input:
 //   - Load gives no atlas exactly when the companion image cannot be loaded;
 //   - the seven per-entry arrays have one length, at most max(S + 1, 65536) for a
-//     description of S bytes, and the frame lists together hold at most as many slots;
+//     description of S bytes, and the frame lists together hold no more memory than
+//     the bound that atl.h states;
 //   - every frame list has a slot, and every slot names an entry inside the arrays;
 //   - Create shares the group's own frame list, and EntryOf gives its slot 0;
-//   - an in-range DrawEntry, Draw or glyph draws exactly one quad, an out-of-range one
+//   - an in-range DrawEntry, Draw or glyph draws exactly one quad (none when the
+//     entry's shape is empty: no texel of it can change the picture), an out-of-range one
 //     (entry -1 or N, frame -1 or lastFrame + 1, a code below 32 or past the glyphs)
 //     draws none, and TextWidth is never below 0.
 #include "tests/fuzz/fuzz_targets.h"
@@ -24,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fuzz {
@@ -145,8 +148,33 @@ private:
     std::int64_t seen_ = backend_.current_stats().quads;
 };
 
+// The lowest and highest entry a frame list names, in one tight pass. A far frame
+// number makes lists of tens of thousands of slots; with coverage tracing and an
+// AddressSanitizer test on every load this loop took most of such an input's time,
+// though it reads only inside the list's own size.
+#if defined(__clang__)
+__attribute__((no_sanitize("address", "coverage")))
+#endif
+std::pair<std::int32_t, std::int32_t> entry_range(const atlas::FrameList& frames) {
+    const std::int32_t* slot = frames.data();
+    const std::int32_t* const end = slot + frames.size();
+    std::int32_t lowest = *slot, highest = *slot;
+    for (; slot != end; ++slot) {  // not std::min and max: they would not inline here
+        lowest = *slot < lowest ? *slot : lowest;
+        highest = *slot > highest ? *slot : highest;
+    }
+    return {lowest, highest};
+}
+
 bool entry_in_arrays(const atlas::TAtl& atl, std::int64_t entry) {
     return entry >= 0 && entry < static_cast<std::int64_t>(atl.widths.size());
+}
+
+// Quads one draw of an entry in range makes: none when its shape says that no texel
+// can change the picture, one otherwise.
+std::int64_t draws_of(const atlas::TAtl& atl, std::int64_t entry) {
+    const auto e = static_cast<std::size_t>(entry);
+    return e < atl.shapes.size() && atl.shapes[e].empty ? 0 : 1;
 }
 
 void check_tables(const atlas::TAtl& atl, std::size_t description_size) {
@@ -156,13 +184,15 @@ void check_tables(const atlas::TAtl& atl, std::size_t description_size) {
                "per-entry arrays share one length");
     const std::size_t capacity = std::max<std::size_t>(description_size + 1, 65536);
     fuzz_check(n <= capacity, "per-entry arrays bounded by the description's size");
-    std::size_t slots = 0;
+    std::int64_t slots = 0;
     for (const auto& [name, frames] : atl.groups) {
         fuzz_check(frames && !frames->empty(), "every frame list has a slot");
-        slots += frames->size();
-        for (const std::int32_t entry : *frames) fuzz_check(entry_in_arrays(atl, entry), "frame list names an entry");
+        slots += static_cast<std::int64_t>(frames->capacity());
+        const auto [lowest, highest] = entry_range(*frames);
+        fuzz_check(entry_in_arrays(atl, lowest) && entry_in_arrays(atl, highest), "frame list names an entry");
     }
-    fuzz_check(slots <= capacity, "frame lists bounded by the description's size");
+    fuzz_check(slots <= atlas::frame_slot_allowance + atlas::frame_slots_per_byte * static_cast<std::int64_t>(description_size),
+               "frame lists hold no more than their bound");
 }
 
 // Draws entries in range and out of it, through TAtl directly.
@@ -170,7 +200,7 @@ void exercise_entries(atlas::TAtl& atl, QuadCounter& quads) {
     const auto n = static_cast<std::int64_t>(atl.widths.size());
     for (std::int64_t e = 0; e < std::min<std::int64_t>(n, 8); ++e) {
         atl.DrawEntry(3.0f, 4.0f, static_cast<std::int32_t>(e), 1.0f, 1.0f);
-        fuzz_check(quads.drawn() == 1, "DrawEntry in range draws one quad");
+        fuzz_check(quads.drawn() == draws_of(atl, e), "DrawEntry in range draws one quad unless its shape is empty");
     }
     constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
@@ -205,7 +235,8 @@ void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& 
 
     for (std::int32_t f = 0; f <= std::min(last, 8); ++f) {
         image->Draw(10.0f, 10.0f, f);
-        fuzz_check(quads.drawn() == 1, "Draw in range draws one quad");
+        const std::int32_t entry = (*image->frames)[static_cast<std::size_t>(f)];
+        fuzz_check(quads.drawn() == draws_of(*atl, entry), "Draw in range draws one quad unless its shape is empty");
     }
     for (const std::int64_t f : {std::int64_t{-1}, std::int64_t{last} + 1, std::int64_t{last} + 2,
                                  std::int64_t{std::numeric_limits<std::int32_t>::min()}}) {
@@ -217,10 +248,11 @@ void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& 
     const std::u16string text = make_text(description, last);
     std::int64_t glyphs = 0;
     for (const char16_t c : text)
-        if (c != 10 && c >= 32 && static_cast<std::int64_t>(c) - 32 <= last) ++glyphs;
+        if (c != 10 && c >= 32 && static_cast<std::int64_t>(c) - 32 <= last)
+            glyphs += draws_of(*atl, (*image->frames)[static_cast<std::size_t>(c - 32)]);
     const std::int32_t fixed = (options & 0x20) != 0 ? 1 : 0;
     image->DrawText(text, 5.0f, 5.0f, 1.5f, fixed);
-    fuzz_check(quads.drawn() == glyphs, "DrawText draws one quad per glyph in range");
+    fuzz_check(quads.drawn() == glyphs, "DrawText draws one quad per glyph in range, none for an empty shape");
     fuzz_check(image->TextWidth(text, -0.5f, fixed) >= 0, "TextWidth never below 0");
     image->TextHeight(text);
 }

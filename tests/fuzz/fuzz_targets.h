@@ -1,5 +1,5 @@
 // Bodies of the fuzz targets, shared by the libFuzzer executables (atl_fuzzer.cpp,
-// png_fuzzer.cpp) and by the replay test that runs the committed corpus and the
+// png_fuzzer.cpp, atlastool_args_fuzzer.cpp, atlastool_check_fuzzer.cpp) and by the replay test that runs the committed corpus and the
 // regression inputs in every build (tests/hostile/fuzz_replay_test.cpp).
 //
 // Each body takes arbitrary bytes and must return without a crash, a sanitizer report,
@@ -27,6 +27,15 @@ void run_atl_input(const std::uint8_t* data, std::size_t size);
 
 // A PNG decoded by gfx::decode_png; the whole input is the file.
 void run_png_input(const std::uint8_t* data, std::size_t size);
+
+// atlastool's argument reading. Byte 0 chooses what reads the rest (bits 0-2: pack's
+// arguments, font's arguments, pack inputs PATH[:WxH][=NAME], group names, and from 4
+// on --chars ranges); the rest is the arguments, separated by NUL bytes.
+void run_atlastool_args_input(const std::uint8_t* data, std::size_t size);
+
+// `atlastool check` on a description. Byte 0 bits 0-1 choose the companion image
+// (atlastool_check_target.cpp lists them); the rest is the description.
+void run_atlastool_check_input(const std::uint8_t* data, std::size_t size);
 
 // Aborts with `what` when `ok` is false (in every build type, unlike assert).
 inline void fuzz_check(bool ok, const char* what) {

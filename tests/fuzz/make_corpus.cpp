@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets: fuzz_make_corpus <folder> fills
-// <folder>/atl and <folder>/png (tests/fuzz/corpus holds its output, committed).
+// <folder>/atl, <folder>/png, <folder>/atlastool_args and <folder>/atlastool_check
+// (tests/fuzz/corpus holds its output, committed).
 //
 // The seeds are small and of our own making: PNGs of every colour type, and atlas
 // descriptions that between them use every line kind, both line endings, a late header,
@@ -120,6 +121,62 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> atl_seeds() {
     return seeds;
 }
 
+// An atlastool_args seed: the chooser byte, then the arguments separated by NUL.
+std::vector<std::uint8_t> args_seed(std::uint8_t chooser, const std::vector<std::string>& args) {
+    std::vector<std::uint8_t> bytes = {chooser};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) bytes.push_back(0);
+        bytes.insert(bytes.end(), args[i].begin(), args[i].end());
+    }
+    return bytes;
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> atlastool_args_seeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    seeds.emplace_back("pack.bin", args_seed(0, {"-o", "art/sprites", "--padding", "2", "--extrude=1", "--max-size",
+                                                 "2048", "--size", "64x32", "ships.png:32x16", "boss.png",
+                                                 "ui/ok.png=button", "--", "-dash.png"}));
+    seeds.emplace_back("pack_sizes.bin", args_seed(0, {"--size=tight", "--output=out", "a.png", "--size", "pow2"}));
+    seeds.emplace_back("pack_bad.bin", args_seed(0, {"--padding", "-1", "--max-size", "99999999999", "x"}));
+    seeds.emplace_back("font.bin", args_seed(1, {"-o", "art/sans", "--size", "16", "--name", "sans", "Sans.ttf"}));
+    seeds.emplace_back("font_bad_name.bin", args_seed(1, {"--size=8", "-o", "x", "#font.ttf"}));
+    seeds.emplace_back("inputs.bin", args_seed(2, {"a.png", "dir/b.png:16x8", "c=d.png=name", "e.png:0x3", "f.png:3x",
+                                                   ":4x4=n", "g.png=", "h.png:007x010=h:1x1"}));
+    seeds.emplace_back("names.bin", args_seed(3, {"ship", " lead", "trail ", "a, b", "a,b", "#x", "tab\there", ""}));
+    seeds.emplace_back("font_chars.bin", args_seed(1, {"-o", "x", "--size", "9", "--chars", "32-126,0xA0-0xFF",
+                                                       "--uniform-cells", "Sans.ttf"}));
+    seeds.emplace_back("chars.bin", args_seed(4, {"32-126", "160-255,0x400-0x45F", "0x20", "65535", "65536", "31",
+                                                  "50-40", "1,,2", "0x", "-5", "32-", "0XFFFF-0xffff"}));
+    return seeds;
+}
+
+// An atlastool_check seed: the companion chooser, then the description.
+std::vector<std::uint8_t> check_seed(std::uint8_t chooser, const std::string& description) {
+    std::vector<std::uint8_t> bytes = {chooser};
+    bytes.insert(bytes.end(), description.begin(), description.end());
+    return bytes;
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> atlastool_check_seeds() {
+    const std::string clean =
+        "#frames: 4\n#name, x, y, w, h, charW, parent, frame\n"
+        "a_1, 0, 0, 8, 8, 0, a, 1\na_0, 10, 0, 8, 8, 0, a, 0\nb, 20, 0, 8, 8, 0, b, 0\nc, 30, 0, 8, 8, 0, c, 0\n";
+    const std::string faulty =
+        "\xEF\xBB\xBF#frames: 3\n#Frames: 9\n# frames : 2\n"
+        "a, 0, 0, 8, 8, 0, g, 0\na, 4, 4, 8, 8, 0, g, 0\n"
+        " #b, 290, 190, 20, 20, x, g , 5\nc, 1, 2\n\nd, 0, 0, 0, 0, 0, , -1, more\n";
+    const std::string touching =
+        "#frames: 3\nl, 0, 0, 10, 10, 0, g, 0\nr, 10, 0, 10, 10, 0, g, 1\nn, 0, 10.5, 10, 10, 0, g, 2\n"
+        "#frames: 1\n";
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    seeds.emplace_back("clean.bin", check_seed(2, clean));
+    seeds.emplace_back("faulty_wide.bin", check_seed(3, faulty));
+    seeds.emplace_back("touching.bin", check_seed(2, touching));
+    seeds.emplace_back("no_companion.bin", check_seed(0, clean));
+    seeds.emplace_back("broken_companion.bin", check_seed(1, clean));
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +185,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path root = argv[1];
-    for (const auto& [folder, seeds] : {std::pair{"png", png_seeds()}, std::pair{"atl", atl_seeds()}}) {
+    for (const auto& [folder, seeds] : {std::pair{"png", png_seeds()}, std::pair{"atl", atl_seeds()},
+                                        std::pair{"atlastool_args", atlastool_args_seeds()},
+                                        std::pair{"atlastool_check", atlastool_check_seeds()}}) {
         std::filesystem::create_directories(root / folder);
         for (const auto& [name, bytes] : seeds) write_file(root / folder / name, bytes);
     }

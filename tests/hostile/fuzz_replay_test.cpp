@@ -38,7 +38,9 @@ struct Target {
 
 TEST(FuzzReplay, CorporaAndRegressionsPassTheTargets) {
     const fs::path root = FUZZ_INPUTS_DIR;
-    for (const Target target : {Target{"atl", fuzz::run_atl_input}, Target{"png", fuzz::run_png_input}}) {
+    for (const Target target : {Target{"atl", fuzz::run_atl_input}, Target{"png", fuzz::run_png_input},
+                                Target{"atlastool_args", fuzz::run_atlastool_args_input},
+                                Target{"atlastool_check", fuzz::run_atlastool_check_input}}) {
         SCOPED_TRACE(target.name);
         const auto corpus = inputs_in(root / "corpus" / target.name);
         EXPECT_FALSE(corpus.empty()) << "no seed corpus under " << (root / "corpus" / target.name);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -227,10 +228,14 @@ constexpr std::size_t mib = 1 << 20;
 // What any load may hold besides the input-proportional part: the decoded 8 by 8
 // picture, the atlas and image objects, a few small strings.
 constexpr std::size_t small_allowance = 64 * 1024;
-// The per-entry arrays and frame lists that a crafted count may make a short
-// description allocate: atl.h lets them reach 65536 entries (7 arrays of 4 bytes) and
-// 65536 frame slots whatever the description's size.
-constexpr std::size_t count_floor_allowance = 65536 * 7 * 4 + 65536 * 4 + small_allowance;
+// The per-entry arrays that a crafted count may make a short description allocate:
+// atl.h lets them reach 65536 entries (7 arrays of 4 bytes) whatever its size.
+constexpr std::size_t count_floor_allowance = 65536 * 7 * 4 + small_allowance;
+// The frame lists' fixed allowance (atl.h): 16 * 65536 slots of 4 bytes, 4 MiB.
+constexpr std::size_t frame_list_allowance = atlas::frame_slot_allowance * 4 + small_allowance;
+// What atl.h promises for any description of S bytes: within 100 * S + 6 MiB.
+constexpr std::size_t bound_factor = 100;
+constexpr std::size_t bound_allowance = 6 * mib;
 
 struct HostileCase {
     const char* label;
@@ -246,6 +251,48 @@ struct HostileCase {
     std::size_t factor = 4;
     std::size_t allowance = small_allowance;
 };
+
+// "f0", "f1", ...
+std::string font_name(int g) {
+    std::string name = "f";
+    name += std::to_string(g);
+    return name;
+}
+
+// `groups` groups of two rows each, frames 0 and `far`, named "f0", "f1", ...
+std::string sparse_fonts(int groups, std::int64_t far) {
+    std::string text = "#frames: " + std::to_string(2 * groups) + "\n";
+    for (int g = 0; g < groups; ++g) {
+        const std::string name = font_name(g);
+        text.append("a, 0, 0, 1, 1, 1, ").append(name).append(", 0\n");
+        text.append("b, 0, 0, 1, 1, 1, ").append(name).append(", ").append(std::to_string(far)).append("\n");
+    }
+    return text;
+}
+
+// What describe_groups gives for sparse_fonts(groups, far): "f0=0,0,...,0,1;f1=2,...".
+std::string sparse_fonts_groups(int groups, int far) {
+    std::vector<std::string> names;
+    for (int g = 0; g < groups; ++g) names.push_back(font_name(g));
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) {
+        const int g = std::stoi(name.substr(1));
+        text.append(name).append("=").append(std::to_string(2 * g));
+        for (int f = 1; f < far; ++f) text.append(",0");
+        text.append(",").append(std::to_string(2 * g + 1)).append(";");
+    }
+    return text;
+}
+
+// Rows with one new group each, every one naming frame `far`: the most frame-list
+// memory a description of its size can ask for.
+std::string far_groups(int groups, std::int64_t far) {
+    std::string text = "#frames: " + std::to_string(groups) + "\n";
+    for (int g = 0; g < groups; ++g)
+        text.append(", , , , , , ").append(std::to_string(g)).append(", ").append(std::to_string(far)).append("\n");
+    return text;
+}
 
 std::vector<HostileCase> hostile_cases() {
     const char nul_lines[] = "#frames: 3\0a, 0, 0, 2, 2, 0, g, 0\0\0b, 2, 0, 2, 2, 0, g, 1";
@@ -282,6 +329,16 @@ std::vector<HostileCase> hostile_cases() {
                                "c, 0, 0, 1, 1, 0, g, 1\nd, 0, 0, 1, 1, 0, k, 4294967295\n",
          Companion::rgba, true, 4, "g=0,2;"},
         {"more rows than N", "#frames: 2\n" + rows(5), Companion::rgba, true, 2, "g=0,1;"},
+        {"sixteen fonts with frames 0 and 65503", sparse_fonts(16, 65503), Companion::rgba, true, 32,
+         sparse_fonts_groups(16, 65503), 4, frame_list_allowance},
+        {"seventeen fonts with frames 0 and 65503", sparse_fonts(17, 65503), Companion::rgba, true, 34, std::nullopt,
+         4, frame_list_allowance},
+        {"4000 groups each naming frame 65535", far_groups(4000, 65535), Companion::rgba, true, 4000, std::nullopt,
+         bound_factor, bound_allowance},
+        {"4000 groups each naming frame 999", far_groups(4000, 999), Companion::rgba, true, 4000, std::nullopt,
+         bound_factor, bound_allowance},
+        {"300000 empty rows", "#frames: 300000\n" + std::string(300000, '\n'), Companion::rgba, true, 300000,
+         "=299999;", bound_factor, bound_allowance},
         {"companion PNG missing", two_rows, Companion::missing, false},
         {"companion PNG truncated", two_rows, Companion::truncated, false},
         {"companion is not a PNG", two_rows, Companion::not_png, false},

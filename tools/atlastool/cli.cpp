@@ -202,14 +202,12 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
         << std::fixed << std::setprecision(1) << packing_efficiency(atlas) * 100.0 << "% of the texture used\n";
 }
 
-int run_pack(Arguments& args, std::ostream& out) {
-    std::string output;
-    PackOptions options;
-    std::vector<std::string> inputs;
+PackRequest read_pack_arguments(Arguments& args) {
+    PackRequest request;
     bool options_done = false;
     while (!args.done()) {
         if (options_done || !args.peek().starts_with("-")) {
-            inputs.push_back(args.take());
+            request.inputs.push_back(args.take());
             continue;
         }
         if (args.peek() == "--") {
@@ -218,29 +216,36 @@ int run_pack(Arguments& args, std::ostream& out) {
             continue;
         }
         if (is_help(args.peek())) {
-            out << help;
-            return 0;
+            request.help = true;
+            return request;
         }
-        if (common_option(args, output, options)) continue;
+        if (common_option(args, request.output, request.options)) continue;
         if (auto v = args.option("--size")) {
-            parse_atlas_size(*v, options);
+            parse_atlas_size(*v, request.options);
             continue;
         }
         throw ToolError("pack: unknown option " + args.peek() + " (see atlastool --help)");
     }
-    if (output.empty()) throw ToolError("pack: no output given; use -o OUT");
-    if (inputs.empty()) throw ToolError("pack: no inputs given");
+    if (request.output.empty()) throw ToolError("pack: no output given; use -o OUT");
+    if (request.inputs.empty()) throw ToolError("pack: no inputs given");
+    return request;
+}
 
+int run_pack(Arguments& args, std::ostream& out) {
+    const PackRequest request = read_pack_arguments(args);
+    if (request.help) {
+        out << help;
+        return 0;
+    }
     std::vector<SheetInput> parsed;
-    for (const auto& input : inputs) parsed.push_back(parse_sheet_input(input));
-    write_atlas(load_inputs(parsed, largest_atlas_area(options)), options, output, out);
+    for (const auto& input : request.inputs) parsed.push_back(parse_sheet_input(input));
+    write_atlas(load_inputs(parsed, largest_atlas_area(request.options)), request.options, request.output, out);
     return 0;
 }
 
-int run_font(Arguments& args, std::ostream& out) {
-    std::string output;
-    PackOptions options;
-    FontOptions font_options;
+FontRequest read_font_arguments(Arguments& args) {
+    FontRequest request;
+    FontOptions& font_options = request.font_options;
     std::string name;
     std::vector<std::string> fonts;
     while (!args.done()) {
@@ -249,10 +254,10 @@ int run_font(Arguments& args, std::ostream& out) {
             continue;
         }
         if (is_help(args.peek())) {
-            out << help;
-            return 0;
+            request.help = true;
+            return request;
         }
-        if (common_option(args, output, options)) continue;
+        if (common_option(args, request.output, request.options)) continue;
         if (auto v = args.option("--size")) {
             font_options.pixel_size = parse_int(*v, "--size", 1, 1024);
             continue;
@@ -272,15 +277,30 @@ int run_font(Arguments& args, std::ostream& out) {
         }
         throw ToolError("font: unknown option " + args.peek() + " (see atlastool --help)");
     }
-    if (output.empty()) throw ToolError("font: no output given; use -o OUT");
+    if (request.output.empty()) throw ToolError("font: no output given; use -o OUT");
     if (font_options.pixel_size == 0) throw ToolError("font: no pixel size given; use --size PX");
     if (fonts.size() != 1) throw ToolError("font: give exactly one font file");
-    const std::string& font = fonts.front();
-    if (name.empty()) name = file_stem(font);
+    request.font = fonts.front();
+    if (request.font.empty()) throw ToolError("font: the font file name is empty");
+    if (name.empty()) name = file_stem(request.font);
     if (const auto problem = name_problem(name))
-        throw ToolError(font + ": the group name \"" + name + "\" " + *problem + "; choose another with --name");
+        throw ToolError(request.font + ": the group name \"" + name + "\" " + *problem +
+                        "; choose another with --name");
     font_options.group_name = name;
-    font_options.max_pixels = largest_atlas_area(options);
+    font_options.max_pixels = largest_atlas_area(request.options);
+    return request;
+}
+
+int run_font(Arguments& args, std::ostream& out) {
+    const FontRequest request = read_font_arguments(args);
+    if (request.help) {
+        out << help;
+        return 0;
+    }
+    const std::string& output = request.output;
+    const PackOptions& options = request.options;
+    const FontOptions& font_options = request.font_options;
+    const std::string& font = request.font;
     std::vector<bool> asked(highest_glyph_code + 1, false);
     for (const auto& r : font_options.codes) std::fill(asked.begin() + r.first, asked.begin() + r.last + 1, true);
     const std::string too_big = std::to_string(std::count(asked.begin(), asked.end(), true)) + " characters at " +
@@ -366,6 +386,16 @@ int run_preview(Arguments& args, std::ostream& out) {
 }  // namespace
 
 const char* help_text() { return help; }
+
+PackRequest parse_pack_arguments(const std::vector<std::string>& args) {
+    Arguments rest(args, 0);
+    return read_pack_arguments(rest);
+}
+
+FontRequest parse_font_arguments(const std::vector<std::string>& args) {
+    Arguments rest(args, 0);
+    return read_font_arguments(rest);
+}
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {

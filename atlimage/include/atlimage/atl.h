@@ -22,6 +22,16 @@ namespace atlas {
 // it; FramesOf hands out that very array, and holders only read it.
 using FrameList = std::vector<std::int32_t>;
 
+// The memory bound of TAtl::Load on the frame lists: for a description of S bytes the
+// frame lists of all groups together hold at most
+//     frame_slot_allowance + frame_slots_per_byte * S
+// slots of 4 bytes (4 MiB + 64 * S bytes). The allowance is sixteen full 16-bit code
+// ranges, so up to sixteen groups whose frame numbers stay below 65536 load exactly
+// however sparse their rows. A row whose frame would take the lists past the bound is
+// left out of its group (its entry is still read).
+inline constexpr std::int64_t frame_slot_allowance = 16 * 65536;
+inline constexpr std::int64_t frame_slots_per_byte = 16;
+
 class TAtl {
 public:
     virtual ~TAtl() = default;
@@ -57,9 +67,12 @@ public:
     // description that breaks the format's rules still loads and never makes the reader
     // write outside its arrays: no header gives no entries; rows beyond the count are
     // left out; a row with a negative frame number is left out of its group; frame
-    // numbers far beyond what the rows could fill are left out of their groups too
-    // (the frame lists of all groups hold at most max(S + 1, 65536) slots together for
-    // a description of S bytes).
+    // numbers beyond the frame-list bound above are left out of their groups too.
+    // Memory held by the loaded atlas for a description of S bytes, the companion image
+    // aside: per-entry arrays of 28 * max(S + 1, 65536) bytes, frame lists within the
+    // bound above, and per group one map node (about 150 bytes and its name), for
+    // groups that each take a row of at least 14 bytes: all told below 100 * S bytes
+    // plus a fixed 6 MiB.
     static std::shared_ptr<TAtl> Load(const std::string& url, std::int32_t flags);
     // The same, and on failure `error` says which file failed and why: the description
     // or its PNG not found, not a regular file, unreadable, not a PNG, libpng's message,

@@ -174,6 +174,7 @@ TEST(AtlastoolCli, BadInputWritesNothingAndNamesTheFile) {
          "0x10000"},
         {"font that is no font", {"font", "-o", "@/out", "--size", "12", "@/notes.png"}, "notes.png"},
         {"font file missing", {"font", "-o", "@/out", "--size", "12", "@/none.ttf"}, "none.ttf"},
+        {"font file name empty", {"font", "-o", "@/out", "--size", "12", "--name", "sans", ""}, "font file name"},
         {"unknown option", {"pack", "-o", "@/out", "--padd", "2", "@/logo.png"}, "--padd"},
         {"no output", {"pack", "@/logo.png"}, "-o"},
         {"negative padding", {"pack", "-o", "@/out", "--padding", "-1", "@/logo.png"}, "--padding"},
