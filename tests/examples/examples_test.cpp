@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,10 +15,12 @@ constexpr int frames = 30;
 constexpr int ball_frame = (frames - 1) / 6 % 8;  // of part_2, in the last frame drawn
 constexpr int ball_x = 288, ball_y = 228;  // its top-left: centre (320, 260) less half of 64
 
-gfx::Pixmap run_example(const std::string& program, const std::string& name) {
+// `environment` goes in front of the command, as VAR=value words.
+gfx::Pixmap run_example(const std::string& program, const std::string& name, const std::string& environment = "") {
     const std::string shot = ::testing::TempDir() + name + ".png";
     std::remove(shot.c_str());
-    const std::string command = "'" + program + "' " + std::to_string(frames) + " '" + shot + "'";
+    const std::string command =
+        environment + " '" + program + "' " + std::to_string(frames) + " '" + shot + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return gfx::load_png(shot);
 }
@@ -65,7 +68,11 @@ TEST(Examples, MinimalGameDrawsTheAnimatedSpriteAndText) {
 }
 
 TEST(Examples, OwnRendererDrawsTheSameScene) {
-    const gfx::Pixmap own = run_example(OWN_SDL_RENDERER, "own_sdl_renderer");
+    // This example ends with SDL_Quit, which unloads the GL driver: in sanitized builds
+    // LeakSanitizer then finds a few of the driver's blocks with no module left to name
+    // them by, so no suppression can single them out. Leak checking stays on for the
+    // library, in every suite that runs it in-process, and for minimal_game.
+    const gfx::Pixmap own = run_example(OWN_SDL_RENDERER, "own_sdl_renderer", "ASAN_OPTIONS=detect_leaks=0");
     expect_ball_and_black_elsewhere(own);
     // Unscaled and at whole pixels, both ways of drawing give the same picture.
     const gfx::Pixmap minimal = run_example(MINIMAL_GAME, "minimal_game_again");
