@@ -109,6 +109,14 @@ inline void place(Vertex& v, const FrontEnd& s, const Corners& c, float fx, floa
     v.a = s.vertex_rgba[3];
 }
 
+// The four corners of `c`, clockwise from its top-left, as place() puts them.
+inline void place_rect(Vertex (&q)[4], const FrontEnd& s, const Corners& c) {
+    place(q[0], s, c, 0.0f, 0.0f);
+    place(q[1], s, c, 1.0f, 0.0f);
+    place(q[2], s, c, 1.0f, 1.0f);
+    place(q[3], s, c, 0.0f, 1.0f);
+}
+
 inline void texture_at(Vertex& v, const TImageFrame& frame, float fx, float fy) {
     if (frame.kind() == FrameKind::opengl) {
         const auto& gl = static_cast<const TGLImageFrame&>(frame);
@@ -131,10 +139,7 @@ void emit_frame(const TImageFrame& frame, float ax, float ay, float x0, float y0
     const FrameShape* shape = s.tight_blend && s.geometry != Geometry::full_quads ? frame.shape() : nullptr;
     if (shape == nullptr || shape->full) {
         Vertex q[4];
-        place(q[0], s, c, 0.0f, 0.0f);
-        place(q[1], s, c, 1.0f, 0.0f);
-        place(q[2], s, c, 1.0f, 1.0f);
-        place(q[3], s, c, 0.0f, 1.0f);
+        place_rect(q, s, c);
         if (frame.kind() == FrameKind::opengl) {
             const auto& gl = static_cast<const TGLImageFrame&>(frame);
             q[0].u = gl.left;  q[0].v = gl.top;
@@ -173,10 +178,7 @@ void emit_frame(const TImageFrame& frame, float ax, float ay, float x0, float y0
     const Corners t{c.px, c.py, blend(x0, x1, shape->x0), blend(y0, y1, shape->y0), blend(x0, x1, shape->x1),
                     blend(y0, y1, shape->y1)};
     Vertex q[4];
-    place(q[0], s, t, 0.0f, 0.0f);
-    place(q[1], s, t, 1.0f, 0.0f);
-    place(q[2], s, t, 1.0f, 1.0f);
-    place(q[3], s, t, 0.0f, 1.0f);
+    place_rect(q, s, t);
     if (frame.kind() == FrameKind::opengl) {
         const auto& gl = static_cast<const TGLImageFrame&>(frame);
         const float u0 = blend(gl.left, gl.right, shape->x0), u1 = blend(gl.left, gl.right, shape->x1);
