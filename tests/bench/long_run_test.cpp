@@ -1,10 +1,23 @@
 // The long run (label "long": scripts/test --long runs it, the default suite does not;
-// it takes minutes): 100,000 benchmark frames through the real frame loop on each
-// back-end, headless under Xvfb, with 500 live particles, half of them on each drawing
-// path. The memory figure is read every frame; from frame 1,000 on its peak stays
-// less than 1 MB above its value at frame 1,000. Prints its figures for the record.
+// it takes about half an hour): 100,000 benchmark frames on each back-end, headless
+// under Xvfb, with 500 live particles, on both drawing paths.
+//
+// The first 1,000 frames warm up: the atlas path while the particles come to 500, then
+// a quarter of them on the separate images (whose textures, and the driver's memory for
+// hundreds of draw calls, are made on first use), then the atlas again. After that the
+// path changes every 10,000 frames, as a user pressing S now and then would.
+//
+// What "flat" means here: from frame 1,000 on, each path's memory high-water mark stays
+// less than 1 MB above that path's high-water mark in the warm-up. A high-water mark and
+// not the figure of one frame, because the software GL driver keeps each frame's
+// binned geometry in 64 KiB blocks, whose number rises and falls by up to 2 MB on the
+// separate path with where the particles happen to be (measured: between +0.13 and
+// +1.77 MB over 7,000 frames, up and down). Anything that grows per frame, even by
+// 10 bytes, passes 1 MB over the run. The particle count must stay 500 throughout.
+// Prints its figures as it goes, every 10,000 frames, for the record.
 #include "bench/frame_loop.h"
 
+#include "bench/allocator_tuning.h"
 #include "bench/display.h"
 #include "bench_test_support.h"
 #include "atlimage/platform/memory_stat.h"
@@ -20,12 +33,36 @@ namespace {
 using bench::TPart;
 
 constexpr std::int64_t mib = 1 << 20;
+constexpr std::int64_t report_every = 10000;
+constexpr std::int64_t warm_up = 1000;
+
+enum Path : std::int32_t { separate_images = 0, atlas_path = 1 };
+
+// The drawing path (TPart::singleSurface) of frame `n`, counted from 1.
+Path path_of_frame(std::int64_t n) {
+    if (n <= warm_up) return n > warm_up / 2 && n <= warm_up * 3 / 4 ? separate_images : atlas_path;
+    return ((n - warm_up - 1) / report_every) % 2 == 0 ? atlas_path : separate_images;
+}
+
+// Memory high-water marks of one path, in the warm-up and after it.
+struct HighWater {
+    std::int64_t warm_up = 0;
+    std::int64_t after = 0;
+    // 0 until the path has drawn a frame after the warm-up.
+    std::int64_t growth() const { return after == 0 ? 0 : after - warm_up; }
+};
 
 bool no_keys(int) { return false; }
 
 class LongRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { bench::StartUp(switches); }
+    static void SetUpTestSuite() {
+        // As the benchmark's main does: without it, llvmpipe's per-frame blocks are
+        // mapped and unmapped every frame, which made frames five times slower here and
+        // the memory figure swing by more than 1 MB between frames.
+        bench::TuneAllocator();
+        bench::StartUp(switches);
+    }
 
     void SetUp() override {
         if (!gfx::display_is_open()) GTEST_SKIP() << "no window can be opened here (run under xvfb-run -a)";
@@ -40,40 +77,53 @@ bench::DisplaySwitches LongRun::switches;
 
 TEST_F(LongRun, HundredThousandFramesKeepMemoryFlatOnBothBackEnds) {
     constexpr std::int64_t frames = 100000;
-    constexpr std::int64_t settled = 1000;
     for (const std::int32_t directX : {0, 1}) {
-        SCOPED_TRACE(directX == 1 ? "sdl_renderer" : "opengl");
+        const char* const name = directX == 1 ? "sdl_renderer" : "opengl";
+        SCOPED_TRACE(name);
         bench_test::reset_program_state();
         bench_test::reset_frr(/*fake_clock=*/false);
         switches = bench::DisplaySwitches{0, directX, 0};
         bench::SelectDriver(directX, 0);
         ASSERT_EQ(gfx::current_backend()->kind(), directX == 1 ? gfx::BackendKind::sdl_renderer : gfx::BackendKind::opengl);
-        TPart::singleSurface = 1;
 
-        std::int64_t steady = 0, peak = 0, lowest = 0, wrong_count = 0;
-        bench::LoopOptions options;
-        options.keyHit = no_keys;
-        options.frameLimit = frames;
-        options.onFrame = [&](std::int64_t n, const bench::StatusLines&) {
-            if (n == frames / 2) TPart::singleSurface = 0;
-            if (n < settled) return;
+        HighWater high[2];
+        std::int64_t wrong_count = 0;
+        bench::StatusLines lines;
+        const auto started = std::chrono::steady_clock::now();
+        // The frame loop's two steps, with the path set before each frame and the
+        // memory figure read after it is presented.
+        for (std::int64_t n = 1; n <= frames; ++n) {
+            const Path path = path_of_frame(n);
+            TPart::singleSurface = path;
+            ASSERT_TRUE(bench::DrawBenchmarkFrame(switches, no_keys, lines));
+            bench::PresentFrame(switches);
+            if (n < warm_up / 2) continue;  // still filling up to 500 particles
             if (TPart::particleCount != 500) ++wrong_count;
             const std::int64_t memory = gfx::allocated_bytes();
-            if (n == settled) steady = peak = lowest = memory;
-            peak = std::max(peak, memory);
-            lowest = std::min(lowest, memory);
-        };
-        const auto started = std::chrono::steady_clock::now();
-        ASSERT_EQ(bench::RunFrameLoop(switches, options), frames);
+            std::int64_t& mark = n <= warm_up ? high[path].warm_up : high[path].after;
+            mark = std::max(mark, memory);
+            if (n % report_every == 0) {
+                std::printf("%s: frame %lld, memory %lld bytes; high-water growth: atlas %+lld, separate %+lld\n",
+                            name, static_cast<long long>(n), static_cast<long long>(memory),
+                            static_cast<long long>(high[atlas_path].growth()),
+                            static_cast<long long>(high[separate_images].growth()));
+                std::fflush(stdout);
+            }
+        }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("%s: %lld frames in %.1f s (%.0f per second); memory at frame %lld: %lld bytes, then peak %+lld, "
-                    "lowest %+lld; particles %d\n",
-                    directX == 1 ? "sdl_renderer" : "opengl", static_cast<long long>(frames), seconds,
-                    static_cast<double>(frames) / seconds, static_cast<long long>(settled),
-                    static_cast<long long>(steady), static_cast<long long>(peak - steady),
-                    static_cast<long long>(lowest - steady), TPart::particleCount);
-        EXPECT_EQ(wrong_count, 0) << "frames after the first 1,000 without 500 particles";
-        EXPECT_LT(peak - steady, mib) << "memory grew by 1 MB or more after the first 1,000 frames";
+        std::printf("%s: %lld frames in %.1f s (%.0f per second); high-water marks in the warm-up and after: "
+                    "atlas %lld and %lld bytes (%+lld), separate %lld and %lld bytes (%+lld); particles %d\n",
+                    name, static_cast<long long>(frames), seconds, static_cast<double>(frames) / seconds,
+                    static_cast<long long>(high[atlas_path].warm_up), static_cast<long long>(high[atlas_path].after),
+                    static_cast<long long>(high[atlas_path].growth()),
+                    static_cast<long long>(high[separate_images].warm_up),
+                    static_cast<long long>(high[separate_images].after),
+                    static_cast<long long>(high[separate_images].growth()), TPart::particleCount);
+        std::fflush(stdout);
+        EXPECT_EQ(wrong_count, 0) << "frames after the first 500 without 500 particles";
+        for (const Path path : {atlas_path, separate_images})
+            EXPECT_LT(high[path].growth(), mib) << (path == atlas_path ? "atlas" : "separate")
+                                                << " path: memory grew by 1 MB or more after the warm-up";
     }
 }
 
