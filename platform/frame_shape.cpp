@@ -1,11 +1,14 @@
 // Trimmed rectangles and eight-direction hulls of frames.
 //
-// One pass over the frame's texels keeps six extremes of the texels of alpha above 0:
-// the least and greatest column and row, and the least and greatest of column + row
-// and of column - row. The rectangle comes from the first four, the polygon from the
-// rectangle cut by the four 45-degree half-planes of the other two (at most one new
-// vertex per cut corner, so at most 8). Everything is worked out in texel units and
-// turned into fractions of the frame at the end.
+// One pass over the frame's rows keeps six extremes of what the texels of alpha above 0
+// cover (each texel's square, grown by one texel when filtered, clipped to the frame):
+// the least and greatest column and row, and the least and greatest x + y and x - y of
+// the squares' corners. Within a row all six are reached at its first or last such
+// texel, so each row is searched from both ends and its middle is never read. The
+// rectangle comes from the first four, the polygon from the rectangle cut by the four
+// 45-degree half-planes of the other two (at most one new vertex per cut corner, so at
+// most 8). Everything is worked out in texel units and turned into fractions of the
+// frame at the end.
 #include "atlimage/platform/frame_shape.h"
 
 #include <algorithm>
@@ -57,22 +60,30 @@ FrameShape compute_frame_shape(const Pixmap& picture, double x, double y, double
     const int cy0 = std::max(static_cast<int>(std::floor(y)) - reach, 0);
     const int cx1 = std::min(static_cast<int>(std::ceil(x + w)) + reach, picture.width);
     const int cy1 = std::min(static_cast<int>(std::ceil(y + h)) + reach, picture.height);
+    // Texel (i, j) covers [i, i + 1] x [j, j + 1]; filtering spreads it by g all round,
+    // and only the part inside the frame counts. Within a row the squares' corners reach
+    // their extremes of x + y and x - y at the row's first or last texel.
+    const double g = filtered ? 1.0 : 0.0;
     int min_i = INT_MAX, max_i = INT_MIN, min_j = INT_MAX, max_j = INT_MIN;
-    int min_s = INT_MAX, max_s = INT_MIN, min_d = INT_MAX, max_d = INT_MIN;
+    double min_s = HUGE_VAL, max_s = -HUGE_VAL, min_d = HUGE_VAL, max_d = -HUGE_VAL;
     const auto stride = static_cast<std::size_t>(picture.width) * 4;
     for (int j = cy0; j < cy1; ++j) {
-        const std::uint8_t* row = picture.rgba.data() + static_cast<std::size_t>(j) * stride;
-        for (int i = cx0; i < cx1; ++i) {
-            if (row[static_cast<std::size_t>(i) * 4 + 3] == 0) continue;
-            min_i = std::min(min_i, i);
-            max_i = std::max(max_i, i);
-            min_j = std::min(min_j, j);
-            max_j = std::max(max_j, j);
-            min_s = std::min(min_s, i + j);
-            max_s = std::max(max_s, i + j);
-            min_d = std::min(min_d, i - j);
-            max_d = std::max(max_d, i - j);
-        }
+        const std::uint8_t* alpha = picture.rgba.data() + static_cast<std::size_t>(j) * stride + 3;
+        int first = cx0;
+        while (first < cx1 && alpha[static_cast<std::size_t>(first) * 4] == 0) ++first;
+        if (first == cx1) continue;
+        int last = cx1 - 1;
+        while (alpha[static_cast<std::size_t>(last) * 4] == 0) --last;
+        min_i = std::min(min_i, first);
+        max_i = std::max(max_i, last);
+        if (min_j == INT_MAX) min_j = j;
+        max_j = j;
+        const double row_left = std::max(x, first - g), row_right = std::min(x + w, last + 1 + g);
+        const double row_top = std::max(y, j - g), row_bottom = std::min(y + h, j + 1 + g);
+        min_s = std::min(min_s, row_left + row_top);
+        max_s = std::max(max_s, row_right + row_bottom);
+        min_d = std::min(min_d, row_left - row_bottom);
+        max_d = std::max(max_d, row_right - row_top);
     }
     shape.full = false;
     if (min_i == INT_MAX) {
@@ -81,8 +92,6 @@ FrameShape compute_frame_shape(const Pixmap& picture, double x, double y, double
         return shape;
     }
 
-    // Texel (i, j) covers [i, i + 1] x [j, j + 1]; filtering spreads it by g all round.
-    const double g = filtered ? 1.0 : 0.0;
     const double left = std::max(x, min_i - g);
     const double top = std::max(y, min_j - g);
     const double right = std::min(x + w, max_i + 1 + g);
@@ -92,15 +101,13 @@ FrameShape compute_frame_shape(const Pixmap& picture, double x, double y, double
     shape.x1 = static_cast<float>((right - x) / w);
     shape.y1 = static_cast<float>((bottom - y) / h);
 
-    // The corners of the grown squares reach x + y from min_s - 2g to max_s + 2 + 2g and
-    // x - y from min_d - 1 - 2g to max_d + 1 + 2g.
     Point a[12] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
     Point b[12];
     int n = 4;
-    n = clip(a, n, 1.0, 1.0, -(min_s - 2 * g), b);
-    n = clip(b, n, -1.0, -1.0, max_s + 2 + 2 * g, a);
-    n = clip(a, n, 1.0, -1.0, -(min_d - 1 - 2 * g), b);
-    n = clip(b, n, -1.0, 1.0, max_d + 1 + 2 * g, a);
+    n = clip(a, n, 1.0, 1.0, -min_s, b);
+    n = clip(b, n, -1.0, -1.0, max_s, a);
+    n = clip(a, n, 1.0, -1.0, -min_d, b);
+    n = clip(b, n, -1.0, 1.0, max_d, a);
     // Cuts that only touch a corner leave vertices on top of each other.
     int m = 0;
     for (int i = 0; i < n; ++i) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,20 +64,14 @@ struct Case {
     int polygon;  // expected vertex count; 0: no polygon (the rectangle is as tight)
 };
 
-class FrameShapeTable : public testing::TestWithParam<Case> {};
-
-TEST_P(FrameShapeTable, HoldsEveryReachingTexelAndNoMore) {
-    const Case& c = GetParam();
-    const Pixmap p = picture_of(c.rows);
+// Every texel that can reach the picture lies inside the rectangle and the polygon of
+// `s`, and each edge of both touches one.
+void expect_tight(const Pixmap& p, const FrameShape& s, bool filtered) {
     const double w = p.width, h = p.height;
-    const FrameShape s = gfx::compute_frame_shape(p, 0, 0, w, h, c.filtered);
+    const std::vector<P> corners = reach(p, filtered ? 1.0 : 0.0);
     ASSERT_FALSE(s.full);
-    ASSERT_EQ(s.empty, c.empty);
-    const std::vector<P> corners = reach(p, c.filtered ? 1.0 : 0.0);
-    if (c.empty) {
-        EXPECT_TRUE(corners.empty());
-        return;
-    }
+    ASSERT_EQ(s.empty, corners.empty());
+    if (s.empty) return;
     constexpr double eps = 1e-4;
 
     // Rectangle: holds every corner, and each edge touches one.
@@ -94,12 +89,13 @@ TEST_P(FrameShapeTable, HoldsEveryReachingTexelAndNoMore) {
     }
     for (int e = 0; e < 4; ++e) EXPECT_TRUE(touches[e]) << "rectangle edge " << e << " is looser than needed";
 
-    // Polygon: as expected, convex and clockwise, holds every corner, each edge touches one.
-    ASSERT_EQ(s.points, c.polygon);
+    // Polygon (when there is one): convex and clockwise, holds every corner, each edge
+    // touches one.
     if (s.points == 0) {
         EXPECT_EQ(s.polygon_share, 1.0f);
         return;
     }
+    ASSERT_GE(s.points, 3);
     ASSERT_LE(s.points, FrameShape::max_points);
     std::vector<P> poly;
     for (int i = 0; i < s.points; ++i) poly.push_back({s.px[i] * w, s.py[i] * h});
@@ -120,6 +116,38 @@ TEST_P(FrameShapeTable, HoldsEveryReachingTexelAndNoMore) {
     }
     EXPECT_NEAR(s.polygon_share, twice_area / 2.0 / ((rx1 - rx0) * (ry1 - ry0)), 1e-4);
     EXPECT_LT(s.polygon_share, 1.0f);
+}
+
+class FrameShapeTable : public testing::TestWithParam<Case> {};
+
+TEST_P(FrameShapeTable, HoldsEveryReachingTexelAndNoMore) {
+    const Case& c = GetParam();
+    const Pixmap p = picture_of(c.rows);
+    const FrameShape s = gfx::compute_frame_shape(p, 0, 0, p.width, p.height, c.filtered);
+    ASSERT_EQ(s.empty, c.empty);
+    ASSERT_EQ(s.points, c.polygon);
+    expect_tight(p, s, c.filtered);
+}
+
+// Pictures of random sizes and densities, from nearly empty to nearly full, find what
+// hand-drawn cases miss: rows whose extremes are not where the picture's are.
+TEST(FrameShape, RandomPicturesAreHeldTightly) {
+    std::mt19937 random(20261215);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int w = std::uniform_int_distribution(1, 14)(random);
+        const int h = std::uniform_int_distribution(1, 14)(random);
+        const double density = std::uniform_real_distribution(0.0, 0.6)(random);
+        std::vector<std::string> rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '.'));
+        for (std::string& row : rows)
+            for (char& texel : row)
+                if (std::bernoulli_distribution(density)(random)) texel = '#';
+        const bool filtered = trial % 2 == 1;
+        const Pixmap p = picture_of(rows);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << w << " by " << h
+                                        << (filtered ? ", filtered" : ""));
+        expect_tight(p, gfx::compute_frame_shape(p, 0, 0, w, h, filtered), filtered);
+        if (HasFatalFailure() || HasNonfatalFailure()) return;  // one picture's report is enough
+    }
 }
 
 const Case cases[] = {
