@@ -46,9 +46,10 @@ enum Companion : int {
     broken_companion = 7, // bytes that are not a PNG
 };
 // A companion taken from the input that claims more than this on a side is not
-// registered: the decoder's limits are the PNG target's business, and a picture of
-// hundreds of megabytes would only slow this target down.
-constexpr std::uint32_t max_tail_side = 512;
+// registered: the decoder's limits are the PNG target's business. Sizes up to 64 already
+// give every case of the texture arithmetic (odd sides, powers of two and one past);
+// larger pictures only made each load decode, and scan for shapes, more texels.
+constexpr std::uint32_t max_tail_side = 64;
 
 std::vector<std::uint8_t> make_companion(int choice) {
     PngRecipe recipe;
@@ -214,8 +215,10 @@ void exercise_entries(atlas::TAtl& atl, QuadCounter& quads) {
 // Text for the glyph calls: the description's last bytes, one code unit each, and codes
 // that lie outside every glyph range (0, 13, 31) or just past this one.
 std::u16string make_text(const OwnedBlock& description, std::int32_t last_frame) {
+    constexpr std::size_t tail_codes = 48;
     std::u16string text = {0, 13, 31, 10, 32};
-    const std::size_t from = description.size > 48 ? description.size - 48 : 0;
+    text.reserve(text.size() + tail_codes + 2);
+    const std::size_t from = description.size > tail_codes ? description.size - tail_codes : 0;
     for (std::size_t i = from; i < description.size; ++i) text.push_back(description.bytes[i]);
     if (last_frame >= 0 && last_frame < 0xFFFF - 32) text.push_back(static_cast<char16_t>(32 + last_frame + 1));
     text.push_back(0xFFFF);
@@ -257,9 +260,8 @@ void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& 
     image->TextHeight(text);
 }
 
-}  // namespace
-
-void run_atl_input(const std::uint8_t* data, std::size_t size) {
+// One input, from registering its files to the last check.
+void check_input(const std::uint8_t* data, std::size_t size) {
     std::uint8_t header[3] = {0, 0, 0};
     std::copy(data, data + std::min<std::size_t>(size, 3), header);
     const std::size_t body = size > 3 ? size - 3 : 0;
@@ -321,6 +323,16 @@ void run_atl_input(const std::uint8_t* data, std::size_t size) {
     unset.DrawText(u"AB\nC", 0.0f, 0.0f, 0.0f, 0);
     fuzz_check(quads.drawn() == 0, "an image without atlas draws nothing");
     fuzz_check(unset.TextWidth(u"AB", 0.0f, 0) == 0, "an image without atlas measures 0");
+}
+
+}  // namespace
+
+void run_atl_input(const std::uint8_t* data, std::size_t size) {
+    check_input(data, size);
+    // Nothing of the input outlives it, the display included: libFuzzer re-runs an
+    // input under its leak check whenever it allocated more than it freed, which a
+    // display made here and freed by the next input made likely for every input.
+    gfx::select_backend(nullptr);
 }
 
 }  // namespace fuzz
