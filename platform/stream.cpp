@@ -25,6 +25,10 @@ protected:
         std::memcpy(out, bytes_.data() + start, n);
         return n;
     }
+    std::span<const unsigned char> bytes_at(std::int64_t offset) override {
+        const auto start = static_cast<std::size_t>(offset);
+        return start < bytes_.size() ? bytes_.subspan(start) : std::span<const unsigned char>();
+    }
 
 private:
     std::span<const unsigned char> bytes_;
@@ -45,33 +49,39 @@ protected:
         if (file_ == nullptr || std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) return 0;
         return std::fread(out, 1, count, file_);
     }
+    // Through a read-ahead buffer, so that line reading costs one read per 4 KiB.
+    std::span<const unsigned char> bytes_at(std::int64_t offset) override {
+        const bool buffered = offset >= buffer_start_ && offset < buffer_start_ + static_cast<std::int64_t>(buffer_size_);
+        if (!buffered) {
+            buffer_start_ = offset;
+            buffer_size_ = read_at(offset, buffer_, sizeof buffer_);
+        }
+        const auto skip = static_cast<std::size_t>(offset - buffer_start_);
+        return std::span<const unsigned char>(buffer_ + skip, buffer_size_ - skip);
+    }
 
 private:
     std::FILE* file_;
     std::int64_t size_;
+    unsigned char buffer_[4096];
+    std::int64_t buffer_start_ = 0;
+    std::size_t buffer_size_ = 0;
 };
 
 }  // namespace
-
-bool Stream::buffer_read_position() {
-    if (position_ >= buffer_start_ && position_ < buffer_start_ + static_cast<std::int64_t>(buffer_size_)) return true;
-    buffer_start_ = position_;
-    buffer_size_ = read_at(position_, buffer_, sizeof buffer_);
-    return buffer_size_ > 0;
-}
 
 void Stream::read_line(std::string& line) {
     line.clear();
     const std::int64_t end = size();
     while (position_ < end) {
-        if (!buffer_read_position()) {  // the stream shrank under us: treat as its end
+        const std::span<const unsigned char> at_hand = bytes_at(position_);
+        if (at_hand.empty()) {  // the stream shrank under us: treat as its end
             position_ = end;
             return;
         }
-        // Scan the buffered bytes directly, copying runs between carriage returns.
-        const unsigned char* start = buffer_ + (position_ - buffer_start_);
-        const unsigned char* stop = buffer_ + buffer_size_;
-        if (stop - start > end - position_) stop = start + (end - position_);
+        // Scan the bytes in place, copying runs between carriage returns.
+        const unsigned char* start = at_hand.data();
+        const unsigned char* stop = start + std::min<std::int64_t>(static_cast<std::int64_t>(at_hand.size()), end - position_);
         const unsigned char* run = start;
         for (const unsigned char* p = start; p < stop; ++p) {
             if (*p == '\n' || *p == 0) {

@@ -25,6 +25,19 @@ std::unique_ptr<gfx::Stream> embedded(const std::string& name, const std::string
     return gfx::open_stream("incbin::" + name);
 }
 
+// The same bytes as a file: files are read through a read-ahead buffer of 4 KiB,
+// embedded blocks in place, and both must give the same lines.
+std::unique_ptr<gfx::Stream> from_file(const std::string& name, const std::string& bytes) {
+    const auto path = std::filesystem::temp_directory_path() / ("atlas_stream_test_" + name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    auto stream = gfx::open_stream(path.string());
+    std::filesystem::remove(path);  // the open file stays readable
+    return stream;
+}
+
+using Opener = std::unique_ptr<gfx::Stream> (*)(const std::string&, const std::string&);
+constexpr std::pair<const char*, Opener> openers[] = {{"embedded", embedded}, {"file", from_file}};
+
 struct LineCase {
     const char* label;
     std::string bytes;
@@ -45,17 +58,28 @@ TEST(StreamLines, FollowTheDescriptionLineRules) {
         {"a lone terminator is one empty line", "\n", {""}},
         {"bytes above 127 pass through", "\xEF\xBB\xBF#x\n", {"\xEF\xBB\xBF#x"}},
     };
-    for (const auto& c : cases) {
-        auto stream = embedded("test/lines", c.bytes);
-        ASSERT_NE(stream, nullptr) << c.label;
-        EXPECT_EQ(all_lines(*stream), c.lines) << c.label;
-    }
+    for (const auto& [kind, open] : openers)
+        for (const auto& c : cases) {
+            auto stream = open("lines", c.bytes);
+            ASSERT_NE(stream, nullptr) << kind << ": " << c.label;
+            EXPECT_EQ(all_lines(*stream), c.lines) << kind << ": " << c.label;
+        }
 }
 
+// Lines longer than the file's read-ahead buffer, and terminators on both sides of
+// its 4096-byte edge.
 TEST(StreamLines, LongLinesCrossTheReadAheadBuffer) {
     const std::string long_line(10000, 'x');
-    auto stream = embedded("test/long", long_line + "\r\n" + long_line);
-    EXPECT_EQ(all_lines(*stream), (std::vector<std::string>{long_line, long_line}));
+    const std::string before_edge(4095, 'y');
+    for (const auto& [kind, open] : openers) {
+        SCOPED_TRACE(kind);
+        auto stream = open("long", long_line + "\r\n" + long_line);
+        EXPECT_EQ(all_lines(*stream), (std::vector<std::string>{long_line, long_line}));
+        stream = open("edge_cr", before_edge + "\r\nz");
+        EXPECT_EQ(all_lines(*stream), (std::vector<std::string>{before_edge, "z"}));
+        stream = open("edge_lf", before_edge + "a\nz");
+        EXPECT_EQ(all_lines(*stream), (std::vector<std::string>{before_edge + "a", "z"}));
+    }
 }
 
 TEST(Stream, SeekBackRereadsFromTheStart) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,15 +48,13 @@ public:
 protected:
     // Copies up to `count` bytes starting at `offset` into `out`; returns how many.
     virtual std::size_t read_at(std::int64_t offset, void* out, std::size_t count) = 0;
+    // The bytes from `offset` on that are at hand without copying them anywhere: at
+    // least one unless `offset` is at or past the end (or the source failed). Valid
+    // until the next call on the stream. Line reading scans these in place.
+    virtual std::span<const unsigned char> bytes_at(std::int64_t offset) = 0;
 
 private:
     std::int64_t position_ = 0;
-    // Read-ahead buffer so that line reading does not cost one call per byte.
-    unsigned char buffer_[4096];
-    std::int64_t buffer_start_ = 0;
-    std::size_t buffer_size_ = 0;
-    // Makes sure the buffer holds the byte at the read position; false past the data.
-    bool buffer_read_position();
 };
 
 // Opens `url` for reading; null when it names no registered block or no readable
