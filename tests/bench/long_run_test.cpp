@@ -7,14 +7,17 @@
 // hundreds of draw calls, are made on first use), then the atlas again. After that the
 // path changes every 10,000 frames, as a user pressing S now and then would.
 //
-// What "flat" means here: from frame 1,000 on, each path's memory high-water mark stays
-// less than 1 MB above that path's high-water mark in the warm-up. A high-water mark and
-// not the figure of one frame, because the software GL driver keeps each frame's
-// binned geometry in 64 KiB blocks, whose number rises and falls by up to 2 MB on the
-// separate path with where the particles happen to be (measured: between +0.13 and
-// +1.77 MB over 7,000 frames, up and down). Anything that grows per frame, even by
-// 10 bytes, passes 1 MB over the run. The particle count must stay 500 throughout.
-// Prints its figures as it goes, every 10,000 frames, for the record.
+// What "flat" means here. The software GL driver keeps each frame's binned geometry in
+// 64 KiB blocks, whose number rises and falls by up to 2 MB on the separate path with
+// where the particles happen to be (measured: between +0.13 and +1.77 MB over 7,000
+// frames, up and down), so the figure of single frames is not steady on any time
+// scale. Memory that is kept, though, stays in every later reading. So each
+// 1,000-frame stretch counts with its lowest reading, its settled figure, and from frame
+// 1,000 on the highest settled figure of each path stays less than 1 MB above that
+// path's lowest reading in the warm-up. Anything kept per frame, even 10 bytes, passes
+// 1 MB over the run. The plain high-water marks are printed beside it for the record.
+// The particle count must stay 500 throughout. Prints its figures as it goes, every
+// 10,000 frames.
 #include "bench/frame_loop.h"
 
 #include "bench/allocator_tuning.h"
@@ -25,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 
@@ -44,12 +48,31 @@ Path path_of_frame(std::int64_t n) {
     return ((n - warm_up - 1) / report_every) % 2 == 0 ? atlas_path : separate_images;
 }
 
-// Memory high-water marks of one path, in the warm-up and after it.
-struct HighWater {
-    std::int64_t warm_up = 0;
-    std::int64_t after = 0;
-    // 0 until the path has drawn a frame after the warm-up.
-    std::int64_t growth() const { return after == 0 ? 0 : after - warm_up; }
+constexpr std::int64_t stretch = 1000;  // frames that count with their lowest reading
+
+// The memory figures of one drawing path.
+struct PathMemory {
+    std::int64_t warm_up_low = INT64_MAX, warm_up_high = 0;  // readings in the warm-up
+    std::int64_t stretch_low = INT64_MAX;                    // of the stretch under way
+    std::int64_t settled_high = 0;  // highest settled figure after the warm-up
+    std::int64_t high = 0;          // highest reading after the warm-up
+
+    void read(std::int64_t n, std::int64_t memory) {
+        if (n <= warm_up) {
+            warm_up_low = std::min(warm_up_low, memory);
+            warm_up_high = std::max(warm_up_high, memory);
+            return;
+        }
+        high = std::max(high, memory);
+        stretch_low = std::min(stretch_low, memory);
+        if (n % stretch == 0) {
+            settled_high = std::max(settled_high, stretch_low);
+            stretch_low = INT64_MAX;
+        }
+    }
+    // Both 0 until the path has finished a stretch after the warm-up.
+    std::int64_t settled_growth() const { return settled_high == 0 ? 0 : settled_high - warm_up_low; }
+    std::int64_t high_water_growth() const { return high == 0 ? 0 : high - warm_up_high; }
 };
 
 bool no_keys(int) { return false; }
@@ -86,7 +109,7 @@ TEST_F(LongRun, HundredThousandFramesKeepMemoryFlatOnBothBackEnds) {
         bench::SelectDriver(directX, 0);
         ASSERT_EQ(gfx::current_backend()->kind(), directX == 1 ? gfx::BackendKind::sdl_renderer : gfx::BackendKind::opengl);
 
-        HighWater high[2];
+        PathMemory paths[2];
         std::int64_t wrong_count = 0;
         bench::StatusLines lines;
         const auto started = std::chrono::steady_clock::now();
@@ -97,33 +120,40 @@ TEST_F(LongRun, HundredThousandFramesKeepMemoryFlatOnBothBackEnds) {
             TPart::singleSurface = path;
             ASSERT_TRUE(bench::DrawBenchmarkFrame(switches, no_keys, lines));
             bench::PresentFrame(switches);
-            if (n < warm_up / 2) continue;  // still filling up to 500 particles
+            // Until then the particles are still coming to 500, and the separate images
+            // have not drawn yet.
+            if (n <= warm_up / 2) continue;
             if (TPart::particleCount != 500) ++wrong_count;
             const std::int64_t memory = gfx::allocated_bytes();
-            std::int64_t& mark = n <= warm_up ? high[path].warm_up : high[path].after;
-            mark = std::max(mark, memory);
+            paths[path].read(n, memory);
             if (n % report_every == 0) {
-                std::printf("%s: frame %lld, memory %lld bytes; high-water growth: atlas %+lld, separate %+lld\n",
+                std::printf("%s: frame %lld, memory %lld bytes; growth settled (high-water): atlas %+lld (%+lld), "
+                            "separate %+lld (%+lld)\n",
                             name, static_cast<long long>(n), static_cast<long long>(memory),
-                            static_cast<long long>(high[atlas_path].growth()),
-                            static_cast<long long>(high[separate_images].growth()));
+                            static_cast<long long>(paths[atlas_path].settled_growth()),
+                            static_cast<long long>(paths[atlas_path].high_water_growth()),
+                            static_cast<long long>(paths[separate_images].settled_growth()),
+                            static_cast<long long>(paths[separate_images].high_water_growth()));
                 std::fflush(stdout);
             }
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("%s: %lld frames in %.1f s (%.0f per second); high-water marks in the warm-up and after: "
-                    "atlas %lld and %lld bytes (%+lld), separate %lld and %lld bytes (%+lld); particles %d\n",
-                    name, static_cast<long long>(frames), seconds, static_cast<double>(frames) / seconds,
-                    static_cast<long long>(high[atlas_path].warm_up), static_cast<long long>(high[atlas_path].after),
-                    static_cast<long long>(high[atlas_path].growth()),
-                    static_cast<long long>(high[separate_images].warm_up),
-                    static_cast<long long>(high[separate_images].after),
-                    static_cast<long long>(high[separate_images].growth()), TPart::particleCount);
+        std::printf("%s: %lld frames in %.1f s (%.0f per second); particles %d\n", name, static_cast<long long>(frames),
+                    seconds, static_cast<double>(frames) / seconds, TPart::particleCount);
+        for (const Path path : {atlas_path, separate_images}) {
+            const PathMemory& m = paths[path];
+            std::printf("  %s path: warm-up %lld to %lld bytes; after it settled at most %lld (%+lld), highest "
+                        "reading %lld (%+lld over the warm-up's)\n",
+                        path == atlas_path ? "atlas" : "separate", static_cast<long long>(m.warm_up_low),
+                        static_cast<long long>(m.warm_up_high), static_cast<long long>(m.settled_high),
+                        static_cast<long long>(m.settled_growth()), static_cast<long long>(m.high),
+                        static_cast<long long>(m.high_water_growth()));
+        }
         std::fflush(stdout);
         EXPECT_EQ(wrong_count, 0) << "frames after the first 500 without 500 particles";
         for (const Path path : {atlas_path, separate_images})
-            EXPECT_LT(high[path].growth(), mib) << (path == atlas_path ? "atlas" : "separate")
-                                                << " path: memory grew by 1 MB or more after the warm-up";
+            EXPECT_LT(paths[path].settled_growth(), mib) << (path == atlas_path ? "atlas" : "separate")
+                                                         << " path: memory grew by 1 MB or more after the warm-up";
     }
 }
 
