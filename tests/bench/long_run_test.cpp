@@ -7,17 +7,20 @@
 // hundreds of draw calls, are made on first use), then the atlas again. After that the
 // path changes every 10,000 frames, as a user pressing S now and then would.
 //
-// What "flat" means here. The software GL driver keeps each frame's binned geometry in
-// 64 KiB blocks, whose number rises and falls by up to 2 MB on the separate path with
-// where the particles happen to be (measured: between +0.13 and +1.77 MB over 7,000
-// frames, up and down), so the figure of single frames is not steady on any time
-// scale. Memory that is kept, though, stays in every later reading. So each
-// 1,000-frame stretch counts with its lowest reading, its settled figure, and from frame
-// 1,000 on the highest settled figure of each path stays less than 1 MB above that
-// path's lowest reading in the warm-up. Anything kept per frame, even 10 bytes, passes
-// 1 MB over the run. The plain high-water marks are printed beside it for the record.
-// The particle count must stay 500 throughout. Prints its figures as it goes, every
-// 10,000 frames.
+// Two memory figures are watched from frame 1,000 on:
+//   - The program's own heap: what C++ code holds through operator new (the library,
+//     the benchmark, the standard library), counted by this file. Its peak stays less
+//     than 1 MB above its reading at frame 1,000.
+//   - The process's figure (gfx::allocated_bytes, which the benchmark shows), which
+//     also holds the software GL driver's memory. The driver keeps each frame's binned
+//     geometry in 64 KiB blocks whose number rises and falls by up to 2 MB on the
+//     separate path with where the particles happen to be (measured: between +0.13
+//     and +1.77 MB over 7,000 frames, up and down), so single readings are not
+//     steady. Memory that is kept stays in every later reading, though, so each path's
+//     lowest reading in the second half of the run stays less than 1 MB above its
+//     lowest reading in the first half (after the warm-up). Its peaks are printed.
+// Anything kept per frame, even 20 bytes, passes 1 MB over the run. The particle
+// count must stay 500 throughout. Prints its figures every 10,000 frames.
 #include "bench/frame_loop.h"
 
 #include "bench/allocator_tuning.h"
@@ -27,20 +30,52 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
-#include <cstdint>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+
+// The program's heap: bytes held through the global operator new, in usable sizes.
+namespace {
+std::atomic<std::int64_t> program_heap{0};
+
+void* counted_new(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    program_heap.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    return p;
+}
+
+void counted_delete(void* p) noexcept {
+    if (p == nullptr) return;
+    program_heap.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_new(size); }
+void* operator new[](std::size_t size) { return counted_new(size); }
+void operator delete(void* p) noexcept { counted_delete(p); }
+void operator delete[](void* p) noexcept { counted_delete(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
 
 namespace {
 
 using bench::TPart;
 
 constexpr std::int64_t mib = 1 << 20;
+constexpr std::int64_t frames = 100000;
 constexpr std::int64_t report_every = 10000;
 constexpr std::int64_t warm_up = 1000;
 
 enum Path : std::int32_t { separate_images = 0, atlas_path = 1 };
+const char* path_name(Path path) { return path == atlas_path ? "atlas" : "separate"; }
 
 // The drawing path (TPart::singleSurface) of frame `n`, counted from 1.
 Path path_of_frame(std::int64_t n) {
@@ -48,31 +83,19 @@ Path path_of_frame(std::int64_t n) {
     return ((n - warm_up - 1) / report_every) % 2 == 0 ? atlas_path : separate_images;
 }
 
-constexpr std::int64_t stretch = 1000;  // frames that count with their lowest reading
-
-// The memory figures of one drawing path.
+// The process's memory figure on one drawing path, after the warm-up.
 struct PathMemory {
-    std::int64_t warm_up_low = INT64_MAX, warm_up_high = 0;  // readings in the warm-up
-    std::int64_t stretch_low = INT64_MAX;                    // of the stretch under way
-    std::int64_t settled_high = 0;  // highest settled figure after the warm-up
-    std::int64_t high = 0;          // highest reading after the warm-up
+    std::int64_t first_half_low = INT64_MAX, second_half_low = INT64_MAX, high = 0;
 
     void read(std::int64_t n, std::int64_t memory) {
-        if (n <= warm_up) {
-            warm_up_low = std::min(warm_up_low, memory);
-            warm_up_high = std::max(warm_up_high, memory);
-            return;
-        }
+        std::int64_t& low = n <= frames / 2 ? first_half_low : second_half_low;
+        low = std::min(low, memory);
         high = std::max(high, memory);
-        stretch_low = std::min(stretch_low, memory);
-        if (n % stretch == 0) {
-            settled_high = std::max(settled_high, stretch_low);
-            stretch_low = INT64_MAX;
-        }
     }
-    // Both 0 until the path has finished a stretch after the warm-up.
-    std::int64_t settled_growth() const { return settled_high == 0 ? 0 : settled_high - warm_up_low; }
-    std::int64_t high_water_growth() const { return high == 0 ? 0 : high - warm_up_high; }
+    // 0 unless the path has drawn in both halves.
+    std::int64_t floor_growth() const {
+        return first_half_low == INT64_MAX || second_half_low == INT64_MAX ? 0 : second_half_low - first_half_low;
+    }
 };
 
 bool no_keys(int) { return false; }
@@ -81,8 +104,7 @@ class LongRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // As the benchmark's main does: without it, llvmpipe's per-frame blocks are
-        // mapped and unmapped every frame, which made frames five times slower here and
-        // the memory figure swing by more than 1 MB between frames.
+        // mapped and unmapped every frame, which made frames five times slower here.
         bench::TuneAllocator();
         bench::StartUp(switches);
     }
@@ -99,7 +121,6 @@ protected:
 bench::DisplaySwitches LongRun::switches;
 
 TEST_F(LongRun, HundredThousandFramesKeepMemoryFlatOnBothBackEnds) {
-    constexpr std::int64_t frames = 100000;
     for (const std::int32_t directX : {0, 1}) {
         const char* const name = directX == 1 ? "sdl_renderer" : "opengl";
         SCOPED_TRACE(name);
@@ -110,50 +131,50 @@ TEST_F(LongRun, HundredThousandFramesKeepMemoryFlatOnBothBackEnds) {
         ASSERT_EQ(gfx::current_backend()->kind(), directX == 1 ? gfx::BackendKind::sdl_renderer : gfx::BackendKind::opengl);
 
         PathMemory paths[2];
-        std::int64_t wrong_count = 0;
+        std::int64_t heap_steady = 0, heap_peak = 0, wrong_count = 0;
         bench::StatusLines lines;
         const auto started = std::chrono::steady_clock::now();
         // The frame loop's two steps, with the path set before each frame and the
-        // memory figure read after it is presented.
+        // memory figures read after it is presented.
         for (std::int64_t n = 1; n <= frames; ++n) {
             const Path path = path_of_frame(n);
             TPart::singleSurface = path;
             ASSERT_TRUE(bench::DrawBenchmarkFrame(switches, no_keys, lines));
             bench::PresentFrame(switches);
-            // Until then the particles are still coming to 500, and the separate images
-            // have not drawn yet.
-            if (n <= warm_up / 2) continue;
-            if (TPart::particleCount != 500) ++wrong_count;
+            if (n > warm_up / 2 && TPart::particleCount != 500) ++wrong_count;
+            if (n < warm_up) continue;
+            const std::int64_t heap = program_heap.load(std::memory_order_relaxed);
+            if (n == warm_up) heap_steady = heap;
+            heap_peak = std::max(heap_peak, heap);
             const std::int64_t memory = gfx::allocated_bytes();
-            paths[path].read(n, memory);
+            if (n > warm_up) paths[path].read(n, memory);
             if (n % report_every == 0) {
-                std::printf("%s: frame %lld, memory %lld bytes; growth settled (high-water): atlas %+lld (%+lld), "
-                            "separate %+lld (%+lld)\n",
-                            name, static_cast<long long>(n), static_cast<long long>(memory),
-                            static_cast<long long>(paths[atlas_path].settled_growth()),
-                            static_cast<long long>(paths[atlas_path].high_water_growth()),
-                            static_cast<long long>(paths[separate_images].settled_growth()),
-                            static_cast<long long>(paths[separate_images].high_water_growth()));
+                std::printf("%s: frame %lld: program heap %lld bytes (peak %+lld over frame 1,000), process %lld bytes\n",
+                            name, static_cast<long long>(n), static_cast<long long>(heap),
+                            static_cast<long long>(heap_peak - heap_steady), static_cast<long long>(memory));
                 std::fflush(stdout);
             }
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("%s: %lld frames in %.1f s (%.0f per second); particles %d\n", name, static_cast<long long>(frames),
-                    seconds, static_cast<double>(frames) / seconds, TPart::particleCount);
+        std::printf("%s: %lld frames in %.1f s (%.0f per second); particles %d; program heap at frame 1,000 %lld "
+                    "bytes, peak after it %+lld\n",
+                    name, static_cast<long long>(frames), seconds, static_cast<double>(frames) / seconds,
+                    TPart::particleCount, static_cast<long long>(heap_steady),
+                    static_cast<long long>(heap_peak - heap_steady));
         for (const Path path : {atlas_path, separate_images}) {
             const PathMemory& m = paths[path];
-            std::printf("  %s path: warm-up %lld to %lld bytes; after it settled at most %lld (%+lld), highest "
-                        "reading %lld (%+lld over the warm-up's)\n",
-                        path == atlas_path ? "atlas" : "separate", static_cast<long long>(m.warm_up_low),
-                        static_cast<long long>(m.warm_up_high), static_cast<long long>(m.settled_high),
-                        static_cast<long long>(m.settled_growth()), static_cast<long long>(m.high),
-                        static_cast<long long>(m.high_water_growth()));
+            std::printf("  process on the %s path: lowest %lld bytes in the first half, %lld in the second (%+lld); "
+                        "highest %lld\n",
+                        path_name(path), static_cast<long long>(m.first_half_low),
+                        static_cast<long long>(m.second_half_low), static_cast<long long>(m.floor_growth()),
+                        static_cast<long long>(m.high));
         }
         std::fflush(stdout);
         EXPECT_EQ(wrong_count, 0) << "frames after the first 500 without 500 particles";
+        EXPECT_LT(heap_peak - heap_steady, mib) << "the program's heap grew by 1 MB or more after frame 1,000";
         for (const Path path : {atlas_path, separate_images})
-            EXPECT_LT(paths[path].settled_growth(), mib) << (path == atlas_path ? "atlas" : "separate")
-                                                         << " path: memory grew by 1 MB or more after the warm-up";
+            EXPECT_LT(paths[path].floor_growth(), mib)
+                << path_name(path) << " path: the process kept 1 MB or more in the second half of the run";
     }
 }
 
