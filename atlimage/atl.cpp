@@ -122,7 +122,10 @@ const std::shared_ptr<const FrameList>& empty_frame_list() {
     return empty;
 }
 
-std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, gfx::LoadError& error) {
+// Reads the description at `url`; its image is `given`, or when that is null its
+// companion PNG loaded with `flags`.
+std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, std::shared_ptr<gfx::TImage> given,
+                                 gfx::LoadError& error) {
     const auto stream = gfx::open_stream(url, &error);
     if (!stream) return nullptr;
     auto atl = std::make_shared<TAtl>();
@@ -150,7 +153,7 @@ std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, gfx
     atl->heights.assign(entries, 0);
     atl->charWidths.assign(entries, 0);
 
-    atl->image = gfx::load_image(detail::companion_image_path(url), flags, &error);
+    atl->image = given ? std::move(given) : gfx::load_image(detail::companion_image_path(url), flags, &error);
     if (!atl->image) return nullptr;
     const double texture_width = TAtl::NextPow2(atl->image->width());
     const double texture_height = TAtl::NextPow2(atl->image->height());
@@ -186,13 +189,30 @@ std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags) {
     return Load(url, flags, ignored);
 }
 
-std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags, gfx::LoadError& error) {
+namespace {
+
+std::shared_ptr<TAtl> load_or_say_why(const std::string& url, std::int32_t flags, std::shared_ptr<gfx::TImage> given,
+                                      gfx::LoadError& error) {
     try {
-        return load_atlas(url, flags, error);
+        return load_atlas(url, flags, std::move(given), error);
     } catch (const std::bad_alloc&) {
         gfx::fail(&error, gfx::LoadFailure::out_of_memory, url);
         return nullptr;
     }
+}
+
+}  // namespace
+
+std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags, gfx::LoadError& error) {
+    return load_or_say_why(url, flags, nullptr, error);
+}
+
+std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::shared_ptr<gfx::TImage> image, gfx::LoadError& error) {
+    if (!image) {
+        gfx::fail(&error, gfx::LoadFailure::not_found, url, "no image given for the description");
+        return nullptr;
+    }
+    return load_or_say_why(url, -1, std::move(image), error);
 }
 
 float TAtl::NextPow2(std::int32_t n) {

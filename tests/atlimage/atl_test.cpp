@@ -410,6 +410,60 @@ TEST(LoadFailures, ReleaseImageKeepsTables) {
     EXPECT_EQ(atl->FramesOf("g")->size(), 1u);
 }
 
+// ---- descriptions for an image already loaded ---------------------------------------------
+
+// Two descriptions cutting up one picture, as a sheet of sprites with a glyph font
+// packed into it would be: loaded for one image they share it, make one texture, and
+// read their tables exactly as loading the same description with its companion does.
+TEST(LoadWithImage, DescriptionsShareOneImageAndOneTexture) {
+    const std::string sprites = "#frames: 2\nball, 0, 0, 16, 16, 0, ball, 0\nstar, 16, 0, 16, 16, 0, star, 0\n";
+    const std::string font = "#frames: 2\nsp, 0, 16, 4, 8, 4, font, 0\nA, 4, 16, 6, 8, 6, font, 33\n";
+    atl_test::register_block("test/shared/sprites.atl", sprites);
+    atl_test::register_block("test/shared/font.atl", font);
+    atl_test::register_block("test/shared/sheet.png", atl_test::position_png(40, 24));
+    atl_test::register_block("test/shared/sprites.png", atl_test::position_png(40, 24));
+
+    const std::shared_ptr<gfx::TImage> sheet = gfx::load_image("incbin::test/shared/sheet.png");
+    ASSERT_TRUE(sheet);
+    gfx::LoadError error;
+    const auto sprite_atlas = atlas::TAtl::Load("incbin::test/shared/sprites.atl", sheet, error);
+    const auto font_atlas = atlas::TAtl::Load("incbin::test/shared/font.atl", sheet, error);
+    ASSERT_TRUE(sprite_atlas && font_atlas) << error.message();
+    EXPECT_EQ(sprite_atlas->image, sheet);
+    EXPECT_EQ(font_atlas->image, sheet);
+    EXPECT_EQ(font_atlas->FramesOf("font")->size(), 34u);
+
+    const auto by_companion = atlas::TAtl::Load("incbin::test/shared/sprites.atl", -1);
+    ASSERT_TRUE(by_companion);
+    EXPECT_EQ(sprite_atlas->u0, by_companion->u0);
+    EXPECT_EQ(sprite_atlas->v1, by_companion->v1);
+    EXPECT_EQ(sprite_atlas->widths, by_companion->widths);
+    EXPECT_EQ(atl_test::describe_groups(*sprite_atlas), atl_test::describe_groups(*by_companion));
+
+    atl_test::RecordingDisplay display(gfx::FrameKind::opengl);
+    auto& backend = display.backend();
+    sprite_atlas->DrawEntry(10, 10, 0, 0, 0);
+    font_atlas->DrawEntry(30, 10, 1, 0, 0);
+    sprite_atlas->DrawEntry(50, 10, 1, 0, 0);
+    ASSERT_EQ(backend.quads.size(), 3u);
+    EXPECT_EQ(backend.textures.size(), 1u) << "one picture, one texture";
+    for (const auto& quad : backend.quads) EXPECT_EQ(quad.texture, backend.quads.front().texture);
+}
+
+TEST(LoadWithImage, NoImageGivesNoAtlasAndSaysSo) {
+    atl_test::register_block("test/shared/lonely.atl", "#frames: 1\nr, 0, 0, 1, 1, 0, g, 0\n");
+    gfx::LoadError error;
+    EXPECT_FALSE(atlas::TAtl::Load("incbin::test/shared/lonely.atl", nullptr, error));
+    EXPECT_EQ(error.failure, gfx::LoadFailure::not_found);
+    EXPECT_NE(error.message().find("no image given"), std::string::npos) << error.message();
+
+    atl_test::register_block("test/shared/other.png", atl_test::position_png(4, 4));
+    const std::shared_ptr<gfx::TImage> image = gfx::load_image("incbin::test/shared/other.png");
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(atlas::TAtl::Load("incbin::test/shared/missing.atl", image, error));
+    EXPECT_EQ(error.failure, gfx::LoadFailure::not_found);
+}
+
 // ---- DrawEntry on the recording back-end ----------------------------------------------------
 
 // A 64 x 32 atlas: textures 64 x 32, so coordinates are x / 64 and y / 32.

@@ -78,6 +78,15 @@ public:
     // or its PNG not found, not a regular file, unreadable, not a PNG, libpng's message,
     // over the size limit, out of memory (gfx::LoadError). Cleared on success.
     static std::shared_ptr<TAtl> Load(const std::string& url, std::int32_t flags, gfx::LoadError& error);
+    // Reads the description at `url` for `image`, an image already loaded, instead of
+    // loading its companion PNG: for one picture that several descriptions cut up (the
+    // sprites, and a glyph font made into the same sheet), which then share one image
+    // and one texture, so that their entries draw in the same batches. Null, with
+    // `error` set, when the description cannot be opened or `image` is null. DrawEntry
+    // points frame 0 of the image at each entry it draws, so draw a shared image only
+    // through its atlases.
+    static std::shared_ptr<TAtl> Load(const std::string& url, std::shared_ptr<gfx::TImage> image,
+                                      gfx::LoadError& error);
     // The smallest power of two not below n; 1 for n <= 1. For n above 2^30 the answer
     // is 2^31, which a float holds exactly.
     static float NextPow2(std::int32_t n);
