@@ -3,7 +3,8 @@
 //
 // Besides "no crash, no sanitizer report", it checks what atl.h and atl_image.h promise
 // for any input:
-//   - Load gives no atlas exactly when the companion image cannot be loaded;
+//   - Load gives no atlas exactly when the companion image cannot be loaded, and always
+//     one for an image given to it;
 //   - the seven per-entry arrays have one length, at most max(S + 1, 65536) for a
 //     description of S bytes, and the frame lists together hold no more memory than
 //     the bound that atl.h states;
@@ -19,6 +20,8 @@
 #include "atlimage/atl_image.h"
 #include "atlimage/platform/embedded_files.h"
 #include "atlimage/platform/graphics.h"
+#include "atlimage/platform/image.h"
+#include "atlimage/platform/load_error.h"
 #include "atlimage/platform/recording_backend.h"
 #include "tests/support/png_writer.h"
 
@@ -42,7 +45,11 @@ constexpr const char* description_url = "incbin::fuzz/atlas.atl";
 // Companion choices, selected by bits 0-2 of the options byte.
 enum Companion : int {
     no_companion = 0,     // nothing registered under the companion's name
-    tail_companion = 6,   // the PNG is the input's tail
+    url_companion = 1,    // a built-in PNG, loaded through the description's URL
+    // 2 to 5: built-in pictures of other kinds, given to Load as images already
+    // decoded, as for descriptions that share one image. Decoding the same PNG on every
+    // input was a fifth of this target's time, and the PNG target tests decoding.
+    tail_companion = 6,   // the PNG is the input's tail, loaded through the URL
     broken_companion = 7, // bytes that are not a PNG
 };
 // A companion taken from the input that claims more than this on a side is not
@@ -100,6 +107,26 @@ const std::vector<std::uint8_t>& builtin_companion(int choice) {
         return all;
     }();
     return made[static_cast<std::size_t>(choice)];
+}
+
+// The images of choices 2 to 5 as load_image makes them (masked, default flags), made
+// once; each input gets an image of its own from a copy, so nothing of one input's
+// drawing reaches the next.
+std::shared_ptr<gfx::TImage> given_image(int choice) {
+    static const auto pictures = [] {
+        std::vector<gfx::Pixmap> all(6);
+        for (int c = 2; c <= 5; ++c) {
+            const auto& png = builtin_companion(c);
+            gfx::register_embedded_file("fuzz/given.png", png.data(), png.size());
+            const auto image = gfx::load_image("incbin::fuzz/given.png", -1);
+            fuzz_check(image != nullptr, "a built-in picture loads");
+            all[static_cast<std::size_t>(c)] = image->picture();
+        }
+        gfx::clear_embedded_files();
+        return all;
+    }();
+    const gfx::Pixmap& picture = pictures[static_cast<std::size_t>(choice)];
+    return std::make_shared<gfx::TImage>(picture, picture.width, picture.height, 0, 1, -1);
 }
 
 std::uint32_t big_endian_32(const std::uint8_t* p) {
@@ -279,22 +306,26 @@ void check_input(const std::uint8_t* data, std::size_t size) {
         if (claims_large_picture(companion)) companion.clear();
     } else if (companion_choice == broken_companion) {
         companion = {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'};
-    } else if (companion_choice != no_companion) {
+    } else if (companion_choice == url_companion) {
         companion = builtin_companion(companion_choice);
     }
+    const bool given = companion_choice >= 2 && companion_choice <= 5;
+    std::shared_ptr<gfx::TImage> image = given ? given_image(companion_choice) : nullptr;
     const OwnedBlock companion_block(companion.data(), companion.size());
 
     gfx::clear_embedded_files();
     gfx::register_embedded_file(description_name, description.bytes.get(), description.size);
-    if (companion_choice != no_companion)
+    if (companion_choice != no_companion && !given)
         gfx::register_embedded_file(companion_name, companion_block.bytes.get(), companion_block.size);
 
     auto& backend = fresh_display((options & 8) != 0 ? gfx::FrameKind::sdl_renderer : gfx::FrameKind::opengl);
-    const auto atl = atlas::TAtl::Load(description_url, -1);
+    gfx::LoadError error;
+    const auto atl = given ? atlas::TAtl::Load(description_url, std::move(image), error)
+                           : atlas::TAtl::Load(description_url, -1, error);
     gfx::clear_embedded_files();
 
-    const bool builtin = companion_choice >= 1 && companion_choice <= 5;
-    if (builtin) fuzz_check(atl != nullptr, "a description with a loadable companion gives an atlas");
+    if (companion_choice >= 1 && companion_choice <= 5)
+        fuzz_check(atl != nullptr, "a description with a loadable or given image gives an atlas");
     if (companion_choice == no_companion || companion_choice == broken_companion)
         fuzz_check(atl == nullptr, "no atlas without a loadable companion");
     if (!atl) return;
