@@ -263,7 +263,7 @@ private:
             for (const auto& [frame, line] : group.frames) {
                 for (; expected < frame && listed < 5; ++expected, ++listed)
                     list += (list.empty() ? "" : ", ") + std::to_string(expected);
-                expected = frame + 1;
+                expected = static_cast<std::int64_t>(frame) + 1;  // frame may be the largest int
                 if (listed == 5) break;
             }
             if (missing > listed) list += " and " + std::to_string(missing - listed) + " more";

@@ -144,6 +144,8 @@ TEST(AtlCheck, CountAndHeaderMistakes) {
         {"negative count", "#frames: -1\n" + row, {{1, "negative"}}},
         {"frames far apart", "#frames: 2\n" + row + "a_9, 20, 0, 8, 8, 8, a, 9\n",
          {{2, "has no frame 1, 2, 3, 4, 5 and 3 more (its frames run to 9)"}}},
+        {"last frame the format can hold", "#frames: 2\n" + row + "a_z, 20, 0, 8, 8, 8, a, 2147483647\n",
+         {{2, "has no frame 1, 2, 3, 4, 5 and 2147483641 more (its frames run to 2147483647)"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
