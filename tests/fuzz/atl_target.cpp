@@ -239,21 +239,34 @@ void exercise_entries(atlas::TAtl& atl, QuadCounter& quads) {
     }
 }
 
-// Text for the glyph calls: the description's last bytes, one code unit each, and codes
-// that lie outside every glyph range (0, 13, 31) or just past this one.
-std::u16string make_text(const OwnedBlock& description, std::int32_t last_frame) {
-    constexpr std::size_t tail_codes = 48;
-    std::u16string text = {0, 13, 31, 10, 32};
-    text.reserve(text.size() + tail_codes + 2);
-    const std::size_t from = description.size > tail_codes ? description.size - tail_codes : 0;
-    for (std::size_t i = from; i < description.size; ++i) text.push_back(description.bytes[i]);
-    if (last_frame >= 0 && last_frame < 0xFFFF - 32) text.push_back(static_cast<char16_t>(32 + last_frame + 1));
-    text.push_back(0xFFFF);
-    return text;
-}
+// Text for the glyph calls. Made once per input: codes that lie outside every glyph
+// range (0, 13, 31), a line break, the first glyph, and the description's last bytes, one
+// code unit each. Each group then adds, in the same buffer, the code just past its
+// glyphs and 0xFFFF.
+class GlyphText {
+public:
+    explicit GlyphText(const OwnedBlock& description) {
+        constexpr std::size_t tail_codes = 48;
+        text_.reserve(text_.size() + tail_codes + 2);
+        const std::size_t from = description.size > tail_codes ? description.size - tail_codes : 0;
+        for (std::size_t i = from; i < description.size; ++i) text_.push_back(description.bytes[i]);
+        shared_length_ = text_.size();
+    }
+
+    const std::u16string& for_group(std::int32_t last_frame) {
+        text_.resize(shared_length_);
+        if (last_frame >= 0 && last_frame < 0xFFFF - 32) text_.push_back(static_cast<char16_t>(32 + last_frame + 1));
+        text_.push_back(0xFFFF);
+        return text_;
+    }
+
+private:
+    std::u16string text_ = {0, 13, 31, 10, 32};
+    std::size_t shared_length_ = 0;
+};
 
 // Draws frames and text of one group, in range and out of it.
-void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& name, const OwnedBlock& description,
+void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& name, GlyphText& input_text,
                     std::uint8_t options, QuadCounter& quads) {
     const auto image = atlas::TAtlImage::Create(atl, name);
     fuzz_check(image->frames.get() == atl->FramesOf(name).get(), "Create shares the group's frame list");
@@ -275,7 +288,7 @@ void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& 
         fuzz_check(quads.drawn() == 0, "Draw out of range draws nothing");
     }
 
-    const std::u16string text = make_text(description, last);
+    const std::u16string& text = input_text.for_group(last);
     std::int64_t glyphs = 0;
     for (const char16_t c : text)
         if (c != 10 && c >= 32 && static_cast<std::int64_t>(c) - 32 <= last)
@@ -334,12 +347,13 @@ void check_input(const std::uint8_t* data, std::size_t size) {
     QuadCounter quads(backend);
     exercise_entries(*atl, quads);
 
+    GlyphText text(description);
     int groups = 0;
     for (const auto& group : atl->groups) {
         if (++groups > 6) break;
-        exercise_group(atl, group.first, description, options, quads);
+        exercise_group(atl, group.first, text, options, quads);
     }
-    exercise_group(atl, "\x01 no such group", description, options, quads);
+    exercise_group(atl, "\x01 no such group", text, options, quads);
 
     // Without its image the atlas keeps its tables and draws nothing.
     atl->ReleaseImage();
