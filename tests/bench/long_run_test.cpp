@@ -9,7 +9,7 @@
 //
 // Two memory figures are watched from frame 1,000 on:
 //   - The program's own heap: what C++ code holds through operator new (the library,
-//     the benchmark, the standard library), counted by this file. Its peak stays less
+//     the benchmark, the standard library), counted by tests/support/heap_counter.cpp. Its peak stays less
 //     than 1 MB above its reading at frame 1,000.
 //   - The process's figure (gfx::allocated_bytes, which the benchmark shows), which
 //     also holds the software GL driver's memory. The driver keeps each frame's binned
@@ -27,43 +27,14 @@
 #include "bench/display.h"
 #include "bench_test_support.h"
 #include "atlimage/platform/memory_stat.h"
+#include "tests/support/heap_counter.h"
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
-
-// The program's heap: bytes held through the global operator new, in usable sizes.
-namespace {
-std::atomic<std::int64_t> program_heap{0};
-
-void* counted_new(std::size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) throw std::bad_alloc();
-    program_heap.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    return p;
-}
-
-void counted_delete(void* p) noexcept {
-    if (p == nullptr) return;
-    program_heap.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_new(size); }
-void* operator new[](std::size_t size) { return counted_new(size); }
-void operator delete(void* p) noexcept { counted_delete(p); }
-void operator delete[](void* p) noexcept { counted_delete(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
 
 namespace {
 
@@ -143,7 +114,7 @@ TEST_F(LongRun, HundredThousandFramesKeepMemoryFlatOnBothBackEnds) {
             bench::PresentFrame(switches);
             if (n > warm_up / 2 && TPart::particleCount != 500) ++wrong_count;
             if (n < warm_up) continue;
-            const std::int64_t heap = program_heap.load(std::memory_order_relaxed);
+            const auto heap = static_cast<std::int64_t>(testing_support::heap_bytes_held());
             if (n == warm_up) heap_steady = heap;
             heap_peak = std::max(heap_peak, heap);
             const std::int64_t memory = gfx::allocated_bytes();

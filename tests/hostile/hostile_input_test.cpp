@@ -2,8 +2,8 @@
 // result (no atlas, an empty or a partial atlas, nothing drawn) without crashing,
 // hanging or allocating much more than the input's size.
 //
-// Allocation is measured by replacing the global operator new and delete in this
-// executable with counting ones: every container and string of the library goes
+// Allocation is measured by the counting operator new and delete of
+// tests/support/heap_counter.cpp: every container and string of the library goes
 // through them. libpng's own buffers (malloc) are not counted; they are bounded by the
 // image's row size, which the loader's size limit bounds in turn.
 #include "atlimage/atl.h"
@@ -12,13 +12,13 @@
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/png_loader.h"
 #include "atlimage/platform/recording_backend.h"
+#include "tests/support/heap_counter.h"
 #include "tests/support/png_writer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -26,67 +26,10 @@
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <new>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
-
-// ---- counting allocator --------------------------------------------------------------
-
-namespace {
-
-std::atomic<std::size_t> live_bytes{0};
-std::atomic<std::size_t> peak_bytes{0};
-// Every block carries its size in front, so that unsized delete can count it back.
-constexpr std::size_t size_prefix = alignof(std::max_align_t);
-
-void* counted_alloc(std::size_t size) noexcept {
-    if (size > std::numeric_limits<std::size_t>::max() - size_prefix) return nullptr;
-    void* block = std::malloc(size + size_prefix);
-    if (block == nullptr) return nullptr;
-    *static_cast<std::size_t*>(block) = size;
-    const std::size_t now = live_bytes.fetch_add(size, std::memory_order_relaxed) + size;
-    std::size_t peak = peak_bytes.load(std::memory_order_relaxed);
-    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
-    return static_cast<unsigned char*>(block) + size_prefix;
-}
-
-void counted_free(void* p) noexcept {
-    if (p == nullptr) return;
-    void* block = static_cast<unsigned char*>(p) - size_prefix;
-    live_bytes.fetch_sub(*static_cast<std::size_t*>(block), std::memory_order_relaxed);
-    std::free(block);
-}
-
-void* counted_new(std::size_t size) {
-    if (void* p = counted_alloc(size)) return p;
-    throw std::bad_alloc();
-}
-
-// The most bytes held at once, beyond those already held when it was made.
-class AllocationWatch {
-public:
-    AllocationWatch() : base_(live_bytes.load()) { peak_bytes.store(base_); }
-    std::size_t peak() const { return peak_bytes.load() - base_; }
-
-private:
-    std::size_t base_;
-};
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_new(size); }
-void* operator new[](std::size_t size) { return counted_new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc(size); }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { counted_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_free(p); }
 
 namespace {
 
@@ -378,7 +321,7 @@ TEST_F(HostileInput, DescriptionsAndCompanionsGiveTheirExpectedResult) {
         std::shared_ptr<atlas::TAtl> atl;
         std::size_t peak = 0;
         {
-            const AllocationWatch watch;
+            const testing_support::HeapWatch watch;
             atl = atlas::TAtl::Load("incbin::" + base + ".atl", -1);
             peak = watch.peak();
         }
@@ -435,7 +378,7 @@ TEST_F(HostileInput, UrlsThatNameNothingReadableGiveNoAtlas) {
     };
     for (const std::string& url : urls) {
         SCOPED_TRACE(url);
-        const AllocationWatch watch;
+        const testing_support::HeapWatch watch;
         EXPECT_EQ(atlas::TAtl::Load(url, -1), nullptr);
         EXPECT_LE(watch.peak(), small_allowance);
     }
@@ -455,7 +398,7 @@ TEST(HostilePng, OversizedClaimsAreRefusedBeforeAllocating) {
     for (const auto& [label, kind] : kinds) {
         SCOPED_TRACE(label);
         const std::string png = companion_bytes(kind);
-        const AllocationWatch watch;
+        const testing_support::HeapWatch watch;
         const gfx::Pixmap picture =
             gfx::decode_png({reinterpret_cast<const unsigned char*>(png.data()), png.size()});
         EXPECT_TRUE(picture.empty());
