@@ -19,9 +19,10 @@ public:
 
 protected:
     std::size_t read_at(std::int64_t offset, void* out, std::size_t count) override {
-        const std::span<const unsigned char> at = bytes_at(offset);
-        const std::size_t n = std::min(count, at.size());
-        std::memcpy(out, at.data(), n);
+        const auto start = static_cast<std::size_t>(offset);
+        if (start >= bytes_.size()) return 0;
+        const std::size_t n = std::min(count, bytes_.size() - start);
+        std::memcpy(out, bytes_.data() + start, n);
         return n;
     }
     std::span<const unsigned char> bytes_at(std::int64_t offset) override {
