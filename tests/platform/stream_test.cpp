@@ -112,6 +112,8 @@ TEST(Stream, ReadAllIgnoresThePosition) {
     stream->read_line();
     const auto bytes = stream->read_all();
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abc");
+    // Nothing to copy into nothing: no copy from or to a null pointer (UBSan).
+    EXPECT_TRUE(embedded("test/none", "")->read_all().empty());
 }
 
 TEST(StripExtension, RemovesOnlyTheLastExtensionOfTheLastPathPart) {
