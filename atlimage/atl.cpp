@@ -125,7 +125,7 @@ const std::shared_ptr<const FrameList>& empty_frame_list() {
 // Reads the description at `url`; its image is `given`, or when that is null its
 // companion PNG loaded with `flags`.
 std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, std::shared_ptr<gfx::TImage> given,
-                                 gfx::LoadError& error) {
+                                 gfx::Error& error) {
     const auto stream = gfx::open_stream(url, &error);
     if (!stream) return nullptr;
     auto atl = std::make_shared<TAtl>();
@@ -184,42 +184,35 @@ std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, std
 
 }  // namespace
 
-std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags) {
-    gfx::LoadError ignored;
-    return Load(url, flags, ignored);
-}
-
 namespace {
 
 std::shared_ptr<TAtl> load_or_say_why(const std::string& url, std::int32_t flags, std::shared_ptr<gfx::TImage> given,
-                                      gfx::LoadError& error) {
+                                      gfx::Error& error) {
     try {
         return load_atlas(url, flags, std::move(given), error);
     } catch (const std::bad_alloc&) {
-        gfx::fail(&error, gfx::LoadFailure::out_of_memory, url);
+        gfx::fail(&error, gfx::ErrorCode::out_of_memory, url);
         return nullptr;
     }
 }
 
 }  // namespace
 
-std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags, gfx::LoadError& error) {
-    return load_or_say_why(url, flags, nullptr, error);
+std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags, gfx::Error* error) {
+    gfx::Error ignored;
+    return load_or_say_why(url, flags, nullptr, error != nullptr ? *error : ignored);
 }
 
-std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::shared_ptr<gfx::TImage> image, gfx::LoadError& error) {
+std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::shared_ptr<gfx::TImage> image, gfx::Error* error) {
     if (!image) {
-        gfx::fail(&error, gfx::LoadFailure::not_found, url, "no image given for the description");
+        gfx::fail(error, gfx::ErrorCode::not_found, url, "no image given for the description");
         return nullptr;
     }
-    return load_or_say_why(url, -1, std::move(image), error);
+    gfx::Error ignored;
+    return load_or_say_why(url, -1, std::move(image), error != nullptr ? *error : ignored);
 }
 
-float TAtl::NextPow2(std::int32_t n) {
-    std::int64_t r = 1;
-    while (r < n) r *= 2;
-    return static_cast<float>(r);
-}
+float TAtl::NextPow2(std::int32_t n) { return static_cast<float>(gfx::next_pow2(n)); }
 
 void TAtl::ReleaseImage() { image.reset(); }
 

@@ -356,7 +356,7 @@ CheckReport check_description_text(std::string_view text, int image_width, int i
 
 CheckReport check_description(const std::string& url) {
     CheckReport failed;
-    gfx::LoadError why;
+    gfx::Error why;
     const auto stream = gfx::open_stream(url, &why);
     if (!stream) {
         std::error_code ignored;

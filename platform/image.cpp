@@ -8,9 +8,9 @@
 
 namespace gfx {
 
-int next_pow2(int n) {
-    int r = 1;
-    while (r < n && r < (1 << 30)) r <<= 1;
+std::int64_t next_pow2(std::int64_t n) {
+    std::int64_t r = 1;
+    while (r < n && r < (std::int64_t{1} << 62)) r <<= 1;
     return r;
 }
 
@@ -49,8 +49,9 @@ void TImage::make_frames() {
     Backend* backend = current_backend();
     if (backend == nullptr || !display_is_open() || cells_.empty()) return;
 
-    const int texture_width = next_pow2(picture_.width);
-    const int texture_height = next_pow2(picture_.height);
+    // Pictures are far below 2^30 pixels a side (png_loader.h), so the sizes fit an int.
+    const int texture_width = static_cast<int>(next_pow2(picture_.width));
+    const int texture_height = static_cast<int>(next_pow2(picture_.height));
     const bool filtered = (flags_ & image_filtered) != 0;
     if (texture_width == picture_.width && texture_height == picture_.height) {
         texture_ = backend->create_texture(picture_.rgba.data(), texture_width, texture_height, filtered);
@@ -118,9 +119,9 @@ std::shared_ptr<TImage> make_image(Pixmap picture, int cell_width, int cell_heig
 }  // namespace
 
 std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
-                                        int count, int flags, LoadError* error) {
+                                        int count, int flags, Error* error) {
     if (cell_width <= 0 || cell_height <= 0) {
-        fail(error, LoadFailure::bad_cell_size, url,
+        fail(error, ErrorCode::bad_cell_size, url,
              std::to_string(cell_width) + "x" + std::to_string(cell_height));
         return nullptr;
     }
@@ -129,7 +130,7 @@ std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, in
     return make_image(std::move(picture), cell_width, cell_height, first_cell, count, flags);
 }
 
-std::shared_ptr<TImage> load_image(std::string_view url, int flags, LoadError* error) {
+std::shared_ptr<TImage> load_image(std::string_view url, int flags, Error* error) {
     Pixmap picture = load_png(url, error);
     if (picture.empty()) return nullptr;
     const int width = picture.width;

@@ -34,7 +34,7 @@ struct DecodeState {
     Pixmap result;
     // Why decoding stopped; libpng's message is copied into a fixed buffer, since
     // nothing may allocate on the way to the longjmp.
-    LoadFailure failure = LoadFailure::png_error;
+    ErrorCode code = ErrorCode::png_error;
     char png_message[160] = {};
 
     ~DecodeState() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
@@ -84,7 +84,7 @@ bool decode_into(DecodeState& state) {
     const png_uint_32 height = png_get_image_height(state.png, state.info);
     if (width == 0 || height == 0) return false;
     if (over_size_limit(width, height)) {
-        state.failure = LoadFailure::too_large;
+        state.code = ErrorCode::too_large;
         return false;
     }
 
@@ -114,15 +114,15 @@ bool decode_into(DecodeState& state) {
 
 }  // namespace
 
-Pixmap decode_png(std::span<const unsigned char> bytes, LoadError* error) {
+Pixmap decode_png(std::span<const unsigned char> bytes, Error* error) {
     if (error != nullptr) error->clear();
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
-        fail(error, LoadFailure::not_png, {});
+        fail(error, ErrorCode::not_png, {});
         return {};
     }
     const ClaimedSize claimed = claimed_size(bytes);
     if (over_size_limit(claimed.width, claimed.height)) {
-        fail(error, LoadFailure::too_large, {},
+        fail(error, ErrorCode::too_large, {},
              std::to_string(claimed.width) + "x" + std::to_string(claimed.height) + " pixels");
         return {};
     }
@@ -131,35 +131,35 @@ Pixmap decode_png(std::span<const unsigned char> bytes, LoadError* error) {
         state.reader.bytes = bytes;
         state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
         if (state.png == nullptr) {
-            fail(error, LoadFailure::out_of_memory, {}, "cannot start libpng");
+            fail(error, ErrorCode::out_of_memory, {}, "cannot start libpng");
             return {};
         }
         state.info = png_create_info_struct(state.png);
         if (state.info == nullptr) {
-            fail(error, LoadFailure::out_of_memory, {}, "cannot start libpng");
+            fail(error, ErrorCode::out_of_memory, {}, "cannot start libpng");
             return {};
         }
         if (!decode_into(state)) {
-            fail(error, state.failure, {}, state.png_message);
+            fail(error, state.code, {}, state.png_message);
             return {};
         }
         return std::move(state.result);
     } catch (const std::bad_alloc&) {
-        fail(error, LoadFailure::out_of_memory, {});
+        fail(error, ErrorCode::out_of_memory, {});
         return {};
     }
 }
 
-Pixmap load_png(std::string_view url, LoadError* error) {
+Pixmap load_png(std::string_view url, Error* error) {
     try {
         auto stream = open_stream(url, error);
         if (!stream) return {};
         const auto bytes = stream->read_all();
         Pixmap pixmap = decode_png(bytes, error);
-        if (error != nullptr && *error) error->file.assign(url);
+        if (error != nullptr && *error) error->where.assign(url);
         return pixmap;
     } catch (const std::bad_alloc&) {
-        fail(error, LoadFailure::out_of_memory, url);
+        fail(error, ErrorCode::out_of_memory, url);
         return {};
     }
 }

@@ -119,12 +119,12 @@ std::vector<unsigned char> Stream::read_all() {
     return bytes;
 }
 
-std::unique_ptr<Stream> open_stream(std::string_view url, LoadError* error) {
+std::unique_ptr<Stream> open_stream(std::string_view url, Error* error) {
     if (error != nullptr) error->clear();
     if (url.starts_with(embedded_url_prefix)) {
         const auto block = find_embedded_file(url.substr(embedded_url_prefix.size()));
         if (block.data() == nullptr) {
-            fail(error, LoadFailure::not_found, url, "no embedded file of that name");
+            fail(error, ErrorCode::not_found, url, "no embedded file of that name");
             return nullptr;
         }
         return std::make_unique<MemoryStream>(block);
@@ -135,26 +135,26 @@ std::unique_ptr<Stream> open_stream(std::string_view url, LoadError* error) {
     std::error_code status_error;
     const auto status = std::filesystem::status(path, status_error);
     if (status.type() == std::filesystem::file_type::not_found) {
-        fail(error, LoadFailure::not_found, url);
+        fail(error, ErrorCode::not_found, url);
         return nullptr;
     }
     if (status_error) {
-        fail(error, LoadFailure::unreadable, url, status_error.message());
+        fail(error, ErrorCode::unreadable, url, status_error.message());
         return nullptr;
     }
     if (status.type() != std::filesystem::file_type::regular) {
-        fail(error, LoadFailure::not_regular_file, url);
+        fail(error, ErrorCode::not_regular_file, url);
         return nullptr;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        fail(error, LoadFailure::unreadable, url, std::strerror(errno));
+        fail(error, ErrorCode::unreadable, url, std::strerror(errno));
         return nullptr;
     }
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     if (size < 0) {
-        fail(error, LoadFailure::unreadable, url, std::strerror(errno));
+        fail(error, ErrorCode::unreadable, url, std::strerror(errno));
         std::fclose(file);
         return nullptr;
     }

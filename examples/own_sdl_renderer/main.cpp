@@ -39,9 +39,9 @@ int fail(const char* what) {
 int main(int argc, char** argv) {
     const long frames = argc > 1 ? std::atol(argv[1]) : 0;
     register_game_files();
-    gfx::LoadError why;
-    auto sprites = atlas::TAtl::Load("incbin::game/atlone.atl", -1, why);
-    auto letters = sprites ? atlas::TAtl::Load("incbin::game/mono.atl", -1, why) : nullptr;
+    gfx::Error why;
+    auto sprites = atlas::TAtl::Load("incbin::game/atlone.atl", -1, &why);
+    auto letters = sprites ? atlas::TAtl::Load("incbin::game/mono.atl", -1, &why) : nullptr;
     if (!letters) return fail(why.message().c_str());
 
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());

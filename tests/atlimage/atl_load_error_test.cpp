@@ -36,7 +36,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 namespace fs = std::filesystem;
-using gfx::LoadFailure;
+using gfx::ErrorCode;
 
 const std::string description = "#frames: 1\nball, 0, 0, 4, 4, 4, ball, 0\n";
 
@@ -82,48 +82,48 @@ struct Case {
     const char* name;
     // Prepares dir/a.atl and dir/a.png; returns the file the reason must name.
     std::string (*prepare)(const fs::path& dir);
-    LoadFailure failure;
+    ErrorCode code;
     const char* detail_part;  // a piece of the detail text, or "" when none is expected
 };
 
 const Case cases[] = {
-    {"description missing", [](const fs::path& dir) { return (dir / "a.atl").string(); }, LoadFailure::not_found, ""},
+    {"description missing", [](const fs::path& dir) { return (dir / "a.atl").string(); }, ErrorCode::not_found, ""},
     {"description is a folder",
      [](const fs::path& dir) {
          fs::create_directory(dir / "a.atl");
          return (dir / "a.atl").string();
      },
-     LoadFailure::not_regular_file, ""},
+     ErrorCode::not_regular_file, ""},
     {"description name too long for the file system",
-     [](const fs::path& dir) { return (dir / (std::string(300, 'n') + ".atl")).string(); }, LoadFailure::unreadable,
+     [](const fs::path& dir) { return (dir / (std::string(300, 'n') + ".atl")).string(); }, ErrorCode::unreadable,
      "too long"},
     {"image missing",
      [](const fs::path& dir) {
          write(dir / "a.atl", description);
          return (dir / "a.png").string();
      },
-     LoadFailure::not_found, ""},
+     ErrorCode::not_found, ""},
     {"image is a folder",
      [](const fs::path& dir) {
          write(dir / "a.atl", description);
          fs::create_directory(dir / "a.png");
          return (dir / "a.png").string();
      },
-     LoadFailure::not_regular_file, ""},
+     ErrorCode::not_regular_file, ""},
     {"image is not a PNG",
      [](const fs::path& dir) {
          write(dir / "a.atl", description);
          write(dir / "a.png", "GIF89a, not a PNG at all");
          return (dir / "a.png").string();
      },
-     LoadFailure::not_png, ""},
+     ErrorCode::not_png, ""},
     {"image cut short: libpng's message",
      [](const fs::path& dir) {
          write(dir / "a.atl", description);
          write(dir / "a.png", small_png().substr(0, 40));
          return (dir / "a.png").string();
      },
-     LoadFailure::png_error, "truncated"},
+     ErrorCode::png_error, "truncated"},
     {"image with a broken header: libpng's message",
      [](const fs::path& dir) {
          write(dir / "a.atl", description);
@@ -131,21 +131,21 @@ const Case cases[] = {
          png[24] = 7;  // IHDR bit depth 7
          return write(dir / "a.png", png), (dir / "a.png").string();
      },
-     LoadFailure::png_error, "IHDR"},
+     ErrorCode::png_error, "IHDR"},
     {"image over the size limit",
      [](const fs::path& dir) {
          write(dir / "a.atl", description);
          write(dir / "a.png", grey_png(20000, 1));
          return (dir / "a.png").string();
      },
-     LoadFailure::too_large, "20000x1"},
+     ErrorCode::too_large, "20000x1"},
     {"image larger than memory allows",
      [](const fs::path& dir) {
          write(dir / "a.atl", description);
          write(dir / "a.png", grey_png(4096, 4096));  // 64 MiB of RGBA
          return (dir / "a.png").string();
      },
-     LoadFailure::out_of_memory, ""},
+     ErrorCode::out_of_memory, ""},
 };
 
 TEST_F(AtlLoadError, EachFailureNamesItsFileAndReason) {
@@ -155,15 +155,15 @@ TEST_F(AtlLoadError, EachFailureNamesItsFileAndReason) {
         fs::create_directories(dir_);
         const std::string file = c.prepare(dir_);
 
-        gfx::LoadError error;
-        error.failure = LoadFailure::png_error;  // stale content must not survive
+        gfx::Error error;
+        error.code = ErrorCode::png_error;  // stale content must not survive
         const std::string atl = file.ends_with(".atl") ? file : path("a.atl");
-        EXPECT_EQ(atlas::TAtl::Load(atl, -1, error), nullptr);
-        EXPECT_EQ(error.failure, c.failure) << error.message();
-        EXPECT_EQ(error.file, file);
+        EXPECT_EQ(atlas::TAtl::Load(atl, -1, &error), nullptr);
+        EXPECT_EQ(error.code, c.code) << error.message();
+        EXPECT_EQ(error.where, file);
         EXPECT_NE(error.detail.find(c.detail_part), std::string::npos) << error.detail;
         const std::string line = error.message();
-        EXPECT_EQ(line.rfind(file + ": " + std::string(gfx::describe(c.failure)), 0), 0u) << line;
+        EXPECT_EQ(line.rfind(file + ": " + std::string(gfx::describe(c.code)), 0), 0u) << line;
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         // The two-argument form fails alike, only silently.
         EXPECT_EQ(atlas::TAtl::Load(atl, -1), nullptr);
@@ -175,19 +175,19 @@ TEST_F(AtlLoadError, UnreadableFileSaysSo) {
     write(dir_ / "a.atl", description);
     write(dir_ / "a.png", small_png());
     fs::permissions(dir_ / "a.png", fs::perms::none);
-    gfx::LoadError error;
-    EXPECT_EQ(atlas::TAtl::Load(path("a.atl"), -1, error), nullptr);
-    EXPECT_EQ(error.failure, LoadFailure::unreadable) << error.message();
-    EXPECT_EQ(error.file, path("a.png"));
+    gfx::Error error;
+    EXPECT_EQ(atlas::TAtl::Load(path("a.atl"), -1, &error), nullptr);
+    EXPECT_EQ(error.code, ErrorCode::unreadable) << error.message();
+    EXPECT_EQ(error.where, path("a.png"));
 }
 
 TEST_F(AtlLoadError, SuccessClearsTheError) {
     write(dir_ / "a.atl", description);
     write(dir_ / "a.png", small_png());
-    gfx::LoadError error;
-    error.failure = LoadFailure::not_found;
-    error.file = "stale";
-    const auto atl = atlas::TAtl::Load(path("a.atl"), -1, error);
+    gfx::Error error;
+    error.code = ErrorCode::not_found;
+    error.where = "stale";
+    const auto atl = atlas::TAtl::Load(path("a.atl"), -1, &error);
     ASSERT_NE(atl, nullptr);
     EXPECT_FALSE(error);
     EXPECT_EQ(error.message(), "");
@@ -196,15 +196,15 @@ TEST_F(AtlLoadError, SuccessClearsTheError) {
 
 TEST_F(AtlLoadError, AnimationWithoutCellsSaysSo) {
     write(dir_ / "a.png", small_png());
-    gfx::LoadError error;
+    gfx::Error error;
     EXPECT_EQ(gfx::load_anim_image(path("a.png"), 0, 4, 0, 1, -1, &error), nullptr);
     EXPECT_EQ(error.message(), path("a.png") + ": cell size is not positive: 0x4");
 }
 
 TEST(EmbeddedLoadError, UnregisteredBlockIsNotFound) {
-    gfx::LoadError error;
-    EXPECT_EQ(atlas::TAtl::Load("incbin::no/such.atl", -1, error), nullptr);
-    EXPECT_EQ(error.failure, LoadFailure::not_found);
+    gfx::Error error;
+    EXPECT_EQ(atlas::TAtl::Load("incbin::no/such.atl", -1, &error), nullptr);
+    EXPECT_EQ(error.code, ErrorCode::not_found);
     EXPECT_EQ(error.message(), "incbin::no/such.atl: not found: no embedded file of that name");
 }
 

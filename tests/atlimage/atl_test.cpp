@@ -425,9 +425,9 @@ TEST(LoadWithImage, DescriptionsShareOneImageAndOneTexture) {
 
     const std::shared_ptr<gfx::TImage> sheet = gfx::load_image("incbin::test/shared/sheet.png");
     ASSERT_TRUE(sheet);
-    gfx::LoadError error;
-    const auto sprite_atlas = atlas::TAtl::Load("incbin::test/shared/sprites.atl", sheet, error);
-    const auto font_atlas = atlas::TAtl::Load("incbin::test/shared/font.atl", sheet, error);
+    gfx::Error error;
+    const auto sprite_atlas = atlas::TAtl::Load("incbin::test/shared/sprites.atl", sheet, &error);
+    const auto font_atlas = atlas::TAtl::Load("incbin::test/shared/font.atl", sheet, &error);
     ASSERT_TRUE(sprite_atlas && font_atlas) << error.message();
     EXPECT_EQ(sprite_atlas->image, sheet);
     EXPECT_EQ(font_atlas->image, sheet);
@@ -452,16 +452,16 @@ TEST(LoadWithImage, DescriptionsShareOneImageAndOneTexture) {
 
 TEST(LoadWithImage, NoImageGivesNoAtlasAndSaysSo) {
     atl_test::register_block("test/shared/lonely.atl", "#frames: 1\nr, 0, 0, 1, 1, 0, g, 0\n");
-    gfx::LoadError error;
-    EXPECT_FALSE(atlas::TAtl::Load("incbin::test/shared/lonely.atl", nullptr, error));
-    EXPECT_EQ(error.failure, gfx::LoadFailure::not_found);
+    gfx::Error error;
+    EXPECT_FALSE(atlas::TAtl::Load("incbin::test/shared/lonely.atl", nullptr, &error));
+    EXPECT_EQ(error.code, gfx::ErrorCode::not_found);
     EXPECT_NE(error.message().find("no image given"), std::string::npos) << error.message();
 
     atl_test::register_block("test/shared/other.png", atl_test::position_png(4, 4));
     const std::shared_ptr<gfx::TImage> image = gfx::load_image("incbin::test/shared/other.png");
     ASSERT_TRUE(image);
-    EXPECT_FALSE(atlas::TAtl::Load("incbin::test/shared/missing.atl", image, error));
-    EXPECT_EQ(error.failure, gfx::LoadFailure::not_found);
+    EXPECT_FALSE(atlas::TAtl::Load("incbin::test/shared/missing.atl", image, &error));
+    EXPECT_EQ(error.code, gfx::ErrorCode::not_found);
 }
 
 // ---- DrawEntry on the recording back-end ----------------------------------------------------

@@ -21,7 +21,7 @@
 #include "atlimage/platform/embedded_files.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/image.h"
-#include "atlimage/platform/load_error.h"
+#include "atlimage/platform/error.h"
 #include "atlimage/platform/recording_backend.h"
 #include "tests/support/png_writer.h"
 
@@ -332,9 +332,9 @@ void check_input(const std::uint8_t* data, std::size_t size) {
         gfx::register_embedded_file(companion_name, companion_block.bytes.get(), companion_block.size);
 
     auto& backend = fresh_display((options & 8) != 0 ? gfx::FrameKind::sdl_renderer : gfx::FrameKind::opengl);
-    gfx::LoadError error;
-    const auto atl = given ? atlas::TAtl::Load(description_url, std::move(image), error)
-                           : atlas::TAtl::Load(description_url, -1, error);
+    gfx::Error error;
+    const auto atl = given ? atlas::TAtl::Load(description_url, std::move(image), &error)
+                           : atlas::TAtl::Load(description_url, -1, &error);
     gfx::clear_embedded_files();
 
     if (companion_choice >= 1 && companion_choice <= 5)

@@ -149,7 +149,10 @@ TEST_F(ImageTest, LoadMasksPicturesWithoutAlphaAndSetsTheCentreHandle) {
 }
 
 TEST(NextPow2, RaisesToThePowerOfTwoNotBelow) {
-    const std::pair<int, int> cases[] = {{-5, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 4}, {64, 64}, {65, 128}, {512, 512}, {513, 1024}};
+    // The int range's top stays exact: 2^30 + 1 and the largest int both need 2^31.
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {-5, 1},   {0, 1},       {1, 1},          {2, 2}, {3, 4}, {64, 64}, {65, 128}, {512, 512}, {513, 1024},
+        {1 << 30, 1 << 30}, {(1 << 30) + 1, std::int64_t{1} << 31}, {2147483647, std::int64_t{1} << 31}};
     for (const auto& [n, expected] : cases) EXPECT_EQ(gfx::next_pow2(n), expected) << n;
 }
 

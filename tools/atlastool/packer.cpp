@@ -2,6 +2,7 @@
 
 #include "tools/atlastool/rect_pack.h"
 #include "tools/atlastool/tool_error.h"
+#include "atlimage/platform/image.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,12 +13,6 @@
 
 namespace atlastool {
 namespace {
-
-int next_pow2(int n) {
-    int r = 1;
-    while (r < n) r *= 2;
-    return r;
-}
 
 int largest_pow2_within(int limit) {
     int r = 1;
@@ -236,7 +231,7 @@ double packing_efficiency(const PackedAtlas& atlas) {
     for (const auto& e : atlas.entries) rectangles.emplace(e.x, e.y, e.width, e.height);
     double used = 0.0;
     for (const auto& [x, y, w, h] : rectangles) used += static_cast<double>(w) * h;
-    return used / (static_cast<double>(next_pow2(atlas.image.width)) * next_pow2(atlas.image.height));
+    return used / (static_cast<double>(gfx::next_pow2(atlas.image.width)) * static_cast<double>(gfx::next_pow2(atlas.image.height)));
 }
 
 }  // namespace atlastool

@@ -116,10 +116,10 @@ Group load_sheet(const SheetInput& input) {
                         "; choose another with " + input.path + "=NAME");
 
     const auto bytes = read_file(input.path);
-    gfx::LoadError why;
+    gfx::Error why;
     gfx::Pixmap picture = gfx::decode_png(bytes, &why);
     if (picture.empty())
-        throw ToolError(input.path + ": " + std::string(gfx::describe(why.failure)) +
+        throw ToolError(input.path + ": " + std::string(gfx::describe(why.code)) +
                         (why.detail.empty() ? "" : ": " + why.detail));
     // The library's loader makes black transparent in pictures without alpha; the atlas
     // is RGBA, so the same pixels are made transparent here, once and for all.

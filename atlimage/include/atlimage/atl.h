@@ -73,11 +73,10 @@ public:
     // bound above, and per group one map node (about 150 bytes and its name), for
     // groups that each take a row of at least 14 bytes: all told below 100 * S bytes
     // plus a fixed 6 MiB.
-    static std::shared_ptr<TAtl> Load(const std::string& url, std::int32_t flags);
-    // The same, and on failure `error` says which file failed and why: the description
+    // On failure `error`, when given, says which file failed and why: the description
     // or its PNG not found, not a regular file, unreadable, not a PNG, libpng's message,
-    // over the size limit, out of memory (gfx::LoadError). Cleared on success.
-    static std::shared_ptr<TAtl> Load(const std::string& url, std::int32_t flags, gfx::LoadError& error);
+    // over the size limit, out of memory. Cleared on success.
+    static std::shared_ptr<TAtl> Load(const std::string& url, std::int32_t flags, gfx::Error* error = nullptr);
     // Reads the description at `url` for `image`, an image already loaded, instead of
     // loading its companion PNG: for one picture that several descriptions cut up (the
     // sprites, and a glyph font made into the same sheet), which then share one image
@@ -86,7 +85,7 @@ public:
     // points frame 0 of the image at each entry it draws, so draw a shared image only
     // through its atlases.
     static std::shared_ptr<TAtl> Load(const std::string& url, std::shared_ptr<gfx::TImage> image,
-                                      gfx::LoadError& error);
+                                      gfx::Error* error = nullptr);
     // The smallest power of two not below n; 1 for n <= 1. For n above 2^30 the answer
     // is 2^31, which a float holds exactly.
     static float NextPow2(std::int32_t n);

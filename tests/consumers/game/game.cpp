@@ -26,14 +26,14 @@ int fail(const std::string& what) {
 int main() {
     static_assert(game_platform::own_header == 1);
     register_game_files();
-    gfx::LoadError why;
-    auto atl = atlas::TAtl::Load("incbin::game/atlone.atl", -1, why);
+    gfx::Error why;
+    auto atl = atlas::TAtl::Load("incbin::game/atlone.atl", -1, &why);
     if (!atl) return fail(why.message());
     if (atl->widths.size() != 21) return fail("expected 21 entries, got " + std::to_string(atl->widths.size()));
     const atlas::TAtl::Rect helmet = atl->EntryRect(atl->EntryOf("mother.helmet_2"));
     if (helmet.x != 198 || helmet.w != 98) return fail("mother.helmet_2 is not at 198, 98 wide");
 
-    if (atlas::TAtl::Load("no/such/atlas.atl", -1, why) || why.failure != gfx::LoadFailure::not_found)
+    if (atlas::TAtl::Load("no/such/atlas.atl", -1, &why) || why.code != gfx::ErrorCode::not_found)
         return fail("a missing description did not say \"not found\": " + why.message());
 
     auto recorder = std::make_unique<gfx::RecordingBackend>(gfx::FrameKind::opengl);

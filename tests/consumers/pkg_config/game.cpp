@@ -6,8 +6,8 @@
 #include <cstdio>
 
 int main() {
-    gfx::LoadError why;
-    const auto atl = atlas::TAtl::Load("atlone.atl", -1, why);
+    gfx::Error why;
+    const auto atl = atlas::TAtl::Load("atlone.atl", -1, &why);
     if (!atl) {
         std::fprintf(stderr, "pkg_config_game: %s\n", why.message().c_str());
         return 1;

@@ -91,15 +91,17 @@ private:
 // With masking on and a picture without alpha, pixels of the current mask colour
 // become transparent. When the automatic centre handle is on (graphics.h), the handle
 // is set to the cell's centre.
-std::shared_ptr<TImage> load_image(std::string_view url, int flags = -1, LoadError* error = nullptr);
+std::shared_ptr<TImage> load_image(std::string_view url, int flags = -1, Error* error = nullptr);
 
 // Loads a PNG by URL cut into `count` cells of `cell_width` by `cell_height`,
 // starting at `first_cell`. Null when the PNG cannot be loaded or the cell size is
 // not positive; `error`, when given, says which.
 std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
-                                        int count, int flags = -1, LoadError* error = nullptr);
+                                        int count, int flags = -1, Error* error = nullptr);
 
-// The smallest power of two not below n; 1 for n <= 1.
-int next_pow2(int n);
+// The smallest power of two not below n; 1 for n <= 1. Exact for every int n (2^31
+// for n above 2^30), which is why it answers in 64 bits. Texture sizes, atlas texture
+// coordinates and the packer's sizes all come from here.
+std::int64_t next_pow2(std::int64_t n);
 
 }  // namespace gfx

@@ -10,7 +10,7 @@
 // These two constants are the only place the limit is set.
 #pragma once
 
-#include "atlimage/platform/load_error.h"
+#include "atlimage/platform/error.h"
 
 #include <cstdint>
 #include <span>
@@ -36,11 +36,11 @@ struct Pixmap {
 // Decodes a PNG held in memory. An empty Pixmap when the bytes are not a PNG that
 // libpng can decode, are truncated or exceed the size limit. Never throws. `error`,
 // when given, says why (its file is left empty: the bytes have no name).
-Pixmap decode_png(std::span<const unsigned char> bytes, LoadError* error = nullptr);
+Pixmap decode_png(std::span<const unsigned char> bytes, Error* error = nullptr);
 
 // Opens `url` (see stream.h) and decodes it; an empty Pixmap on any failure, which
 // `error`, when given, names with the URL. Never throws.
-Pixmap load_png(std::string_view url, LoadError* error = nullptr);
+Pixmap load_png(std::string_view url, Error* error = nullptr);
 
 // Makes every pixel of colour (r, g, b) fully transparent, leaving the colour as it is.
 // Does nothing to a pixmap that carries alpha of its own.

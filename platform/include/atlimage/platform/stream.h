@@ -11,7 +11,7 @@
 //     does not start a further, empty line (eof() is then already true).
 #pragma once
 
-#include "atlimage/platform/load_error.h"
+#include "atlimage/platform/error.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,7 +59,7 @@ private:
 
 // Opens `url` for reading; null when it names no registered block or no readable
 // regular file. `error`, when given, says which of these it was (load_error.h).
-std::unique_ptr<Stream> open_stream(std::string_view url, LoadError* error = nullptr);
+std::unique_ptr<Stream> open_stream(std::string_view url, Error* error = nullptr);
 
 // The prefix that selects an embedded block.
 inline constexpr std::string_view embedded_url_prefix = "incbin::";
