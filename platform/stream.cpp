@@ -119,6 +119,10 @@ std::vector<unsigned char> Stream::read_all() {
     return bytes;
 }
 
+std::unique_ptr<Stream> open_memory_stream(std::span<const unsigned char> bytes) {
+    return std::make_unique<MemoryStream>(bytes);
+}
+
 std::unique_ptr<Stream> open_stream(std::string_view url, Error* error) {
     if (error != nullptr) error->clear();
     if (url.starts_with(embedded_url_prefix)) {

@@ -58,8 +58,12 @@ private:
 };
 
 // Opens `url` for reading; null when it names no registered block or no readable
-// regular file. `error`, when given, says which of these it was (load_error.h).
+// regular file. `error`, when given, says which of these it was (error.h).
 std::unique_ptr<Stream> open_stream(std::string_view url, Error* error = nullptr);
+
+// A stream over `bytes`, which must outlive it: text already in memory read by the
+// same line rules as a file.
+std::unique_ptr<Stream> open_memory_stream(std::span<const unsigned char> bytes);
 
 // The prefix that selects an embedded block.
 inline constexpr std::string_view embedded_url_prefix = "incbin::";
