@@ -1,11 +1,13 @@
-// What every batching back-end shares: polygons and the state changes that split a batch
-// go into a QuadBatch, which hands finished runs to the back-end's draw_run(); the
-// frame counters live here too. A back-end derived from this fills in the display,
-// textures, clear, present and read-back, and draws runs.
+// What the two SDL-based back-ends share: the target they draw on (a window of their
+// own, made and placed by sdl_window.h, or the caller's), the QuadBatch that polygons
+// and the state changes that split a batch go into, and the frame counters. A back-end
+// derived from this fills in its context or renderer, textures, clear, present and
+// read-back, and draws the runs the batch hands to draw_run().
 #pragma once
 
 #include "atlimage/platform/backend.h"
 #include "platform/quad_batch.h"
+#include "platform/sdl_window.h"
 
 namespace gfx {
 
@@ -14,12 +16,20 @@ public:
     BatchingBackend(const BatchingBackend&) = delete;
     BatchingBackend& operator=(const BatchingBackend&) = delete;
 
+    bool attached() const final { return attached_; }
+    int width() const final { return width_; }
+    int height() const final { return height_; }
+    bool is_full_screen() const final { return is_open() && screen_ != detail::ScreenMode::window; }
+
     void set_blend(BlendMode mode) final { batch_.set_blend(mode); }
     void set_viewport(int x, int y, int width, int height) final { batch_.set_viewport({x, y, width, height}); }
     void draw_polygon(TextureHandle texture, const Vertex* vertices, int count) final {
         if (texture != 0 && is_open()) batch_.add(texture, vertices, count);
     }
-    void flush() final { batch_.flush(FlushReason::requested); }
+    void flush() final {
+        batch_.flush(FlushReason::requested);
+        hand_back_target();
+    }
 
     FrameStats current_stats() const final {
         FrameStats stats = current_;
@@ -33,11 +43,30 @@ protected:
     BatchingBackend() : batch_(*this) {}
     ~BatchingBackend() override = default;
 
+    // Makes the window of an open(): checks the size, starts SDL video and creates the
+    // window with `extra_flags`; false, with `error` filled, when any step fails.
+    bool make_window(const DisplayMode& mode, std::uint32_t extra_flags, std::string_view what, Error* error);
+    // Destroys the window made by make_window (never a caller's) and forgets the target.
+    void release_window();
+    // Records the caller's window as the target, `width` by `height` pixels, unscaled.
+    void take_callers_window(SDL_Window* window, int width, int height);
+    // Where the display lands in an output of `output_width` by `output_height` pixels.
+    void place_in_output(int output_width, int output_height) {
+        placement_ = detail::place_display(width_, height_, output_width, output_height);
+    }
+    // Top-down RGBA rows of the output rectangle `rect` read back, turned into the
+    // display rectangle of `width` by `height` pixels they show.
+    std::vector<std::uint8_t> to_display_pixels(std::vector<std::uint8_t> output, const detail::OutputRect& rect,
+                                                int width, int height) const {
+        if (placement_.scale == 1.0f) return output;
+        return detail::sample_display_rect(output, rect, placement_, width, height);
+    }
+
     // A new display starts with an empty batch in the default state, and counts afresh.
-    void start_display(int width, int height) {
+    void start_display() {
         batch_.discard();
         batch_.set_blend(BlendMode::alpha);
-        batch_.set_viewport({0, 0, width, height});
+        batch_.set_viewport({0, 0, width_, height_});
         current_ = {};
         last_ = {};
     }
@@ -46,10 +75,20 @@ protected:
         last_ = current_;
         current_ = {};
     }
+    // On a caller's target: called whenever drawing stops for now (flush, present,
+    // read-back), so that a back-end can give the caller its own state back.
+    virtual void hand_back_target() {}
 
     QuadBatch batch_;
     FrameStats current_;  // the frame being drawn; draw_run() counts into it
     FrameStats last_;
+
+    SDL_Window* window_ = nullptr;  // ours, or the caller's when attached_
+    bool attached_ = false;
+    detail::ScreenMode screen_ = detail::ScreenMode::window;
+    int width_ = 0;  // of the display, in display pixels
+    int height_ = 0;
+    detail::Placement placement_;  // of the display in the window's output
 };
 
 }  // namespace gfx

@@ -36,6 +36,17 @@
 // so that no GL call is made that would change nothing. reset_state_cache() is the one
 // place that forgets it, and it runs after every open.
 //
+// ON A CALLER'S CONTEXT
+// attach() draws on a window and GL 2.x context the caller made (a compatibility
+// context: the program uses client-side arrays). The back-end then saves the pieces of
+// GL state it changes the first time it touches GL after a hand-back, and restores them
+// in hand_back_target(), which runs at every flush(), present() and read_pixels(): the
+// current program, the bound 2D texture and active unit, the array and element buffer
+// bindings, blending (on/off and factors), the alpha test, the scissor test and box,
+// the viewport, the three vertex attribute arrays it enables, and the pixel-store
+// alignments. Depth test, culling and dithering are switched off while it draws and
+// restored too. The caller calls flush() before its own GL drawing.
+//
 // Stats: draw_calls counts glDrawRangeElements calls; texture_binds counts the binds
 // done for drawing (uploads bind too, but are not drawing).
 #include "atlimage/platform/backend.h"
@@ -49,6 +60,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace gfx {
@@ -102,6 +114,12 @@ struct GlFunctions {
     PFNGLUNIFORM4FPROC Uniform4f = nullptr;
     PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
     PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
+    // For a caller's context: what the back-end saves and restores around its drawing.
+    PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
+    PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+    PFNGLBLENDFUNCSEPARATEPROC BlendFuncSeparate = nullptr;
+    PFNGLGETVERTEXATTRIBIVPROC GetVertexAttribiv = nullptr;
+    PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray = nullptr;
 
     // False when the context lacks any of them.
     bool load() {
@@ -128,6 +146,11 @@ struct GlFunctions {
         get(Uniform4f, "glUniform4f");
         get(EnableVertexAttribArray, "glEnableVertexAttribArray");
         get(VertexAttribPointer, "glVertexAttribPointer");
+        get(ActiveTexture, "glActiveTexture");
+        get(BindBuffer, "glBindBuffer");
+        get(BlendFuncSeparate, "glBlendFuncSeparate");
+        get(GetVertexAttribiv, "glGetVertexAttribiv");
+        get(DisableVertexAttribArray, "glDisableVertexAttribArray");
         return all;
     }
 };
@@ -141,14 +164,13 @@ public:
     const char* name() const override { return "OpenGL"; }
     FrameKind frame_kind() const override { return FrameKind::opengl; }
 
-    bool open(const DisplayMode& mode) override;
+    bool open(const DisplayMode& mode, Error* error) override;
+    bool attach(SDL_Window* window, void* gl_context, Error* error) override;
     void close() override;
     bool is_open() const override { return context_ != nullptr; }
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    bool is_full_screen() const override { return is_open() && screen_ != detail::ScreenMode::window; }
 
-    TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) override;
+    TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
+                                 Error* error) override;
     void destroy_texture(TextureHandle texture) override;
 
     void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override;
@@ -159,22 +181,19 @@ public:
 private:
     void draw_run(const QuadRun& run) override;
 
+    bool start_context(Error* error);
     bool build_program();
     void reset_state_cache();
+    void take_target();
+    void hand_back_target() override;
     void apply_blend(BlendMode mode);
     void apply_scissor(const Viewport& viewport);
     void bind_for_drawing(GLuint texture);
 
-    SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
-    detail::ScreenMode screen_ = detail::ScreenMode::window;
-    int width_ = 0;
-    int height_ = 0;
-
-    // Where the display lands in the window's drawable: all of it, unscaled, except at
-    // desktop full screen.
+    // The drawable's height; the display lands in it as placement_ says (all of it,
+    // unscaled, except at desktop full screen).
     int drawable_height_ = 0;
-    detail::Placement placement_;
 
     GlFunctions gl2_;
     GLuint program_ = 0;
@@ -197,17 +216,21 @@ private:
         int swap_interval = -1;                 // -1: unknown
     } gl_;
 
+    // The caller's GL state while the back-end draws on an attached context.
+    struct CallerState {
+        GLint program, texture, active_texture, array_buffer, element_buffer, viewport[4], scissor_box[4];
+        GLint blend_src_rgb, blend_dst_rgb, blend_src_alpha, blend_dst_alpha, unpack_alignment, pack_alignment;
+        GLboolean blend, alpha_test, scissor_test, depth_test, cull_face, dither;
+        GLint attribute_enabled[3];
+        GLfloat clear_colour[4];
+    } caller_{};
+    bool holding_target_ = false;  // caller_ holds the caller's state, ours is set
 };
 
 // ---- display -------------------------------------------------------------------------------
 
-bool GlBackend::open(const DisplayMode& mode) {
+bool GlBackend::open(const DisplayMode& mode, Error* error) {
     close();
-    if (mode.width <= 0 || mode.height <= 0)
-        return open_failed("cannot open a display of " + std::to_string(mode.width) + "x" +
-                           std::to_string(mode.height) + " pixels");
-    if (!detail::init_sdl_video()) return open_failed(std::string("cannot start SDL video: ") + SDL_GetError());
-
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -217,24 +240,35 @@ bool GlBackend::open(const DisplayMode& mode) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (!make_window(mode, SDL_WINDOW_OPENGL, "an OpenGL window", error)) return false;
 
-    const detail::SdlWindow window = detail::create_sdl_window(mode, SDL_WINDOW_OPENGL);
-    if (window.window == nullptr) return open_failed(std::string("cannot create an OpenGL window: ") + SDL_GetError());
-    SDL_GLContext context = SDL_GL_CreateContext(window.window);
-    if (context == nullptr || SDL_GL_MakeCurrent(window.window, context) != 0) {
-        std::string reason = std::string("cannot create an OpenGL context: ") + SDL_GetError();
+    SDL_GLContext context = SDL_GL_CreateContext(window_);
+    if (context == nullptr || SDL_GL_MakeCurrent(window_, context) != 0) {
+        const std::string reason = std::string("cannot create an OpenGL context: ") + SDL_GetError();
         if (context != nullptr) SDL_GL_DeleteContext(context);
-        SDL_DestroyWindow(window.window);
-        detail::count_released(detail::LiveObject::window);
-        return open_failed(std::move(reason));
+        release_window();
+        return open_failed(error, reason);
     }
-    window_ = window.window;
     context_ = context;
     detail::count_made(detail::LiveObject::gl_context);
-    screen_ = window.screen;
-    width_ = mode.width;
-    height_ = mode.height;
+    return start_context(error);
+}
 
+bool GlBackend::attach(SDL_Window* window, void* gl_context, Error* error) {
+    close();
+    if (window == nullptr || gl_context == nullptr) return open_failed(error, "no window or no OpenGL context given");
+    if (SDL_GL_MakeCurrent(window, gl_context) != 0)
+        return open_failed(error, std::string("cannot make the given OpenGL context current: ") + SDL_GetError());
+    int drawable_width = 0, drawable_height = 0;
+    SDL_GL_GetDrawableSize(window, &drawable_width, &drawable_height);
+    if (drawable_width <= 0 || drawable_height <= 0) return open_failed(error, "the given window has no drawable area");
+    take_callers_window(window, drawable_width, drawable_height);
+    context_ = gl_context;
+    return start_context(error);
+}
+
+// The context is current: checks it, builds the program and sets the state.
+bool GlBackend::start_context(Error* error) {
     // A context of a version below 2.0 may still hand out the entry points; it cannot run them.
     int major = 0, minor = 0;
     if (const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION)))
@@ -249,16 +283,20 @@ bool GlBackend::open(const DisplayMode& mode) {
         unusable = "the OpenGL driver cannot build the drawing shader";
     if (!unusable.empty()) {
         close();
-        return open_failed(std::move(unusable));
+        return open_failed(error, unusable);
     }
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
 
     int drawable_width = 0;
     SDL_GL_GetDrawableSize(window_, &drawable_width, &drawable_height_);
-    placement_ = detail::place_display(width_, height_, drawable_width, drawable_height_);
-    reset_state_cache();
-    start_display(width_, height_);
-    open_succeeded();
+    place_in_output(drawable_width, drawable_height_);
+    if (attached_) {
+        hand_back_target();  // nothing taken yet; the first draw takes the target
+    } else {
+        reset_state_cache();
+    }
+    start_display();
+    succeed(error);
     return true;
 }
 
@@ -269,20 +307,20 @@ void GlBackend::close() {
     if (!textures_.empty()) glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     detail::count_released(detail::LiveObject::gl_texture, static_cast<std::int64_t>(textures_.size()));
     textures_.clear();
+    hand_back_target();  // before the program goes, so that it is not left in use
     if (program_ != 0) {
         gl2_.DeleteProgram(program_);
         detail::count_released(detail::LiveObject::gl_program);
     }
     program_ = 0;
-    SDL_GL_MakeCurrent(window_, nullptr);
-    SDL_GL_DeleteContext(context_);
-    SDL_DestroyWindow(window_);
-    detail::count_released(detail::LiveObject::gl_context);
-    detail::count_released(detail::LiveObject::window);
+    holding_target_ = false;
+    if (!attached_) {
+        SDL_GL_MakeCurrent(window_, nullptr);
+        SDL_GL_DeleteContext(context_);
+        detail::count_released(detail::LiveObject::gl_context);
+    }
     context_ = nullptr;
-    window_ = nullptr;
-    width_ = 0;
-    height_ = 0;
+    release_window();
 }
 
 // Compiles and links the program; false when the driver refuses it.
@@ -347,15 +385,81 @@ void GlBackend::reset_state_cache() {
     gl2_.EnableVertexAttribArray(texcoord_attribute);
 }
 
+// On a caller's context: saves the caller's state and sets ours, once per hand-back.
+void GlBackend::take_target() {
+    if (!attached_ || holding_target_) return;
+    holding_target_ = true;
+    CallerState& c = caller_;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &c.program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &c.active_texture);
+    gl2_.ActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &c.texture);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &c.array_buffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &c.element_buffer);
+    glGetIntegerv(GL_VIEWPORT, c.viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, c.scissor_box);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &c.blend_src_rgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &c.blend_dst_rgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &c.blend_src_alpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &c.blend_dst_alpha);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &c.unpack_alignment);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &c.pack_alignment);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, c.clear_colour);
+    c.blend = glIsEnabled(GL_BLEND);
+    c.alpha_test = glIsEnabled(GL_ALPHA_TEST);
+    c.scissor_test = glIsEnabled(GL_SCISSOR_TEST);
+    c.depth_test = glIsEnabled(GL_DEPTH_TEST);
+    c.cull_face = glIsEnabled(GL_CULL_FACE);
+    c.dither = glIsEnabled(GL_DITHER);
+    for (GLuint i = 0; i < 3; ++i) gl2_.GetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &c.attribute_enabled[i]);
+    gl2_.BindBuffer(GL_ARRAY_BUFFER, 0);  // client-side arrays need no buffer bound
+    gl2_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    reset_state_cache();
+}
+
+void GlBackend::hand_back_target() {
+    if (!attached_ || !holding_target_) return;
+    holding_target_ = false;
+    const CallerState& c = caller_;
+    gl2_.UseProgram(static_cast<GLuint>(c.program));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(c.texture));
+    gl2_.ActiveTexture(static_cast<GLenum>(c.active_texture));
+    gl2_.BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(c.array_buffer));
+    gl2_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(c.element_buffer));
+    glViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+    glScissor(c.scissor_box[0], c.scissor_box[1], c.scissor_box[2], c.scissor_box[3]);
+    gl2_.BlendFuncSeparate(static_cast<GLenum>(c.blend_src_rgb), static_cast<GLenum>(c.blend_dst_rgb),
+                           static_cast<GLenum>(c.blend_src_alpha), static_cast<GLenum>(c.blend_dst_alpha));
+    glClearColor(c.clear_colour[0], c.clear_colour[1], c.clear_colour[2], c.clear_colour[3]);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, c.unpack_alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, c.pack_alignment);
+    const auto set = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
+    set(GL_BLEND, c.blend);
+    set(GL_ALPHA_TEST, c.alpha_test);
+    set(GL_SCISSOR_TEST, c.scissor_test);
+    set(GL_DEPTH_TEST, c.depth_test);
+    set(GL_CULL_FACE, c.cull_face);
+    set(GL_DITHER, c.dither);
+    for (GLuint i = 0; i < 3; ++i)
+        if (c.attribute_enabled[i] == 0) gl2_.DisableVertexAttribArray(i);
+}
+
 // ---- textures ------------------------------------------------------------------------------
 
-TextureHandle GlBackend::create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) {
-    if (!is_open() || rgba == nullptr || width <= 0 || height <= 0 || width > max_texture_size_ ||
-        height > max_texture_size_)
-        return 0;
+TextureHandle GlBackend::create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
+                                        Error* error) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (!is_open()) return fail(error, ErrorCode::no_display, "OpenGL texture of " + size), 0;
+    if (rgba == nullptr || width <= 0 || height <= 0)
+        return fail(error, ErrorCode::bad_argument, "OpenGL texture of " + size, "no pixels"), 0;
+    if (width > max_texture_size_ || height > max_texture_size_)
+        return fail(error, ErrorCode::texture_failed, "OpenGL texture of " + size,
+                    "over the driver's largest texture side of " + std::to_string(max_texture_size_)),
+               0;
+    take_target();
     GLuint name = 0;
     glGenTextures(1, &name);
-    if (name == 0) return 0;
+    if (name == 0) return fail(error, ErrorCode::texture_failed, "OpenGL texture of " + size, "no texture name"), 0;
     glBindTexture(GL_TEXTURE_2D, name);
     gl_.texture_known = true;
     gl_.texture = name;
@@ -368,13 +472,16 @@ TextureHandle GlBackend::create_texture(const std::uint8_t* rgba, int width, int
     for (int stale = 0; stale < 16 && glGetError() != GL_NO_ERROR; ++stale) {
     }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    if (glGetError() != GL_NO_ERROR) {
+    if (const GLenum failed = glGetError(); failed != GL_NO_ERROR) {
         glDeleteTextures(1, &name);
         gl_.texture_known = false;
-        return 0;
+        return fail(error, ErrorCode::texture_failed, "OpenGL texture of " + size,
+                    failed == GL_OUT_OF_MEMORY ? "out of video memory" : "the driver refused it"),
+               0;
     }
     textures_.push_back(name);
     detail::count_made(detail::LiveObject::gl_texture);
+    succeed(error);
     return name;
 }
 
@@ -457,6 +564,7 @@ void GlBackend::bind_for_drawing(GLuint texture) {
 }
 
 void GlBackend::draw_run(const QuadRun& run) {
+    take_target();
     apply_scissor(run.viewport);
     apply_blend(run.blend);
     bind_for_drawing(static_cast<GLuint>(run.texture));
@@ -477,6 +585,7 @@ void GlBackend::draw_run(const QuadRun& run) {
 void GlBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     if (!is_open()) return;
     batch_.flush(FlushReason::requested);
+    take_target();
     if (gl_.scissor_test) glDisable(GL_SCISSOR_TEST);
     glClearColor(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -491,6 +600,7 @@ void GlBackend::present(bool vsync) {
         SDL_GL_SetSwapInterval(interval);
         gl_.swap_interval = interval;
     }
+    hand_back_target();
     SDL_GL_SwapWindow(window_);
     end_frame();
 }
@@ -500,6 +610,7 @@ void GlBackend::present(bool vsync) {
 std::vector<std::uint8_t> GlBackend::read_pixels(int x, int y, int width, int height) {
     if (!is_open() || width <= 0 || height <= 0) return {};
     batch_.flush(FlushReason::requested);
+    take_target();
     glReadBuffer(GL_BACK);
 
     const detail::OutputRect r = detail::output_rect(placement_, x, y, width, height);
@@ -511,8 +622,8 @@ std::vector<std::uint8_t> GlBackend::read_pixels(int x, int y, int width, int he
     for (int j = 0; j < r.height; ++j)
         std::memcpy(top_down.data() + static_cast<std::size_t>(j) * row,
                     bottom_up.data() + static_cast<std::size_t>(r.height - 1 - j) * row, row);
-    if (placement_.scale == 1.0f) return top_down;
-    return detail::sample_display_rect(top_down, r, placement_, width, height);
+    hand_back_target();
+    return to_display_pixels(std::move(top_down), r, width, height);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "atlimage/platform/image.h"
 
 #include "atlimage/platform/graphics.h"
+#include "atlimage/platform/renderer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,25 +37,31 @@ TImage::TImage(Pixmap picture, int cell_width, int cell_height, int first_cell, 
 TImage::~TImage() { release_texture(); }
 
 void TImage::release_texture() {
-    // A texture of an earlier display died with that display; only a live one is freed.
-    if (texture_ != 0 && generation_ == display_generation() && current_backend() != nullptr)
-        current_backend()->destroy_texture(texture_);
+    // A texture of an earlier target died with that target; only a live one is freed.
+    if (texture_ != 0) {
+        if (const auto home = home_.lock(); home && home->generation == generation_)
+            home->backend->destroy_texture(texture_);
+    }
     texture_ = 0;
+    home_.reset();
     frames_.clear();
 }
 
-void TImage::make_frames() {
+void TImage::make_frames(Renderer& renderer) {
     release_texture();
-    generation_ = display_generation();
-    Backend* backend = current_backend();
-    if (backend == nullptr || !display_is_open() || cells_.empty()) return;
+    generation_ = renderer.generation();
+    texture_error_.clear();
+    if (!renderer.is_open() || cells_.empty()) return;
+    home_ = renderer.texture_home();
+    Backend* backend = &renderer.backend();
 
     // Pictures are far below 2^30 pixels a side (png_loader.h), so the sizes fit an int.
     const int texture_width = static_cast<int>(next_pow2(picture_.width));
     const int texture_height = static_cast<int>(next_pow2(picture_.height));
     const bool filtered = (flags_ & image_filtered) != 0;
     if (texture_width == picture_.width && texture_height == picture_.height) {
-        texture_ = backend->create_texture(picture_.rgba.data(), texture_width, texture_height, filtered);
+        texture_ = backend->create_texture(picture_.rgba.data(), texture_width, texture_height, filtered,
+                                           &texture_error_);
     } else {
         // The picture goes into the top-left corner; the rest stays transparent.
         std::vector<std::uint8_t> padded(static_cast<std::size_t>(texture_width) * static_cast<std::size_t>(texture_height) * 4, 0);
@@ -62,7 +69,7 @@ void TImage::make_frames() {
         for (int y = 0; y < picture_.height; ++y)
             std::memcpy(padded.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(texture_width) * 4,
                         picture_.rgba.data() + static_cast<std::size_t>(y) * row_bytes, row_bytes);
-        texture_ = backend->create_texture(padded.data(), texture_width, texture_height, filtered);
+        texture_ = backend->create_texture(padded.data(), texture_width, texture_height, filtered, &texture_error_);
     }
     if (texture_ == 0) return;
 
@@ -92,34 +99,50 @@ void TImage::make_frames() {
     }
 }
 
-TImageFrame* TImage::frame(int index) {
+TImageFrame* TImage::frame(int index) { return frame(index, default_renderer()); }
+
+TImageFrame* TImage::frame(int index, Renderer& renderer) {
     if (index < 0 || index >= frame_count()) return nullptr;
-    if (generation_ != display_generation()) make_frames();
+    if (generation_ != renderer.generation()) make_frames(renderer);
     if (static_cast<std::size_t>(index) >= frames_.size()) return nullptr;
     return frames_[static_cast<std::size_t>(index)].get();
 }
 
 namespace {
 
-// Masks and cuts a decoded picture, and sets the automatic centre handle when it is on.
+// Masks and cuts a decoded picture, and sets the centre handle when asked.
 std::shared_ptr<TImage> make_image(Pixmap picture, int cell_width, int cell_height, int first_cell, int count,
-                                   int flags) {
-    if (flags == -1) flags = default_image_flags;
-    if ((flags & image_masked) != 0) {
-        int r, g, b;
-        get_mask_colour(r, g, b);
-        apply_mask(picture, r, g, b);
-    }
+                                   const ImageOptions& options) {
+    const int flags = options.flags == -1 ? default_image_flags : options.flags;
+    if ((flags & image_masked) != 0) apply_mask(picture, options.mask_rgb[0], options.mask_rgb[1], options.mask_rgb[2]);
     auto image = std::make_shared<TImage>(std::move(picture), cell_width, cell_height, first_cell, count, flags);
-    if (auto_mid_handle())
+    if (options.mid_handle)
         image->set_handle(static_cast<float>(cell_width) * 0.5f, static_cast<float>(cell_height) * 0.5f);
     return image;
+}
+
+// The options the free-function layer loads with.
+ImageOptions default_layer_options(int flags) {
+    ImageOptions options;
+    options.flags = flags;
+    int r, g, b;
+    get_mask_colour(r, g, b);
+    options.mask_rgb[0] = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
+    options.mask_rgb[1] = static_cast<std::uint8_t>(std::clamp(g, 0, 255));
+    options.mask_rgb[2] = static_cast<std::uint8_t>(std::clamp(b, 0, 255));
+    options.mid_handle = auto_mid_handle();
+    return options;
 }
 
 }  // namespace
 
 std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
                                         int count, int flags, Error* error) {
+    return load_anim_image(url, cell_width, cell_height, first_cell, count, default_layer_options(flags), error);
+}
+
+std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
+                                        int count, const ImageOptions& options, Error* error) {
     if (cell_width <= 0 || cell_height <= 0) {
         fail(error, ErrorCode::bad_cell_size, url,
              std::to_string(cell_width) + "x" + std::to_string(cell_height));
@@ -127,15 +150,19 @@ std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, in
     }
     Pixmap picture = load_png(url, error);
     if (picture.empty()) return nullptr;
-    return make_image(std::move(picture), cell_width, cell_height, first_cell, count, flags);
+    return make_image(std::move(picture), cell_width, cell_height, first_cell, count, options);
 }
 
 std::shared_ptr<TImage> load_image(std::string_view url, int flags, Error* error) {
+    return load_image(url, default_layer_options(flags), error);
+}
+
+std::shared_ptr<TImage> load_image(std::string_view url, const ImageOptions& options, Error* error) {
     Pixmap picture = load_png(url, error);
     if (picture.empty()) return nullptr;
     const int width = picture.width;
     const int height = picture.height;
-    return make_image(std::move(picture), width, height, 0, 1, flags);
+    return make_image(std::move(picture), width, height, 0, 1, options);
 }
 
 }  // namespace gfx

@@ -2,9 +2,10 @@
 
 namespace gfx {
 
-bool RecordingBackend::open(const DisplayMode& mode) {
+bool RecordingBackend::open(const DisplayMode& mode, Error* error) {
     mode_ = mode;
     open_ = true;
+    succeed(error);
     return true;
 }
 
@@ -14,8 +15,10 @@ void RecordingBackend::close() {
     last_texture_ = 0;
 }
 
-TextureHandle RecordingBackend::create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) {
-    if (!open_) return 0;
+TextureHandle RecordingBackend::create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
+                                              Error* error) {
+    if (!open_) return fail(error, ErrorCode::no_display, "recorded texture"), 0;
+    succeed(error);
     const auto handle = static_cast<TextureHandle>(textures.size() + 1);
     textures.push_back({handle, width, height, filtered,
                         std::vector<std::uint8_t>(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)});

@@ -22,6 +22,13 @@
 // back-end's clear does. reset_state_cache() is the one place that forgets cached
 // renderer state, and it runs after every open.
 //
+// ON A CALLER'S RENDERER
+// attach() draws through an SDL_Renderer the caller made, at its output size (or its
+// logical size, when the caller set one). The back-end saves the caller's clip
+// rectangle and draw colour when it first draws after a hand-back and restores them in
+// hand_back_target(), at every flush(), present() and read_pixels(); SDL keeps the rest
+// (blend and scale modes) per texture, on textures that are the back-end's own.
+//
 // Stats: draw_calls counts geometry calls; texture_binds counts runs whose texture
 // differs from the previous run's.
 #include "atlimage/platform/backend.h"
@@ -33,6 +40,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 namespace gfx {
 namespace {
@@ -62,14 +70,13 @@ public:
     const char* name() const override { return "SDL renderer"; }
     FrameKind frame_kind() const override { return FrameKind::sdl_renderer; }
 
-    bool open(const DisplayMode& mode) override;
+    bool open(const DisplayMode& mode, Error* error) override;
+    bool attach(SDL_Renderer* renderer, Error* error) override;
     void close() override;
     bool is_open() const override { return renderer_ != nullptr; }
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    bool is_full_screen() const override { return is_open() && screen_ != detail::ScreenMode::window; }
 
-    TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) override;
+    TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
+                                 Error* error) override;
     void destroy_texture(TextureHandle texture) override;
 
     void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override;
@@ -85,15 +92,13 @@ private:
     };
 
     void draw_run(const QuadRun& run) override;
+    void start_renderer(Error* error);
     void reset_state_cache();
+    void take_target();
+    void hand_back_target() override;
     Slot* slot(TextureHandle texture);
 
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    detail::ScreenMode screen_ = detail::ScreenMode::window;
-    int width_ = 0;
-    int height_ = 0;
-    detail::Placement placement_;  // of the display in the renderer's output
+    SDL_Renderer* renderer_ = nullptr;  // ours, or the caller's when attached_
 
     std::vector<Slot> slots_;
     std::vector<std::size_t> free_slots_;
@@ -105,43 +110,57 @@ private:
     TextureHandle last_drawn_ = 0;
     int vsync_ = -1;  // -1: unknown
 
+    // The caller's renderer state while the back-end draws through an attached renderer.
+    struct CallerState {
+        bool clipping;
+        SDL_Rect clip;
+        std::uint8_t r, g, b, a;
+    } caller_{};
+    bool holding_target_ = false;
 };
 
 // ---- display -------------------------------------------------------------------------------
 
-bool SdlRendererBackend::open(const DisplayMode& mode) {
+bool SdlRendererBackend::open(const DisplayMode& mode, Error* error) {
     close();
-    if (mode.width <= 0 || mode.height <= 0)
-        return open_failed("cannot open a display of " + std::to_string(mode.width) + "x" +
-                           std::to_string(mode.height) + " pixels");
-    if (!detail::init_sdl_video()) return open_failed(std::string("cannot start SDL video: ") + SDL_GetError());
-    const detail::SdlWindow window = detail::create_sdl_window(mode, 0);
-    if (window.window == nullptr) return open_failed(std::string("cannot create a window: ") + SDL_GetError());
-    SDL_Renderer* renderer = SDL_CreateRenderer(window.window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!make_window(mode, 0, "a window", error)) return false;
+    SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
-        std::string reason = std::string("cannot create an SDL renderer: ") + SDL_GetError();
-        SDL_DestroyWindow(window.window);
-        detail::count_released(detail::LiveObject::window);
-        return open_failed(std::move(reason));
+        const std::string reason = std::string("cannot create an SDL renderer: ") + SDL_GetError();
+        release_window();
+        return open_failed(error, reason);
     }
     detail::count_made(detail::LiveObject::sdl_renderer);
-    window_ = window.window;
     renderer_ = renderer;
-    screen_ = window.screen;
-    width_ = mode.width;
-    height_ = mode.height;
     // At desktop full screen the window is larger than the display: SDL scales it up,
     // aspect kept, centred, as place_display() computes.
     int output_width = width_, output_height = height_;
     SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-    placement_ = detail::place_display(width_, height_, output_width, output_height);
+    place_in_output(output_width, output_height);
     if (placement_.scale != 1.0f) SDL_RenderSetLogicalSize(renderer_, width_, height_);
-
-    reset_state_cache();
-    start_display(width_, height_);
-    open_succeeded();
+    start_renderer(error);
     return true;
+}
+
+bool SdlRendererBackend::attach(SDL_Renderer* renderer, Error* error) {
+    close();
+    if (renderer == nullptr) return open_failed(error, "no SDL renderer given");
+    int width = 0, height = 0;
+    SDL_RenderGetLogicalSize(renderer, &width, &height);
+    if ((width <= 0 || height <= 0) && SDL_GetRendererOutputSize(renderer, &width, &height) != 0)
+        return open_failed(error, std::string("cannot read the renderer's output size: ") + SDL_GetError());
+    if (width <= 0 || height <= 0) return open_failed(error, "the given renderer has no output area");
+    take_callers_window(SDL_RenderGetWindow(renderer), width, height);
+    renderer_ = renderer;
+    start_renderer(error);
+    return true;
+}
+
+void SdlRendererBackend::start_renderer(Error* error) {
+    reset_state_cache();
+    start_display();
+    succeed(error);
 }
 
 void SdlRendererBackend::close() {
@@ -154,14 +173,30 @@ void SdlRendererBackend::close() {
     }
     slots_.clear();
     free_slots_.clear();
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    detail::count_released(detail::LiveObject::sdl_renderer);
-    detail::count_released(detail::LiveObject::window);
+    hand_back_target();
+    if (!attached_) {
+        SDL_DestroyRenderer(renderer_);
+        detail::count_released(detail::LiveObject::sdl_renderer);
+    }
     renderer_ = nullptr;
-    window_ = nullptr;
-    width_ = 0;
-    height_ = 0;
+    release_window();
+}
+
+// On a caller's renderer: saves what drawing changes, once per hand-back.
+void SdlRendererBackend::take_target() {
+    if (!attached_ || holding_target_) return;
+    holding_target_ = true;
+    caller_.clipping = SDL_RenderIsClipEnabled(renderer_) == SDL_TRUE;
+    SDL_RenderGetClipRect(renderer_, &caller_.clip);
+    SDL_GetRenderDrawColor(renderer_, &caller_.r, &caller_.g, &caller_.b, &caller_.a);
+    reset_state_cache();
+}
+
+void SdlRendererBackend::hand_back_target() {
+    if (!attached_ || !holding_target_) return;
+    holding_target_ = false;
+    SDL_RenderSetClipRect(renderer_, caller_.clipping ? &caller_.clip : nullptr);
+    SDL_SetRenderDrawColor(renderer_, caller_.r, caller_.g, caller_.b, caller_.a);
 }
 
 void SdlRendererBackend::reset_state_cache() {
@@ -178,11 +213,15 @@ SdlRendererBackend::Slot* SdlRendererBackend::slot(TextureHandle texture) {
     return s.texture != nullptr ? &s : nullptr;
 }
 
-TextureHandle SdlRendererBackend::create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) {
-    if (!is_open() || rgba == nullptr || width <= 0 || height <= 0) return 0;
+TextureHandle SdlRendererBackend::create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
+                                                Error* error) {
+    const std::string what = "SDL texture of " + std::to_string(width) + "x" + std::to_string(height);
+    if (!is_open()) return fail(error, ErrorCode::no_display, what), 0;
+    if (rgba == nullptr || width <= 0 || height <= 0) return fail(error, ErrorCode::bad_argument, what, "no pixels"), 0;
     SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
-    if (texture == nullptr) return 0;
+    if (texture == nullptr) return fail(error, ErrorCode::texture_failed, what, SDL_GetError()), 0;
     if (SDL_UpdateTexture(texture, nullptr, rgba, width * 4) != 0) {
+        fail(error, ErrorCode::texture_failed, what, SDL_GetError());
         SDL_DestroyTexture(texture);
         return 0;
     }
@@ -198,6 +237,7 @@ TextureHandle SdlRendererBackend::create_texture(const std::uint8_t* rgba, int w
     }
     slots_[index] = Slot{texture, SDL_BLENDMODE_INVALID};
     detail::count_made(detail::LiveObject::sdl_texture);
+    succeed(error);
     return static_cast<TextureHandle>(index + 1);
 }
 
@@ -218,6 +258,7 @@ void SdlRendererBackend::draw_run(const QuadRun& run) {
     Slot* s = slot(run.texture);
     // An empty clip rectangle may mean "no clipping" to SDL; an empty viewport shows nothing.
     if (s == nullptr || run.viewport.width <= 0 || run.viewport.height <= 0) return;
+    take_target();
     if (!clip_known_ || clip_ != run.viewport) {
         const SDL_Rect rect{run.viewport.x, run.viewport.y, run.viewport.width, run.viewport.height};
         SDL_RenderSetClipRect(renderer_, &rect);
@@ -245,6 +286,7 @@ void SdlRendererBackend::draw_run(const QuadRun& run) {
 void SdlRendererBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     if (!is_open()) return;
     batch_.flush(FlushReason::requested);
+    take_target();
     SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
     SDL_RenderClear(renderer_);
 }
@@ -257,6 +299,7 @@ void SdlRendererBackend::present(bool vsync) {
         SDL_RenderSetVSync(renderer_, wanted);
         vsync_ = wanted;
     }
+    hand_back_target();
     SDL_RenderPresent(renderer_);
     end_frame();
 }
@@ -271,9 +314,9 @@ std::vector<std::uint8_t> SdlRendererBackend::read_pixels(int x, int y, int widt
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) * 4, 0);
     const SDL_Rect rect{r.x, r.y, r.width, r.height};
     // RGBA32 names the format whose bytes are R, G, B, A in memory on either byte order.
+    hand_back_target();
     if (SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_RGBA32, pixels.data(), r.width * 4) != 0) return {};
-    if (placement_.scale == 1.0f) return pixels;
-    return detail::sample_display_rect(pixels, r, placement_, width, height);
+    return to_display_pixels(std::move(pixels), r, width, height);
 }
 
 }  // namespace

@@ -23,18 +23,19 @@ public:
     gfx::BackendKind kind() const override { return inner_.kind(); }
     const char* name() const override { return "refusing"; }
     gfx::FrameKind frame_kind() const override { return inner_.frame_kind(); }
-    bool open(const gfx::DisplayMode& mode) override {
+    bool open(const gfx::DisplayMode& mode, gfx::Error* error) override {
         asked.push_back(mode);
-        if (mode.depth != 0 || refuse_windows_) return false;
-        return inner_.open(mode);
+        if (mode.depth != 0 || refuse_windows_) return open_failed(error, "refused");
+        return inner_.open(mode, error);
     }
     void close() override { inner_.close(); }
     bool is_open() const override { return inner_.is_open(); }
     int width() const override { return inner_.width(); }
     int height() const override { return inner_.height(); }
     bool is_full_screen() const override { return inner_.is_full_screen(); }
-    gfx::TextureHandle create_texture(const std::uint8_t* rgba, int w, int h, bool filtered) override {
-        return inner_.create_texture(rgba, w, h, filtered);
+    gfx::TextureHandle create_texture(const std::uint8_t* rgba, int w, int h, bool filtered,
+                                      gfx::Error* error) override {
+        return inner_.create_texture(rgba, w, h, filtered, error);
     }
     void destroy_texture(gfx::TextureHandle texture) override { inner_.destroy_texture(texture); }
     void set_blend(gfx::BlendMode mode) override { inner_.set_blend(mode); }

@@ -45,12 +45,12 @@ TEST(DisplayError, SaysWhyTheDisplayDidNotOpen) {
     ::unsetenv("WAYLAND_DISPLAY");
     const Case cases[] = {
         {"no DISPLAY, OpenGL", gfx::make_gl_backend, nullptr, 800, 600,
-         "OpenGL back-end: cannot start SDL video: no display to open a window on (DISPLAY is not set)"},
+         "OpenGL back-end: cannot open the display: cannot start SDL video: no display to open a window on (DISPLAY is not set)"},
         {"no X server, SDL renderer", gfx::make_sdl_renderer_backend, ":12345", 800, 600,
-         "SDL renderer back-end: cannot start SDL video: no display to open a window on "
+         "SDL renderer back-end: cannot open the display: cannot start SDL video: no display to open a window on "
          "(no X server answers at DISPLAY=:12345)"},
         {"empty size, OpenGL", gfx::make_gl_backend, ":12345", 0, 600,
-         "OpenGL back-end: cannot open a display of 0x600 pixels"},
+         "OpenGL back-end: cannot open the display: cannot open a display of 0x600 pixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,15 +8,24 @@
 // the GPU state (blend mode, viewport) and gets polygons to the screen, as indexed
 // triangles, as cheaply as it can.
 //
+// A back-end draws either on a target of its own (open(): it makes the window, and
+// close() destroys it) or on one the caller made and keeps (attach(): the caller's SDL
+// window with its GL context, or the caller's SDL_Renderer; close() then frees only
+// what the back-end made on it, and the caller presents and reads its own events).
+//
 // Nothing outside a back-end's own file includes GL or SDL-renderer headers.
 #pragma once
 
+#include "atlimage/platform/error.h"
 #include "atlimage/platform/image_frame.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+struct SDL_Window;
+struct SDL_Renderer;
 
 namespace gfx {
 
@@ -68,15 +77,21 @@ public:
     // The kind of frame objects the front end creates for this back-end's textures.
     virtual FrameKind frame_kind() const = 0;
 
-    // Opens a display; false when it cannot be had (nothing is open then), and
-    // open_error() says why.
+    // Opens a display in a window of its own; false when it cannot be had (nothing is
+    // open then), and `error` says why (display_failed, with SDL's own text).
     // A mode with depth != 0 asks for full screen; a back-end that cannot switch the
     // screen mode falls back to desktop full screen, then to a window.
-    virtual bool open(const DisplayMode& mode) = 0;
-    // One line on why the last open() failed (SDL's own error text included); empty
-    // after a successful open.
-    const std::string& open_error() const { return open_error_; }
+    virtual bool open(const DisplayMode& mode, Error* error = nullptr) = 0;
+    // Draws on the caller's `window` through its current OpenGL context `gl_context`
+    // (an SDL_GLContext), at the window's drawable size. Only the OpenGL back-end can.
+    virtual bool attach(SDL_Window* window, void* gl_context, Error* error = nullptr);
+    // Draws through the caller's SDL renderer, at its output size. Only the SDL
+    // renderer back-end can.
+    virtual bool attach(SDL_Renderer* renderer, Error* error = nullptr);
+    // True while the target is the caller's (attach), false for a window of our own.
+    virtual bool attached() const { return false; }
     // Closes the display and frees every texture made on it; does nothing when closed.
+    // A caller's target is left as it is, only the back-end's own objects are freed.
     virtual void close() = 0;
     virtual bool is_open() const = 0;
     virtual int width() const = 0;
@@ -85,8 +100,10 @@ public:
     virtual bool is_full_screen() const = 0;
 
     // Makes a texture of `width` by `height` RGBA pixels (rows top to bottom).
-    // 0 when no display is open or the texture cannot be made.
-    virtual TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) = 0;
+    // 0 when no display is open or the texture cannot be made; `error` says which
+    // (no_display, texture_failed with the reason).
+    virtual TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
+                                         Error* error = nullptr) = 0;
     virtual void destroy_texture(TextureHandle texture) = 0;
 
     virtual void set_blend(BlendMode mode) = 0;
@@ -103,7 +120,9 @@ public:
 
     // Sends everything batched so far to the display, without presenting.
     virtual void flush() = 0;
-    // Shows the back buffer; waits for the vertical blank when `vsync` is true.
+    // Shows the back buffer; waits for the vertical blank when `vsync` is true. On a
+    // caller's target this swaps the caller's window (or presents its renderer) too:
+    // call it only when the library is to present; otherwise flush().
     virtual void present(bool vsync) = 0;
 
     // Reads back a rectangle of the back buffer as RGBA rows, top to bottom
@@ -115,15 +134,11 @@ public:
     virtual FrameStats last_frame_stats() const = 0;
 
 protected:
-    // Records why open() fails and returns false: `return open_failed("...")`.
-    bool open_failed(std::string reason) {
-        open_error_ = std::move(reason);
-        return false;
+    // Fills `error` for a display that cannot be opened or attached and returns false:
+    // `return open_failed(error, "...")`. The back-end's name says where.
+    bool open_failed(Error* error, std::string_view reason) const {
+        return fail(error, ErrorCode::display_failed, std::string(name()) + " back-end", reason);
     }
-    void open_succeeded() { open_error_.clear(); }
-
-private:
-    std::string open_error_;
 };
 
 std::unique_ptr<Backend> make_gl_backend();

@@ -1,37 +1,18 @@
-// The 2D drawing front end: display, drawing state and drawing operations.
+// The 2D drawing front end as free functions: one default renderer (renderer.h) that
+// opens its own window, the way the benchmark and the smallest games use the library.
 //
-// One display is current at a time, on one back-end (backend.h). The front end keeps
-// the drawing state, twelve items in this order:
-//   alpha, blend mode, clear colour, drawing colour, drawing handle, image font,
-//   line width, mask colour, origin, rotation, scale, viewport.
-// Every item has a getter and a setter; set_transform sets rotation and scale at once.
-// Opening a display resets the state to its defaults (white, alpha 1, no transform,
-// origin 0, viewport = the display) and sets blend mode alpha; images keep working
-// because each display has a new generation number and images make their textures
-// anew for a new generation (image.h).
-//
-// Geometry of an image draw at (x, y): the frame's local rectangle runs from
-// (-hx, -hy) to (w - hx, h - hy), (hx, hy) being the image's handle; it is scaled,
-// then rotated (degrees, clockwise on screen since y grows downwards) about its local
-// point (0, 0), which is placed at (x, y) + origin. Colour and alpha are the current
-// ones and go into the vertices, so they never break a batch.
-//
-// TIGHT GEOMETRY
-// Under the blend modes in which a texel of alpha 0 leaves the destination as it was
-// (alpha, light, mask), an image draw sends the frame's tight shape (frame_shape.h)
-// instead of its whole rectangle: fewer fragments, the same picture. Its vertices go
-// through exactly the transform the rectangle's corners go through, with texture
-// coordinates cut to match; a frame with nothing to show draws nothing. `solid` and
-// `shade` always draw the whole rectangle. set_geometry chooses what is sent:
-//   - full_quads: the whole rectangle, always;
-//   - trimmed   : the trimmed rectangle (still two triangles);
-//   - polygons  : the tight polygon where the frame has one, else the trimmed rectangle;
-//   - measured  : the polygon only where polygon_pays() says the saved area is worth
-//                 its extra triangles, else the trimmed rectangle. The default.
+// Every function here forwards to default_renderer(), whose geometry, drawing state
+// and tight geometry renderer.h describes. Beyond the renderer, this layer keeps what
+// belongs to a program that owns its window: present() also collects the window
+// system's events into the key-hit table (keyboard.h), display_error() remembers why
+// the last opening failed, and the automatic centre handle applies to images loaded
+// through load_image (image.h). A game that owns its window makes a Renderer of its
+// own instead and keeps its events.
 #pragma once
 
 #include "atlimage/platform/backend.h"
 #include "atlimage/platform/image.h"
+#include "atlimage/platform/renderer.h"
 
 #include <memory>
 #include <string>
@@ -42,6 +23,10 @@ namespace gfx {
 class ImageFont;
 
 // ---- back-end and display ------------------------------------------------------------
+
+// The renderer every function below works on; never destroyed (images held in static
+// objects may release textures after it would be), closed by an exit handler instead.
+Renderer& default_renderer();
 
 // Makes `backend` the one that the next open_display uses; closes any open display.
 // `default_flags` are added to the flags of every later opening. Without a call, the
@@ -72,7 +57,8 @@ void present(bool wait_vblank);
 float get_alpha();
 void set_alpha(float alpha);
 int get_blend();
-void set_blend(int mode);
+// False, and the blend mode stays, for a value outside BlendMode (1 to 5).
+bool set_blend(int mode);
 void get_clear_colour(int& r, int& g, int& b);
 void set_clear_colour(int r, int g, int b);
 void get_colour(int& r, int& g, int& b);
@@ -102,14 +88,10 @@ void reset_drawing_state();
 void set_auto_mid_handle(bool on);
 bool auto_mid_handle();
 
-// What an image draw sends to the back-end (see TIGHT GEOMETRY above). Not part of the
+// What an image draw sends to the back-end (renderer.h, TIGHT GEOMETRY). Not part of the
 // drawing state: it stays as set across displays and state resets.
-enum class Geometry { full_quads, trimmed, polygons, measured };
 void set_geometry(Geometry geometry);
 Geometry get_geometry();
-// The measured rule: whether a polygon of `polygon_share` of its trimmed rectangle's
-// area, over a rectangle of `screen_area` pixels, beats the rectangle.
-bool polygon_pays(float polygon_share, float screen_area);
 
 // ---- drawing -----------------------------------------------------------------------------
 

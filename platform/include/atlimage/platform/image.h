@@ -5,17 +5,19 @@
 // becomes the image's frames 0, 1, 2, ... It also holds a handle, the point of a cell
 // (in pixels from its top-left corner) that lands on the drawing position.
 //
-// Textures are made lazily: the first draw on a display uploads the whole picture
-// into one texture of the picture's width and height, each raised to the next power of
-// two, with the picture in its top-left corner, and makes one frame object per cell
-// whose texture coordinates cover that cell. After the display or the back-end has been
-// replaced the next draw makes texture and frames anew, so images stay valid across
-// display switches and never need reloading.
+// Textures are made lazily: the first draw on a renderer (renderer.h) uploads the whole
+// picture into one texture of the picture's width and height, each raised to the next
+// power of two, with the picture in its top-left corner, and makes one frame object per
+// cell whose texture coordinates cover that cell. After the renderer's target or
+// back-end has been replaced, or when the image is drawn on another renderer, the next
+// draw makes texture and frames anew, so images stay valid across display switches and
+// never need reloading. An image holds the texture of one renderer at a time.
 //
 // The tight shape of every cell (frame_shape.h) is worked out once, when the image is
 // made, from its pixels after masking; every frame object carries its cell's shape.
 #pragma once
 
+#include "atlimage/platform/error.h"
 #include "atlimage/platform/image_frame.h"
 #include "atlimage/platform/png_loader.h"
 
@@ -25,6 +27,11 @@
 #include <vector>
 
 namespace gfx {
+
+class Renderer;
+namespace detail {
+struct TextureHome;
+}
 
 // Image flags.
 inline constexpr int image_masked = 1;    // pixels of the mask colour become transparent
@@ -55,9 +62,13 @@ public:
         handle_y_ = y;
     }
 
-    // Frame `index` on the current display, made on first use; null when there is no
-    // such frame, no display is open or the image has no pixels.
+    // Frame `index` on the default renderer's display (graphics.h), made on first use;
+    // null when there is no such frame, no display is open or the image has no pixels.
     TImageFrame* frame(int index);
+    // Frame `index` on `renderer`, likewise.
+    TImageFrame* frame(int index, Renderer& renderer);
+    // Why the last attempt to make the texture failed; empty when it did not.
+    const Error& texture_error() const { return texture_error_; }
 
     // Pixel rectangle of cell `index` within the picture (for tests and tools).
     struct Cell {
@@ -68,7 +79,7 @@ public:
     const FrameShape& shape(int index) const { return shapes_[static_cast<std::size_t>(index)]; }
 
 private:
-    void make_frames();
+    void make_frames(Renderer& renderer);
     void release_texture();
 
     Pixmap picture_;
@@ -80,22 +91,34 @@ private:
     std::vector<Cell> cells_;
     std::vector<FrameShape> shapes_;  // one per cell
 
-    // What was made on the display of generation `generation_` (see graphics.h).
+    // What was made on the renderer whose generation is `generation_` (renderer.h).
     std::uint64_t generation_ = 0;
+    std::weak_ptr<const detail::TextureHome> home_;
     TextureHandle texture_ = 0;
+    Error texture_error_;
     std::vector<std::unique_ptr<TImageFrame>> frames_;
 };
 
+// How an image is made from its picture, given in full so that loading reads no
+// drawing state.
+struct ImageOptions {
+    int flags = -1;                    // image flags; -1 selects default_image_flags
+    std::uint8_t mask_rgb[3] = {0, 0, 0};  // with masking on and no alpha, this colour turns transparent
+    bool mid_handle = false;           // the handle at the centre of a cell, else (0, 0)
+};
+
 // Loads a PNG by URL as an image of one frame the size of the picture.
-// Null when the PNG cannot be loaded; `error`, when given, says why (load_error.h).
-// With masking on and a picture without alpha, pixels of the current mask colour
-// become transparent. When the automatic centre handle is on (graphics.h), the handle
-// is set to the cell's centre.
+// Null when the PNG cannot be loaded; `error`, when given, says why (error.h).
+std::shared_ptr<TImage> load_image(std::string_view url, const ImageOptions& options, Error* error = nullptr);
+// The same with the options of the free-function layer (graphics.h): the default
+// renderer's mask colour, and the automatic centre handle when it is on.
 std::shared_ptr<TImage> load_image(std::string_view url, int flags = -1, Error* error = nullptr);
 
 // Loads a PNG by URL cut into `count` cells of `cell_width` by `cell_height`,
 // starting at `first_cell`. Null when the PNG cannot be loaded or the cell size is
 // not positive; `error`, when given, says which.
+std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
+                                        int count, const ImageOptions& options, Error* error = nullptr);
 std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
                                         int count, int flags = -1, Error* error = nullptr);
 

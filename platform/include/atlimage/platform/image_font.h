@@ -6,6 +6,7 @@
 // programs need no font file at run time.
 #pragma once
 
+#include "atlimage/platform/error.h"
 #include "atlimage/platform/image.h"
 
 #include <memory>
@@ -18,8 +19,10 @@ class ImageFont {
 public:
     ImageFont(std::shared_ptr<TImage> glyphs, std::vector<int> advances, int first_char, int line_height);
 
-    // Rasterises codes 32 to 126 of a TrueType font at `pixel_size`; null on failure.
-    static std::shared_ptr<ImageFont> from_truetype(std::span<const unsigned char> font_file, int pixel_size);
+    // Rasterises codes 32 to 126 of a TrueType font at `pixel_size`; null, with `error`
+    // filled (font_failed and FreeType's reason), when the font cannot be read or drawn.
+    static std::shared_ptr<ImageFont> from_truetype(std::span<const unsigned char> font_file, int pixel_size,
+                                                    Error* error = nullptr);
 
     TImage& glyphs() const { return *glyphs_; }
     int first_char() const { return first_char_; }
@@ -35,7 +38,8 @@ private:
     int line_height_;
 };
 
-// The built-in font at 14 pixels, made on first use and shared afterwards.
-std::shared_ptr<ImageFont> builtin_font();
+// The built-in font at 14 pixels, made on first use and shared afterwards. Null, with
+// `error` filled, when it cannot be made; a later call tries again.
+std::shared_ptr<ImageFont> builtin_font(Error* error = nullptr);
 
 }  // namespace gfx

@@ -38,14 +38,15 @@ public:
     const char* name() const override { return "recording"; }
     FrameKind frame_kind() const override { return frame_kind_; }
 
-    bool open(const DisplayMode& mode) override;
+    bool open(const DisplayMode& mode, Error* error) override;
     void close() override;
     bool is_open() const override { return open_; }
     int width() const override { return mode_.width; }
     int height() const override { return mode_.height; }
     bool is_full_screen() const override { return open_ && mode_.depth != 0; }
 
-    TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered) override;
+    TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
+                                 Error* error) override;
     void destroy_texture(TextureHandle texture) override;
     void set_blend(BlendMode mode) override { blend = mode; }
     void set_viewport(int x, int y, int w, int h) override { viewport = {x, y, w, h}; }

@@ -1,0 +1,107 @@
+// Renderer: the twelve items of the drawing state. Setters that feed the vertices
+// (alpha, colour, rotation, scale, origin) update the derived transform at once, so
+// the per-draw path is a few multiplies.
+#include "atlimage/platform/renderer.h"
+
+#include "atlimage/platform/image_font.h"
+#include "platform/frame_vertices.h"
+
+namespace gfx {
+
+void Renderer::set_alpha(float alpha) {
+    state_.alpha = alpha;
+    detail::set_colour_and_alpha(transform_, state_.rgb[0], state_.rgb[1], state_.rgb[2], alpha);
+}
+
+bool Renderer::set_blend(int mode) {
+    if (mode < static_cast<int>(BlendMode::mask) || mode > static_cast<int>(BlendMode::shade)) return false;
+    const auto blend = static_cast<BlendMode>(mode);
+    state_.blend = blend;
+    tight_blend_ = blend == BlendMode::alpha || blend == BlendMode::light || blend == BlendMode::mask;
+    if (is_open()) backend_->set_blend(blend);
+    return true;
+}
+
+void Renderer::set_clear_colour(int r, int g, int b) {
+    state_.clear_rgb[0] = r;
+    state_.clear_rgb[1] = g;
+    state_.clear_rgb[2] = b;
+}
+
+void Renderer::set_colour(int r, int g, int b) {
+    state_.rgb[0] = r;
+    state_.rgb[1] = g;
+    state_.rgb[2] = b;
+    detail::set_colour_and_alpha(transform_, r, g, b, state_.alpha);
+}
+
+void Renderer::set_handle(float x, float y) {
+    state_.handle[0] = x;
+    state_.handle[1] = y;
+}
+
+void Renderer::set_image_font(std::shared_ptr<ImageFont> font) { state_.font = std::move(font); }
+
+std::shared_ptr<ImageFont> Renderer::image_font() {
+    if (!state_.font) state_.font = builtin_font();
+    return state_.font;
+}
+
+void Renderer::set_line_width(float width) { state_.line_width = width; }
+
+void Renderer::set_mask_colour(int r, int g, int b) {
+    state_.mask_rgb[0] = r;
+    state_.mask_rgb[1] = g;
+    state_.mask_rgb[2] = b;
+}
+
+void Renderer::set_origin(float x, float y) {
+    state_.origin[0] = x;
+    state_.origin[1] = y;
+    transform_.origin_x = x;
+    transform_.origin_y = y;
+}
+
+void Renderer::set_rotation(float degrees) {
+    state_.rotation = degrees;
+    detail::set_rotation_and_scale(transform_, degrees, state_.scale[0], state_.scale[1]);
+}
+
+void Renderer::set_scale(float x, float y) {
+    state_.scale[0] = x;
+    state_.scale[1] = y;
+    detail::set_rotation_and_scale(transform_, state_.rotation, x, y);
+}
+
+void Renderer::set_transform(float degrees, float scale_x, float scale_y) {
+    if (degrees == state_.rotation && scale_x == state_.scale[0] && scale_y == state_.scale[1]) return;
+    state_.rotation = degrees;
+    state_.scale[0] = scale_x;
+    state_.scale[1] = scale_y;
+    detail::set_rotation_and_scale(transform_, degrees, scale_x, scale_y);
+}
+
+void Renderer::set_viewport(int x, int y, int width, int height) {
+    state_.viewport[0] = x;
+    state_.viewport[1] = y;
+    state_.viewport[2] = width;
+    state_.viewport[3] = height;
+    push_viewport();
+}
+
+void Renderer::push_viewport() {
+    if (is_open()) backend_->set_viewport(state_.viewport[0], state_.viewport[1], state_.viewport[2], state_.viewport[3]);
+}
+
+void Renderer::reset_state() {
+    state_ = DrawState{};
+    state_.viewport[2] = width();
+    state_.viewport[3] = height();
+    transform_ = detail::VertexTransform{};
+    detail::set_rotation_and_scale(transform_, 0.0f, 1.0f, 1.0f);
+    detail::set_colour_and_alpha(transform_, 255, 255, 255, 1.0f);
+    set_blend(static_cast<int>(BlendMode::alpha));
+    push_viewport();
+}
+
+}  // namespace gfx

@@ -1,0 +1,207 @@
+// Renderer: one drawing target, its textures, its batch and its drawing state.
+//
+// A renderer draws on one of three targets:
+//   - a window of its own:      Renderer::open_window(mode), or open() on one made empty;
+//   - the caller's SDL window and the GL context the caller made current on it:
+//                               Renderer::attach_gl(window, gl_context);
+//   - the caller's SDL_Renderer: Renderer::attach_sdl_renderer(renderer).
+// On the caller's target the renderer neither presents nor reads events: draw, then
+// flush() before drawing with GL or the SDL renderer yourself (the back-end restores
+// the state it changed, backend.h), and present as you always do. present() swaps or
+// presents only when asked, on any target. Nothing here reads the window system's
+// events; the free functions of graphics.h, the benchmark's way in, do.
+//
+// DRAWING STATE
+// Twelve items, in this order: alpha, blend mode, clear colour, drawing colour, drawing
+// handle, image font, line width, mask colour, origin, rotation, scale, viewport. Each
+// has a getter and a setter; set_transform sets rotation and scale at once. Opening or
+// attaching resets them to their defaults (white, alpha 1, no transform, origin 0,
+// viewport = the target, blend mode alpha).
+//
+// Geometry of an image draw at (x, y): the frame's local rectangle runs from
+// (-hx, -hy) to (w - hx, h - hy), (hx, hy) being the image's handle; it is scaled,
+// then rotated (degrees, clockwise on screen since y grows downwards) about its local
+// point (0, 0), which is placed at (x, y) + origin. Colour and alpha are the current
+// ones and go into the vertices, so they never break a batch.
+//
+// TIGHT GEOMETRY
+// Under the blend modes in which a texel of alpha 0 leaves the destination as it was
+// (alpha, light, mask), an image draw sends the frame's tight shape (frame_shape.h)
+// instead of its whole rectangle: fewer fragments, the same picture. A frame with
+// nothing to show draws nothing. `solid` and `shade` always draw the whole rectangle.
+// set_geometry chooses what is sent:
+//   - full_quads: the whole rectangle, always;
+//   - trimmed   : the trimmed rectangle (still two triangles);
+//   - polygons  : the tight polygon where the frame has one, else the trimmed rectangle;
+//   - measured  : the polygon only where polygon_pays() says the saved area is worth
+//                 its extra triangles, else the trimmed rectangle. The default.
+//
+// TEXTURES
+// Images make their textures on the renderer they are drawn on, lazily (image.h); a
+// renderer's textures die with its target, and every opening or attaching starts a new
+// generation that images compare with their own.
+#pragma once
+
+#include "atlimage/platform/backend.h"
+#include "atlimage/platform/error.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace gfx {
+
+class ImageFont;
+class TImage;
+class TImageFrame;
+
+// What an image draw sends to the back-end (see TIGHT GEOMETRY above).
+enum class Geometry { full_quads, trimmed, polygons, measured };
+
+// The measured rule: whether a polygon of `polygon_share` of its trimmed rectangle's
+// area, over a rectangle of `screen_area` pixels, beats the rectangle.
+bool polygon_pays(float polygon_share, float screen_area);
+
+// The twelve items of the drawing state, with their defaults.
+struct DrawState {
+    float alpha = 1.0f;
+    BlendMode blend = BlendMode::alpha;
+    int clear_rgb[3] = {0, 0, 0};
+    int rgb[3] = {255, 255, 255};
+    float handle[2] = {0.0f, 0.0f};
+    std::shared_ptr<ImageFont> font;  // null: the built-in font
+    float line_width = 1.0f;
+    int mask_rgb[3] = {0, 0, 0};
+    float origin[2] = {0.0f, 0.0f};
+    float rotation = 0.0f;
+    float scale[2] = {1.0f, 1.0f};
+    int viewport[4] = {0, 0, 0, 0};
+};
+
+namespace detail {
+// The drawing state reduced to what placing a vertex needs (frame_vertices.h).
+struct VertexTransform {
+    float m00 = 1.0f, m01 = 0.0f, m10 = 0.0f, m11 = 1.0f;  // scale, then rotation
+    float area_scale = 1.0f;                              // |determinant|
+    float origin_x = 0.0f, origin_y = 0.0f;
+    std::uint8_t rgba[4] = {255, 255, 255, 255};
+};
+// Where a renderer's textures live, for images that made one there: replaced at every
+// opening and attaching, dropped at closing, so an image holding a weak reference
+// knows whether its texture still exists.
+struct TextureHome {
+    Backend* backend;
+    std::uint64_t generation;
+};
+}  // namespace detail
+
+class Renderer {
+public:
+    // A renderer without a target that draws through `backend` (OpenGL when null).
+    explicit Renderer(std::unique_ptr<Backend> backend = nullptr);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // A renderer on a window of its own; null, with `error` filled, when none opens.
+    static std::unique_ptr<Renderer> open_window(const DisplayMode& mode, std::unique_ptr<Backend> backend = nullptr,
+                                                  Error* error = nullptr);
+    // A renderer on the caller's window and its current GL 2.x (compatibility) context.
+    static std::unique_ptr<Renderer> attach_gl(SDL_Window* window, void* gl_context, Error* error = nullptr);
+    // A renderer drawing through the caller's SDL renderer.
+    static std::unique_ptr<Renderer> attach_sdl_renderer(SDL_Renderer* renderer, Error* error = nullptr);
+
+    // ---- target ------------------------------------------------------------------------
+    // Replaces the back-end (closing the target first); null selects OpenGL.
+    void set_backend(std::unique_ptr<Backend> backend);
+    Backend& backend() { return *backend_; }
+    const Backend& backend() const { return *backend_; }
+
+    // Closes the target and opens a window of its own; false with `error` filled when it
+    // cannot. The drawing state is reset either way.
+    bool open(const DisplayMode& mode, Error* error = nullptr);
+    // Closes the target and draws on the caller's (see the head of this file).
+    bool attach(SDL_Window* window, void* gl_context, Error* error = nullptr);
+    bool attach(SDL_Renderer* renderer, Error* error = nullptr);
+    // Frees every texture made on the target; a window of its own is closed, a caller's
+    // target is left to the caller.
+    void close();
+    bool is_open() const { return backend_->is_open(); }
+    int width() const { return is_open() ? backend_->width() : 0; }
+    int height() const { return is_open() ? backend_->height() : 0; }
+    // Changes at every opening, attaching and closing; unique across renderers.
+    std::uint64_t generation() const { return generation_; }
+    std::weak_ptr<const detail::TextureHome> texture_home() const { return home_; }
+
+    // Fills the whole target with the clear colour.
+    void clear();
+    // Sends everything batched so far to the target and hands the caller's state back.
+    void flush();
+    // Flushes and shows the frame; waits for the vertical blank when asked.
+    void present(bool wait_vblank);
+    // Reads back a rectangle of the target as RGBA rows, top to bottom.
+    std::vector<std::uint8_t> read_pixels(int x, int y, int width, int height);
+    FrameStats last_frame_stats() const { return backend_->last_frame_stats(); }
+    FrameStats current_stats() const { return backend_->current_stats(); }
+
+    // ---- drawing state ----------------------------------------------------------------
+    const DrawState& state() const { return state_; }
+    void set_alpha(float alpha);
+    // False, and nothing changes, for a mode outside BlendMode.
+    bool set_blend(int mode);
+    void set_clear_colour(int r, int g, int b);
+    void set_colour(int r, int g, int b);
+    void set_handle(float x, float y);
+    void set_image_font(std::shared_ptr<ImageFont> font);
+    // The font text is drawn in: the one set, else the built-in font (null only when the
+    // built-in font cannot be made; then text draws nothing).
+    std::shared_ptr<ImageFont> image_font();
+    void set_line_width(float width);
+    void set_mask_colour(int r, int g, int b);
+    void set_origin(float x, float y);
+    void set_rotation(float degrees);
+    void set_scale(float x, float y);
+    void set_transform(float degrees, float scale_x, float scale_y);
+    void set_viewport(int x, int y, int width, int height);
+    // Back to the defaults of an opening.
+    void reset_state();
+
+    // Not part of the drawing state: stays as set across targets and resets.
+    void set_geometry(Geometry geometry) { geometry_ = geometry; }
+    Geometry geometry() const { return geometry_; }
+
+    // ---- drawing ----------------------------------------------------------------------
+    // Frame `frame` of `image` at its cell size; nothing when there is no such frame.
+    void draw_image(TImage& image, float x, float y, int frame = 0);
+    // Frame `frame` of `image` stretched to `width` by `height` pixels.
+    void draw_image_rect(TImage& image, float x, float y, float width, float height, int frame = 0);
+    // The texture region `region` (a frame made on this renderer, or one pointing at a
+    // texture of this renderer) over `width` by `height` pixels with its point
+    // (handle_x, handle_y) on (x, y), under the drawing state. Changes nothing it is
+    // given: the way to draw a part of an image without pointing a frame elsewhere.
+    void draw_region(const TImageFrame& region, float x, float y, float width, float height, float handle_x,
+                     float handle_y);
+    // `text` in the image font with its top-left at (x, y) minus the drawing handle.
+    // Code 10 starts a new line; codes without a glyph are skipped.
+    void draw_text(std::string_view text, float x, float y);
+    // Lines times the line height of the image font.
+    int text_height(std::string_view text);
+    // Width of the widest line.
+    int text_width(std::string_view text);
+
+private:
+    void start_target(bool opened);
+    void push_viewport();
+    void emit(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1);
+
+    std::unique_ptr<Backend> backend_;
+    DrawState state_;
+    detail::VertexTransform transform_;  // derived from the state, once per change
+    bool tight_blend_ = true;  // the blend mode leaves the destination alone at alpha 0
+    Geometry geometry_ = Geometry::measured;
+    std::uint64_t generation_;
+    std::shared_ptr<detail::TextureHome> home_;
+};
+
+}  // namespace gfx

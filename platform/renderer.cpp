@@ -1,0 +1,201 @@
+// Renderer: the target's life (open, attach, close, present, read-back) and drawing.
+// The drawing state's setters are in draw_state.cpp, vertex generation in
+// frame_vertices.cpp.
+#include "atlimage/platform/renderer.h"
+
+#include "atlimage/platform/image.h"
+#include "atlimage/platform/image_font.h"
+#include "platform/frame_vertices.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace gfx {
+namespace {
+
+// The measured polygon rule (see polygon_pays). On llvmpipe, the only rasteriser this
+// was measured on, the benchmark scene with every sprite that has a polygon drawn as
+// one (about 2.3 times the triangles, 0.8 of the rectangles' area) took 1.21 times the
+// trimmed rectangles' frame time on OpenGL and 1.10 on the SDL renderer: blocks along
+// a fan's inner edges are shaded once per triangle, which costs more than the corners
+// save at every size measured. So no polygon pays here and the rule never picks one;
+// Geometry::polygons still draws them, for rasterisers where area is what counts.
+constexpr float polygon_rule_max_share = 0.0f;  // a polygon no larger than this share...
+constexpr float polygon_rule_min_area = 1e30f;  // ...over a rectangle at least this large
+
+// Generations are unique across renderers, so an image never mistakes one renderer's
+// texture for another's.
+std::uint64_t next_generation() {
+    static std::atomic<std::uint64_t> counter{1};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+bool polygon_pays(float polygon_share, float screen_area) {
+    return polygon_share <= polygon_rule_max_share && screen_area >= polygon_rule_min_area;
+}
+
+// ---- target ----------------------------------------------------------------------------------
+
+Renderer::Renderer(std::unique_ptr<Backend> backend)
+    : backend_(backend ? std::move(backend) : make_gl_backend()), generation_(next_generation()) {
+    reset_state();
+}
+
+Renderer::~Renderer() { close(); }
+
+std::unique_ptr<Renderer> Renderer::open_window(const DisplayMode& mode, std::unique_ptr<Backend> backend,
+                                                Error* error) {
+    auto renderer = std::make_unique<Renderer>(std::move(backend));
+    if (!renderer->open(mode, error)) return nullptr;
+    return renderer;
+}
+
+std::unique_ptr<Renderer> Renderer::attach_gl(SDL_Window* window, void* gl_context, Error* error) {
+    auto renderer = std::make_unique<Renderer>(make_gl_backend());
+    if (!renderer->attach(window, gl_context, error)) return nullptr;
+    return renderer;
+}
+
+std::unique_ptr<Renderer> Renderer::attach_sdl_renderer(SDL_Renderer* sdl_renderer, Error* error) {
+    auto renderer = std::make_unique<Renderer>(make_sdl_renderer_backend());
+    if (!renderer->attach(sdl_renderer, error)) return nullptr;
+    return renderer;
+}
+
+void Renderer::set_backend(std::unique_ptr<Backend> backend) {
+    close();
+    backend_ = backend ? std::move(backend) : make_gl_backend();
+}
+
+bool Renderer::open(const DisplayMode& mode, Error* error) {
+    close();
+    const bool opened = backend_->open(mode, error);
+    start_target(opened);
+    return opened;
+}
+
+bool Renderer::attach(SDL_Window* window, void* gl_context, Error* error) {
+    close();
+    const bool attached = backend_->attach(window, gl_context, error);
+    start_target(attached);
+    return attached;
+}
+
+bool Renderer::attach(SDL_Renderer* renderer, Error* error) {
+    close();
+    const bool attached = backend_->attach(renderer, error);
+    start_target(attached);
+    return attached;
+}
+
+// Textures of any earlier target are gone: a new generation, a new home for textures.
+void Renderer::start_target(bool opened) {
+    generation_ = next_generation();
+    if (opened) home_ = std::make_shared<detail::TextureHome>(detail::TextureHome{backend_.get(), generation_});
+    reset_state();
+}
+
+void Renderer::close() {
+    home_.reset();
+    if (!backend_->is_open()) return;
+    backend_->close();
+    generation_ = next_generation();
+}
+
+void Renderer::clear() {
+    if (!is_open()) return;
+    const auto byte = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
+    backend_->clear(byte(state_.clear_rgb[0]), byte(state_.clear_rgb[1]), byte(state_.clear_rgb[2]));
+}
+
+void Renderer::flush() {
+    if (is_open()) backend_->flush();
+}
+
+void Renderer::present(bool wait_vblank) {
+    if (is_open()) backend_->present(wait_vblank);
+}
+
+std::vector<std::uint8_t> Renderer::read_pixels(int x, int y, int width, int height) {
+    if (!is_open()) return {};
+    return backend_->read_pixels(x, y, width, height);
+}
+
+// ---- drawing ---------------------------------------------------------------------------------
+
+void Renderer::emit(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1) {
+    Vertex vertices[max_polygon_vertices];
+    const int count =
+        detail::frame_vertices(transform_, frame, {ax, ay, x0, y0, x1, y1}, geometry_, tight_blend_, vertices);
+    if (count != 0) backend_->draw_polygon(frame.texture, vertices, count);
+}
+
+void Renderer::draw_image(TImage& image, float x, float y, int frame) {
+    draw_image_rect(image, x, y, static_cast<float>(image.width()), static_cast<float>(image.height()), frame);
+}
+
+void Renderer::draw_image_rect(TImage& image, float x, float y, float width, float height, int frame) {
+    if (!is_open()) return;
+    const TImageFrame* f = image.frame(frame, *this);
+    if (f == nullptr) return;
+    const float hx = image.handle_x();
+    const float hy = image.handle_y();
+    emit(*f, x, y, -hx, -hy, width - hx, height - hy);
+}
+
+void Renderer::draw_region(const TImageFrame& region, float x, float y, float width, float height, float handle_x,
+                           float handle_y) {
+    if (!is_open()) return;
+    emit(region, x, y, -handle_x, -handle_y, width - handle_x, height - handle_y);
+}
+
+void Renderer::draw_text(std::string_view text, float x, float y) {
+    if (!is_open()) return;
+    const auto font = image_font();
+    if (!font) return;
+    TImage& glyphs = font->glyphs();
+    const float w = static_cast<float>(glyphs.width());
+    const float h = static_cast<float>(glyphs.height());
+    float pen_x = -state_.handle[0];
+    float pen_y = -state_.handle[1];
+    for (const char ch : text) {
+        const int c = static_cast<unsigned char>(ch);
+        if (c == '\n') {
+            pen_x = -state_.handle[0];
+            pen_y += static_cast<float>(font->line_height());
+            continue;
+        }
+        if (!font->has_glyph(c)) continue;
+        if (const TImageFrame* f = glyphs.frame(c - font->first_char(), *this))
+            emit(*f, x, y, pen_x, pen_y, pen_x + w, pen_y + h);
+        pen_x += static_cast<float>(font->advance(c));
+    }
+}
+
+int Renderer::text_height(std::string_view text) {
+    const auto font = image_font();
+    if (!font) return 0;
+    int lines = 1;
+    for (const char ch : text) lines += ch == '\n' ? 1 : 0;
+    return lines * font->line_height();
+}
+
+int Renderer::text_width(std::string_view text) {
+    const auto font = image_font();
+    if (!font) return 0;
+    int widest = 0;
+    int line = 0;
+    for (const char ch : text) {
+        if (ch == '\n') {
+            widest = std::max(widest, line);
+            line = 0;
+        } else {
+            line += font->advance(static_cast<unsigned char>(ch));
+        }
+    }
+    return std::max(widest, line);
+}
+
+}  // namespace gfx
