@@ -184,6 +184,7 @@ private:
     bool start_context(Error* error);
     bool build_program();
     void reset_state_cache();
+    void make_current();
     void take_target();
     void hand_back_target() override;
     void apply_blend(BlendMode mode);
@@ -385,8 +386,15 @@ void GlBackend::reset_state_cache() {
     gl2_.EnableVertexAttribArray(texcoord_attribute);
 }
 
+// Another renderer, SDL's own renderer or the caller may have made another context
+// current since the last call; GL state is per context, so the cache stays valid.
+void GlBackend::make_current() {
+    if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
 // On a caller's context: saves the caller's state and sets ours, once per hand-back.
 void GlBackend::take_target() {
+    make_current();
     if (!attached_ || holding_target_) return;
     holding_target_ = true;
     CallerState& c = caller_;
@@ -490,6 +498,7 @@ void GlBackend::destroy_texture(TextureHandle texture) {
     const auto it = std::find(textures_.begin(), textures_.end(), static_cast<GLuint>(texture));
     if (it == textures_.end()) return;
     if (batch_.texture() == texture) batch_.flush(FlushReason::requested);
+    make_current();
     const GLuint name = *it;
     *it = textures_.back();
     textures_.pop_back();
@@ -595,6 +604,7 @@ void GlBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 void GlBackend::present(bool vsync) {
     if (!is_open()) return;
     batch_.flush(FlushReason::present);
+    make_current();
     const int interval = vsync ? 1 : 0;
     if (gl_.swap_interval != interval) {
         SDL_GL_SetSwapInterval(interval);

@@ -1,0 +1,153 @@
+// Vertex generation without a back-end: what one image draw becomes, for each kind of
+// frame, shape and geometry setting.
+#include "platform/frame_vertices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using gfx::Geometry;
+using gfx::Vertex;
+using gfx::detail::frame_vertices;
+using gfx::detail::LocalRect;
+using gfx::detail::VertexTransform;
+
+gfx::TGLImageFrame gl_frame(float left, float top, float right, float bottom) {
+    gfx::TGLImageFrame frame;
+    frame.left = left;
+    frame.top = top;
+    frame.right = right;
+    frame.bottom = bottom;
+    frame.texture = 7;
+    return frame;
+}
+
+// A shape trimmed to the middle half each way, with a four-point polygon (a diamond).
+gfx::FrameShape trimmed_shape() {
+    gfx::FrameShape shape;
+    shape.full = false;
+    shape.x0 = 0.25f;
+    shape.y0 = 0.25f;
+    shape.x1 = 0.75f;
+    shape.y1 = 0.75f;
+    shape.points = 4;
+    const float px[] = {0.5f, 0.75f, 0.5f, 0.25f}, py[] = {0.25f, 0.5f, 0.75f, 0.5f};
+    for (int i = 0; i < 4; ++i) shape.px[i] = px[i], shape.py[i] = py[i];
+    shape.polygon_share = 0.5f;
+    return shape;
+}
+
+struct Expected {
+    float x, y, u, v;
+};
+
+TEST(FrameVertices, RectanglesShapesAndGeometry) {
+    const gfx::FrameShape shape = trimmed_shape();
+    gfx::FrameShape empty;
+    empty.full = false;
+    empty.empty = true;
+
+    VertexTransform plain;  // identity, origin (10, 20)
+    plain.origin_x = 10.0f;
+    plain.origin_y = 20.0f;
+
+    struct Case {
+        const char* name;
+        const gfx::FrameShape* shape;
+        Geometry geometry;
+        bool tight;
+        std::vector<Expected> expected;  // empty: nothing drawn
+    };
+    // The local rectangle (-2, -4)-(6, 4) at (100, 50), texture (0, 0)-(0.5, 1).
+    const Case cases[] = {
+        {"no shape: the whole rectangle", nullptr, Geometry::measured, true,
+         {{108, 66, 0, 0}, {116, 66, 0.5f, 0}, {116, 74, 0.5f, 1}, {108, 74, 0, 1}}},
+        {"full quads ignore the shape", &shape, Geometry::full_quads, true,
+         {{108, 66, 0, 0}, {116, 66, 0.5f, 0}, {116, 74, 0.5f, 1}, {108, 74, 0, 1}}},
+        {"a blend mode that is not tight ignores the shape", &shape, Geometry::trimmed, false,
+         {{108, 66, 0, 0}, {116, 66, 0.5f, 0}, {116, 74, 0.5f, 1}, {108, 74, 0, 1}}},
+        {"trimmed: the middle half, texture cut to match", &shape, Geometry::trimmed, true,
+         {{110, 68, 0.125f, 0.25f}, {114, 68, 0.375f, 0.25f}, {114, 72, 0.375f, 0.75f}, {110, 72, 0.125f, 0.75f}}},
+        {"measured never pays for a polygon here: trimmed", &shape, Geometry::measured, true,
+         {{110, 68, 0.125f, 0.25f}, {114, 68, 0.375f, 0.25f}, {114, 72, 0.375f, 0.75f}, {110, 72, 0.125f, 0.75f}}},
+        {"polygons: the diamond", &shape, Geometry::polygons, true,
+         {{112, 68, 0.25f, 0.25f}, {114, 70, 0.375f, 0.5f}, {112, 72, 0.25f, 0.75f}, {110, 70, 0.125f, 0.5f}}},
+        {"an empty shape draws nothing", &empty, Geometry::trimmed, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfx::TGLImageFrame frame = gl_frame(0.0f, 0.0f, 0.5f, 1.0f);
+        frame.set_shape(c.shape);
+        Vertex out[gfx::max_polygon_vertices];
+        const int count = frame_vertices(plain, frame, LocalRect{100, 50, -2, -4, 6, 4}, c.geometry, c.tight, out);
+        ASSERT_EQ(count, static_cast<int>(c.expected.size()));
+        for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FLOAT_EQ(out[i].x, c.expected[i].x);
+            EXPECT_FLOAT_EQ(out[i].y, c.expected[i].y);
+            EXPECT_FLOAT_EQ(out[i].u, c.expected[i].u);
+            EXPECT_FLOAT_EQ(out[i].v, c.expected[i].v);
+            EXPECT_EQ(out[i].a, 255);
+        }
+    }
+}
+
+TEST(FrameVertices, TransformRotatesScalesAboutTheDrawingPoint) {
+    VertexTransform t;
+    gfx::detail::set_rotation_and_scale(t, 90.0f, 2.0f, 3.0f);
+    const gfx::TGLImageFrame frame = gl_frame(0, 0, 1, 1);
+    Vertex out[gfx::max_polygon_vertices];
+    ASSERT_EQ(frame_vertices(t, frame, LocalRect{50, 50, 0, 0, 1, 1}, Geometry::measured, true, out), 4);
+    // Clockwise on screen: local +x goes to screen +y (times 2), local +y to screen -x (times 3).
+    const Expected expected[] = {{50, 50, 0, 0}, {50, 52, 1, 0}, {47, 52, 1, 1}, {47, 50, 0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(out[i].x, expected[i].x, 1e-5f) << i;
+        EXPECT_NEAR(out[i].y, expected[i].y, 1e-5f) << i;
+    }
+    EXPECT_FLOAT_EQ(t.area_scale, 6.0f);
+}
+
+TEST(FrameVertices, SdlFramesKeepTheirFourCorners) {
+    // A frame whose corners are not a rectangle (as a rotated region would be): the
+    // whole quad takes them as they are, a trimmed one blends them bilinearly.
+    gfx::TSdlImageFrame frame;
+    const float u[] = {0.0f, 1.0f, 1.0f, 0.0f}, v[] = {0.0f, 0.0f, 0.5f, 1.0f};
+    for (int i = 0; i < 4; ++i) frame.u[i] = u[i], frame.v[i] = v[i];
+    Vertex out[gfx::max_polygon_vertices];
+    ASSERT_EQ(frame_vertices(VertexTransform{}, frame, LocalRect{0, 0, 0, 0, 4, 4}, Geometry::trimmed, true, out), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i].v, v[i]) << i;
+
+    const gfx::FrameShape shape = trimmed_shape();
+    frame.set_shape(&shape);
+    ASSERT_EQ(frame_vertices(VertexTransform{}, frame, LocalRect{0, 0, 0, 0, 4, 4}, Geometry::trimmed, true, out), 4);
+    // Bottom-right of the trimmed rectangle, (0.75, 0.75) of the way: its bottom edge
+    // runs from v = 1 to v = 0.5, so v there is 0.625, and three quarters down from
+    // the top edge's 0 that gives 0.46875.
+    EXPECT_FLOAT_EQ(out[2].u, 0.75f);
+    EXPECT_FLOAT_EQ(out[2].v, 0.46875f);
+}
+
+TEST(FrameVertices, ColourAndAlphaAreClampedIntoBytes) {
+    struct Case {
+        int r, g, b;
+        float alpha;
+        std::uint8_t expected[4];
+    };
+    const Case cases[] = {
+        {255, 128, 0, 1.0f, {255, 128, 0, 255}},
+        {300, -5, 7, 2.0f, {255, 0, 7, 255}},
+        {1, 2, 3, -1.0f, {1, 2, 3, 0}},
+        {1, 2, 3, std::numeric_limits<float>::quiet_NaN(), {1, 2, 3, 0}},
+        {1, 2, 3, 0.5f, {1, 2, 3, 128}},
+    };
+    for (const Case& c : cases) {
+        VertexTransform t;
+        gfx::detail::set_colour_and_alpha(t, c.r, c.g, c.b, c.alpha);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(t.rgba[i], c.expected[i]) << c.r << " " << c.alpha << " byte " << i;
+    }
+}
+
+}  // namespace
