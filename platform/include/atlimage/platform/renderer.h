@@ -148,7 +148,9 @@ public:
     // ---- drawing state ----------------------------------------------------------------
     const DrawState& state() const { return state_; }
     void set_alpha(float alpha);
-    // False, and nothing changes, for a mode outside BlendMode.
+    void set_blend(BlendMode mode) { set_blend(static_cast<int>(mode)); }
+    // The same by number (3 = alpha); false, and nothing changes, for a number outside
+    // BlendMode.
     bool set_blend(int mode);
     void set_clear_colour(int r, int g, int b);
     void set_colour(int r, int g, int b);
