@@ -7,6 +7,14 @@
 // Meant to run under Xvfb (xvfb-run -a). Vertical-blank wait stays off. help_text below
 // says what every line and field means; it is what --help prints.
 //
+// This file parses the command line, runs the measurement and prints its lines. The
+// pieces it runs live beside it:
+//   measure_configs.h    the configurations, their names and ratios, --only matching
+//   measure_stats.h      a configuration's figures and the timed slice
+//   measure_reference.h  the reference frame (the atlas path's quads drawn bare)
+//   measure_chart.h      the SVG bar chart
+//   measure_process.h    time since process start, the progress line
+//
 // ON INTERLEAVING
 // The machine may be shared, so every configuration of one back-end runs in slices
 // taken in turn (atlas, atlas_quads, ..., atlas, atlas_quads, ...): a change of
@@ -17,31 +25,28 @@
 #include "atlimage/atl_shapes.h"
 #include "bench/allocator_tuning.h"
 #include "bench/benchmark_frame.h"
-#include "bench/dinfo.h"
 #include "bench/frame_loop.h"
-#include "bench/frame_rate.h"
+#include "bench/measure_chart.h"
+#include "bench/measure_configs.h"
+#include "bench/measure_process.h"
+#include "bench/measure_reference.h"
+#include "bench/measure_stats.h"
 #include "bench/particles.h"
 #include "bench/png_file.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/random.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using bench::TPart;
+using namespace bench::measure;
 
 constexpr int warm_up_frames = 520;
 constexpr int slices = 10;      // per configuration and back-end
@@ -106,45 +111,7 @@ Options:
 Progress goes to standard error while it runs, when that is a terminal.
 )";
 
-// Milliseconds since the process started, from the kernel's record of its start (the
-// time before main counts too); since the first call when that cannot be read.
-double ms_since_process_start() {
-    static const auto first_call = Clock::now();
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto paren = text.rfind(')');
-    timespec now{};
-    const long ticks = sysconf(_SC_CLK_TCK);
-    if (paren != std::string::npos && ticks > 0 && clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
-        std::istringstream fields(text.substr(paren + 1));
-        std::string field;
-        for (int i = 3; i <= 22 && fields >> field; ++i)
-            if (i == 22) {
-                const double started_s = std::strtod(field.c_str(), nullptr) / static_cast<double>(ticks);
-                return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started_s) * 1000.0;
-            }
-    }
-    return std::chrono::duration<double, std::milli>(Clock::now() - first_call).count();
-}
-
-// One-line progress on standard error, only when that is a terminal.
-class Progress {
-public:
-    Progress() : on_(isatty(STDERR_FILENO) == 1) {}
-    void show(const std::string& text) const {
-        if (on_) std::fprintf(stderr, "\r\033[K%s", text.c_str());
-    }
-    void clear() const {
-        if (on_) std::fprintf(stderr, "\r\033[K");
-    }
-
-private:
-    bool on_;
-};
-
 bool no_keys(int) { return false; }
-
-const char* backend_label(std::int32_t directX) { return directX == 1 ? "sdl_renderer" : "opengl"; }
 
 // True when the back-end that runs is the one `directX` asks for (no fallback).
 bool running_requested_backend(std::int32_t directX) {
@@ -153,125 +120,14 @@ bool running_requested_backend(std::int32_t directX) {
     return backend->kind() == (directX == 1 ? gfx::BackendKind::sdl_renderer : gfx::BackendKind::opengl);
 }
 
-struct Result {
-    std::int64_t frames = 0;
-    double seconds = 0.0;
-    gfx::FrameStats stats;
-    std::int64_t sprites = 0;  // particles drawn, summed over the measured frames
-    std::int32_t particles = 0;
-
-    std::vector<double> slice_ms;  // milliseconds per frame of each slice
-
-    // The median over the slices: a burst of background load spoils a slice or two,
-    // not the figure.
-    double ms_per_frame() const {
-        if (slice_ms.empty()) return 0.0;
-        std::vector<double> sorted = slice_ms;
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t n = sorted.size();
-        return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
-    }
-    double fps() const { return ms_per_frame() > 0.0 ? 1000.0 / ms_per_frame() : 0.0; }
-    double ms_min() const { return slice_ms.empty() ? 0.0 : *std::min_element(slice_ms.begin(), slice_ms.end()); }
-    double ms_max() const { return slice_ms.empty() ? 0.0 : *std::max_element(slice_ms.begin(), slice_ms.end()); }
-};
-
-gfx::FrameStats last_stats() {
-    const gfx::Backend* backend = gfx::current_backend();
-    return backend != nullptr ? backend->last_frame_stats() : gfx::FrameStats{-1, -1, -1, -1};
-}
-
-// Adds one timed slice to `result`: `settle` untimed frames (a path switch, new
-// textures), then frames until `seconds` have passed.
-template <typename Frame>
-void add_slice(Result& result, double seconds, int settle, Frame&& frame) {
-    for (int i = 0; i < settle; ++i) frame();
-    const auto start = Clock::now();
-    const auto limit = std::chrono::duration<double>(seconds);
-    std::int64_t frames = 0;
-    do {
-        frame();
-        ++frames;
-        result.sprites += TPart::particleCount;
-    } while (Clock::now() - start < limit);
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    result.frames += frames;
-    result.seconds += elapsed;
-    result.slice_ms.push_back(elapsed * 1000.0 / static_cast<double>(frames));
-    result.stats = last_stats();
-    result.particles = TPart::particleCount;
-}
-
 void benchmark_frame(bench::DisplaySwitches& switches) {
     bench::StatusLines lines;
     if (bench::DrawBenchmarkFrame(switches, no_keys, lines)) bench::PresentFrame(switches);
 }
 
-// One quad of the reference frame: what DrawEntry would draw for a particle.
-struct ReferenceQuad {
-    float x, y, rotation, alpha, scale;
-    float u0, v0, u1, v1;
-    float width, height, handleX, handleY;
-    const gfx::FrameShape* shape;  // the entry's, as DrawEntry hands it on
-};
-
-std::vector<ReferenceQuad> snapshot_quads(const atlas::TAtl& atlas) {
-    std::vector<ReferenceQuad> quads;
-    for (const TPart& p : TPart::particles) {
-        const auto& image = TPart::atlasImages[static_cast<std::size_t>(p.sprite)];
-        if (!image || p.frame > image->lastFrame) continue;
-        const auto e = static_cast<std::size_t>((*image->frames)[static_cast<std::size_t>(p.frame)]);
-        quads.push_back({p.x, p.y, p.rotation, p.alpha, p.scale, atlas.u0[e], atlas.v0[e], atlas.u1[e], atlas.v1[e],
-                         static_cast<float>(atlas.widths[e]), static_cast<float>(atlas.heights[e]),
-                         static_cast<float>(atlas.widths[e] / 2), static_cast<float>(atlas.heights[e] / 2),
-                         e < atlas.shapes.size() ? &atlas.shapes[e] : nullptr});
-    }
-    return quads;
-}
-
-// The reference frame: clear, the particles' shapes straight through the drawing layer, the same
-// six status lines, present.
-void reference_frame(gfx::TImage& image, const std::vector<ReferenceQuad>& quads,
-                     const bench::DisplaySwitches& switches) {
-    gfx::clear_screen();
-    for (const ReferenceQuad& q : quads) {
-        gfx::set_alpha(q.alpha);
-        gfx::set_transform(q.rotation, q.scale, q.scale);
-        image.set_handle(q.handleX, q.handleY);
-        gfx::TImageFrame* frame = image.frame(0);
-        if (frame == nullptr) continue;
-        if (frame->kind() == gfx::FrameKind::opengl) {
-            auto* gl = static_cast<gfx::TGLImageFrame*>(frame);
-            gl->left = q.u0;
-            gl->top = q.v0;
-            gl->right = q.u1;
-            gl->bottom = q.v1;
-        } else {
-            static_cast<gfx::TSdlImageFrame*>(frame)->SetTexCoords(q.u0, q.v0, q.u1, q.v1);
-        }
-        frame->set_shape(q.shape);
-        gfx::draw_image_rect(image, q.x, q.y, q.width, q.height, 0);
-    }
-    const std::int32_t fps = bench::FRR::CountFrame();
-    bench::dinfo::AddLine("FPS:  " + std::to_string(fps));
-    bench::dinfo::AddLine("PART: " + std::to_string(quads.size()));
-    bench::dinfo::AddLine("[S]ingle Surface: " + std::to_string(TPart::singleSurface));
-    bench::dinfo::AddLine("[F]ullscreen: " + std::to_string(switches.fullScreen));
-    bench::dinfo::AddLine("[D]irectX: " + std::to_string(switches.directX));
-    bench::dinfo::AddLine("[V]wait: " + std::to_string(switches.vWait));
-    bench::dinfo::DrawLines();
-    gfx::present(false);
-}
-
 void remove_all_particles() {
     while (!TPart::particles.empty()) TPart::particles.front().Remove();
 }
-
-// A measured configuration, kept for the chart.
-struct Bar {
-    std::string label;
-    double median, fastest, slowest;
-};
 
 void print_line(const Progress& progress, const char* backend, const char* path, const Result& r, bool with_rate,
                 std::vector<Bar>& bars) {
@@ -294,50 +150,6 @@ void print_ratio(const Progress& progress, const char* backend, const char* what
     progress.clear();
     std::printf("backend=%s ratio=%s %s=%.3f\n", backend, what, kind, ratio);
     std::fflush(stdout);
-}
-
-// Horizontal bars, one per configuration: the median frame time, with a whisker from
-// the fastest to the slowest slice. Stress bars get their own scale, being ten times
-// slower.
-bool write_chart(const std::string& path, const std::vector<Bar>& bars) {
-    constexpr int label_width = 230, plot_width = 460, row = 24, top = 40, value_width = 90;
-    const int width = label_width + plot_width + value_width;
-    const int height = top + row * static_cast<int>(bars.size()) + 30;
-    double scale_normal = 0.0, scale_stress = 0.0;
-    for (const Bar& bar : bars) {
-        double& scale = bar.label.find("stress") != std::string::npos ? scale_stress : scale_normal;
-        scale = std::max(scale, bar.median * 1.5);  // a stalled slice must not squash the bars
-    }
-    std::ofstream out(path);
-    if (!out) return false;
-    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-        << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << "<text x=\"10\" y=\"22\" font-size=\"15\">atlasbench-measure: ms per frame (median; whisker: fastest to "
-           "slowest slice, clipped; stress bars on their own scale)</text>\n";
-    char buffer[512];
-    int y = top;
-    for (const Bar& bar : bars) {
-        const bool stress = bar.label.find("stress") != std::string::npos;
-        const double scale = stress ? scale_stress : scale_normal;
-        const auto x_of = [&](double ms) {
-            return label_width + (scale > 0.0 ? std::min(ms / scale, 1.0) * plot_width : 0.0);  // whiskers clipped
-        };
-        const bool quads = bar.label.find("quads") != std::string::npos;
-        const char* fill = stress ? (quads ? "#c9a0dc" : "#7b3fa0") : quads ? "#9ecae1" : "#2171b5";
-        std::snprintf(buffer, sizeof buffer,
-                      "<text x=\"%d\" y=\"%d\" text-anchor=\"end\">%s</text>\n"
-                      "<rect x=\"%d\" y=\"%d\" width=\"%.1f\" height=\"%d\" fill=\"%s\"/>\n"
-                      "<line x1=\"%.1f\" y1=\"%d\" x2=\"%.1f\" y2=\"%d\" stroke=\"black\"/>\n"
-                      "<text x=\"%d\" y=\"%d\">%.2f ms</text>\n",
-                      label_width - 8, y + 16, bar.label.c_str(), label_width, y + 3, x_of(bar.median) - label_width,
-                      row - 6, fill, x_of(bar.fastest), y + row / 2, x_of(bar.slowest), y + row / 2,
-                      label_width + plot_width + 8, y + 16, bar.median);
-        out << buffer;
-        y += row;
-    }
-    out << "</svg>\n";
-    return static_cast<bool>(out);
 }
 
 // Milliseconds that computing every tight shape the benchmark holds takes: the frames
@@ -384,32 +196,8 @@ int take_screenshot(const std::string& path) {
     return 0;
 }
 
-// The configurations of one back-end, in the order their slices take turns.
-struct Config {
-    const char* name;
-    std::int32_t single_surface;
-    gfx::Geometry geometry;
-    bool reference;
-};
-constexpr Config configs[] = {
-    {"atlas", 1, gfx::Geometry::measured, false},
-    {"atlas_quads", 1, gfx::Geometry::full_quads, false},
-    {"atlas_polygons", 1, gfx::Geometry::polygons, false},
-    {"separate", 0, gfx::Geometry::measured, false},
-    {"separate_quads", 0, gfx::Geometry::full_quads, false},
-    {"reference", 1, gfx::Geometry::measured, true},
-};
-constexpr int config_count = static_cast<int>(std::size(configs));
-int config_index(const char* name) {
-    for (int i = 0; i < config_count; ++i)
-        if (std::strcmp(configs[i].name, name) == 0) return i;
-    return -1;
-}
-
 int run_measurement(double seconds, const std::string& only, const std::string& chart) {
-    const auto wanted = [&](const char* backend, const char* path) {
-        return only.empty() || only == backend || only == std::string(backend) + ":" + path;
-    };
+    const auto wanted = [&](const char* backend, const char* path) { return selected(only, backend, path); };
     const Progress progress;
     std::vector<Bar> bars;
     progress.show("starting up");
@@ -474,12 +262,15 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
                 TPart::singleSurface = config.single_surface;
                 gfx::set_geometry(config.geometry);
                 Result& result = results[c];
-                if (config.reference) {
+                switch (config.drawer) {
+                case Drawer::reference_frame:
                     add_slice(result, seconds / slices, slice_settle,
                               [&] { reference_frame(*atlas->image, quads, switches); });
                     result.particles = static_cast<std::int32_t>(quads.size());
-                } else {
+                    break;
+                case Drawer::benchmark_frame:
                     add_slice(result, seconds / slices, slice_settle, frame);
+                    break;
                 }
             }
         }
@@ -487,31 +278,31 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
         TPart::singleSurface = 1;
         for (int c = 0; c < config_count; ++c)
             if (results[c].frames > 0) print_line(progress, label, configs[c].name, results[c], false, bars);
-        const auto ratio = [&](const char* x, const char* y, bool fps) {
-            const Result& a = results[config_index(x)];
-            const Result& b = results[config_index(y)];
-            if (a.frames == 0 || b.frames == 0) return;
-            const std::string what = std::string(x) + "/" + y;
-            if (fps)
+        for (const Ratio& r : ratios) {
+            const Result& a = results[config_index(r.x)];
+            const Result& b = results[config_index(r.y)];
+            if (a.frames == 0 || b.frames == 0) continue;
+            const std::string what = std::string(r.x) + "/" + r.y;
+            if (r.fps)
                 print_ratio(progress, label, what.c_str(), "fps_ratio", a.fps() / b.fps());
             else
                 print_ratio(progress, label, what.c_str(), "ms_ratio", a.ms_per_frame() / b.ms_per_frame());
-        };
-        ratio("atlas", "separate", true);
-        ratio("atlas", "atlas_quads", false);
-        ratio("separate", "separate_quads", false);
-        ratio("atlas_polygons", "atlas", false);
-        ratio("atlas", "reference", false);
+        }
     }
 
     // Stress: the steady particles are replaced by 50,000 long-lived small ones spread
     // over the display; the benchmark frame still emits its one particle per frame.
     // With and without tight geometry, in interleaved slices.
+    constexpr int stress_count = static_cast<int>(std::size(stress_configs));
     for (const std::int32_t directX : {0, 1}) {
         const char* label = backend_label(directX);
-        const bool tight = wanted(label, "stress");
-        const bool whole = wanted(label, "stress_quads");
-        if ((!tight && !whole) || !use_backend(directX)) continue;
+        bool want[stress_count] = {};
+        bool any = false;
+        for (int way = 0; way < stress_count; ++way) {
+            want[way] = wanted(label, stress_configs[way].name);
+            any = any || want[way];
+        }
+        if (!any || !use_backend(directX)) continue;
         progress.show(std::string("measuring ") + label + ": stress set-up");
         remove_all_particles();
         const auto w = static_cast<double>(gfx::display_width());
@@ -524,22 +315,23 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
             TPart::Create(1000000, x, y, angle, 0.6f, spin).scale = stress_scale;
         }
         TPart::singleSurface = 1;
-        Result results[2];
+        Result results[stress_count];
         for (int slice = 0; slice < slices; ++slice) {
-            for (int way = 0; way < 2; ++way) {
-                if (!(way == 0 ? tight : whole)) continue;
+            for (int way = 0; way < stress_count; ++way) {
+                if (!want[way]) continue;
                 progress.show(std::string("measuring ") + label + ": slice " + std::to_string(slice + 1) + "/" +
-                              std::to_string(slices) + ", " + (way == 0 ? "stress" : "stress_quads"));
-                gfx::set_geometry(way == 0 ? default_geometry : gfx::Geometry::full_quads);
+                              std::to_string(slices) + ", " + stress_configs[way].name);
+                gfx::set_geometry(stress_configs[way].full_quads ? gfx::Geometry::full_quads : default_geometry);
                 add_slice(results[way], seconds / slices, 1, frame);
             }
         }
         gfx::set_geometry(default_geometry);
-        if (tight) print_line(progress, label, "stress", results[0], true, bars);
-        if (whole) print_line(progress, label, "stress_quads", results[1], true, bars);
-        if (tight && whole)
-            print_ratio(progress, label, "stress/stress_quads", "ms_ratio",
-                        results[0].ms_per_frame() / results[1].ms_per_frame());
+        for (int way = 0; way < stress_count; ++way)
+            if (want[way]) print_line(progress, label, stress_configs[way].name, results[way], true, bars);
+        if (want[0] && want[1]) {
+            const std::string what = std::string(stress_configs[0].name) + "/" + stress_configs[1].name;
+            print_ratio(progress, label, what.c_str(), "ms_ratio", results[0].ms_per_frame() / results[1].ms_per_frame());
+        }
     }
     remove_all_particles();
     progress.clear();
@@ -585,17 +377,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!only.empty()) {
-        const std::string backend = only.substr(0, only.find(':'));
-        const std::string path = only.find(':') == std::string::npos ? "" : only.substr(only.find(':') + 1);
-        const bool known_backend = backend == backend_label(0) || backend == backend_label(1);
-        const bool known_path = only.find(':') == std::string::npos || path == "stress" || path == "stress_quads" ||
-                                config_index(path.c_str()) >= 0;
-        if (!known_backend || !known_path) {
-            std::fprintf(stderr, "atlasbench-measure: --only '%s' names no back-end or configuration (--help lists them)\n",
-                         only.c_str());
-            return 2;
-        }
+    if (!only.empty() && !names_known_configuration(only)) {
+        std::fprintf(stderr, "atlasbench-measure: --only '%s' names no back-end or configuration (--help lists them)\n",
+                     only.c_str());
+        return 2;
     }
     return screenshot.empty() ? run_measurement(seconds, only, chart) : take_screenshot(screenshot);
 }

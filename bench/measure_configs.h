@@ -1,0 +1,87 @@
+// The measurement's configurations: which exist, their names, how each is drawn, which
+// ratios between them are printed, and which of them an --only value selects.
+//
+// Guaranteed: `configs` is the order in which one back-end's configurations take their
+// slices and are printed; `stress_configs` are measured apart from them, after every
+// back-end's configurations, in the order listed. Every name is unique across both
+// tables, and every ratio names two entries of `configs` (the tests hold the tables to
+// this). Names are what the output's `path=` field and --only use.
+#pragma once
+
+#include "atlimage/platform/graphics.h"
+
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+
+namespace bench::measure {
+
+// The name of the back-end that the benchmark's directX switch selects: 0 "opengl",
+// 1 "sdl_renderer".
+const char* backend_label(std::int32_t directX);
+
+// What draws a configuration's frames.
+enum class Drawer {
+    benchmark_frame,  // the real benchmark frame (particles emitted, updated, drawn)
+    reference_frame,  // measure_reference.h: a snapshot of the particles' quads, drawn bare
+};
+
+// One configuration of a back-end: the singleSurface switch (1 atlas, 0 separate
+// images), the geometry setting, and what draws it.
+struct Config {
+    const char* name;
+    std::int32_t single_surface;
+    gfx::Geometry geometry;
+    Drawer drawer;
+};
+
+// The configurations of one back-end, in the order their slices take turns.
+inline constexpr Config configs[] = {
+    {"atlas", 1, gfx::Geometry::measured, Drawer::benchmark_frame},
+    {"atlas_quads", 1, gfx::Geometry::full_quads, Drawer::benchmark_frame},
+    {"atlas_polygons", 1, gfx::Geometry::polygons, Drawer::benchmark_frame},
+    {"separate", 0, gfx::Geometry::measured, Drawer::benchmark_frame},
+    {"separate_quads", 0, gfx::Geometry::full_quads, Drawer::benchmark_frame},
+    {"reference", 1, gfx::Geometry::measured, Drawer::reference_frame},
+};
+inline constexpr int config_count = static_cast<int>(std::size(configs));
+
+// Index of the configuration called `name` in `configs`; -1 when there is none.
+int config_index(std::string_view name);
+
+// The ratios printed after a back-end's configurations, in this order: X's frame rate
+// over Y's (fps) or X's frame time over Y's.
+struct Ratio {
+    const char* x;
+    const char* y;
+    bool fps;
+};
+inline constexpr Ratio ratios[] = {
+    {"atlas", "separate", true},
+    {"atlas", "atlas_quads", false},
+    {"separate", "separate_quads", false},
+    {"atlas_polygons", "atlas", false},
+    {"atlas", "reference", false},
+};
+
+// The stress pair: the atlas path with 50,000 small long-lived particles, with the
+// default geometry and with whole quads, in interleaved slices; the ratio of the first
+// one's frame time over the second one's follows them.
+struct StressConfig {
+    const char* name;
+    bool full_quads;  // false: the geometry setting the program started with
+};
+inline constexpr StressConfig stress_configs[] = {
+    {"stress", false},
+    {"stress_quads", true},
+};
+
+// Whether `only` (the --only value; empty selects everything) selects configuration
+// `path` of back-end `backend`: it is empty, the back-end's name, or "backend:path".
+bool selected(std::string_view only, std::string_view backend, std::string_view path);
+
+// Whether `only` names a back-end, or a back-end, a colon and one of its
+// configurations (stress ones included). The empty value is not a name.
+bool names_known_configuration(std::string_view only);
+
+}  // namespace bench::measure

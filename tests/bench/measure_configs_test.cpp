@@ -1,0 +1,87 @@
+// The configuration tables hold together, and --only selects what it names and nothing
+// that merely shares a prefix.
+#include "bench/measure_configs.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace bench::measure;
+
+TEST(MeasureConfigsTest, NamesAreUniqueAndEveryRatioNamesTwoConfigurations) {
+    std::set<std::string> names;
+    for (const Config& c : configs) EXPECT_TRUE(names.insert(c.name).second) << c.name;
+    for (const StressConfig& s : stress_configs) EXPECT_TRUE(names.insert(s.name).second) << s.name;
+    for (const Config& c : configs) EXPECT_EQ(configs[config_index(c.name)].name, std::string(c.name));
+    // The harness indexes its results with these: -1 would read outside them.
+    for (const Ratio& r : ratios) {
+        EXPECT_GE(config_index(r.x), 0) << r.x;
+        EXPECT_GE(config_index(r.y), 0) << r.y;
+    }
+    EXPECT_EQ(config_index("stress"), -1) << "the stress pair is measured apart";
+    EXPECT_EQ(config_index(""), -1);
+    EXPECT_EQ(config_index("atlas_"), -1);
+}
+
+TEST(MeasureConfigsTest, OnlyNamesBackEndsAndTheirConfigurations) {
+    const struct {
+        const char* only;
+        bool known;
+    } cases[] = {
+        {"opengl", true},
+        {"sdl_renderer", true},
+        {"opengl:atlas", true},
+        {"sdl_renderer:reference", true},
+        {"opengl:stress", true},
+        {"sdl_renderer:stress_quads", true},
+        {"", false},
+        {"opengl:", false},
+        {":atlas", false},
+        {"vulkan", false},
+        {"vulkan:atlas", false},
+        {"open", false},
+        {"opengl ", false},
+        {"opengl:Atlas", false},
+        {"opengl:atlas:x", false},
+        {"opengl:atlas_", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(names_known_configuration(c.only), c.known) << "'" << c.only << "'";
+    // Every configuration in the tables can be named on either back-end.
+    for (const char* backend : {backend_label(0), backend_label(1)}) {
+        for (const Config& c : configs)
+            EXPECT_TRUE(names_known_configuration(std::string(backend) + ":" + c.name)) << backend << ":" << c.name;
+        for (const StressConfig& s : stress_configs)
+            EXPECT_TRUE(names_known_configuration(std::string(backend) + ":" + s.name)) << backend << ":" << s.name;
+    }
+}
+
+TEST(MeasureConfigsTest, OnlySelectsExactlyWhatItNames) {
+    const struct {
+        const char* only;
+        const char* backend;
+        const char* path;
+        bool selected;
+    } cases[] = {
+        {"", "opengl", "atlas", true},
+        {"", "sdl_renderer", "stress", true},
+        {"opengl", "opengl", "reference", true},
+        {"opengl", "opengl", "stress_quads", true},
+        {"opengl", "sdl_renderer", "atlas", false},
+        {"opengl:atlas", "opengl", "atlas", true},
+        {"opengl:atlas", "opengl", "atlas_quads", false},
+        {"opengl:atlas_quads", "opengl", "atlas", false},
+        {"opengl:atlas", "sdl_renderer", "atlas", false},
+        {"opengl:stress", "opengl", "stress_quads", false},
+        {"sdl_renderer:stress_quads", "sdl_renderer", "stress_quads", true},
+        {"sdl_renderer", "opengl", "atlas", false},
+        {"sdl", "sdl_renderer", "atlas", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(selected(c.only, c.backend, c.path), c.selected)
+            << "--only '" << c.only << "' for " << c.backend << ":" << c.path;
+}
+
+}  // namespace
