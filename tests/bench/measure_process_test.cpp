@@ -37,8 +37,7 @@ TEST(MeasureProcessTest, ClockCountsFromTheProcessStartNotTheFirstCall) {
     ASSERT_EQ(got, static_cast<ssize_t>(sizeof readings));
 
     // The kernel records start times in clock ticks (10 ms at the usual 100 a second):
-    // allow one tick below, and
-    // a generous margin above for a loaded machine.
+    // allow one tick below, and a generous margin above for a loaded machine.
     EXPECT_GE(readings[0], 300.0 - 10.0) << "the 300 ms before the first call count";
     EXPECT_LT(readings[0], 300.0 + 5000.0) << "counted from this process's start, not the machine's";
     EXPECT_GE(readings[1] - readings[0], 100.0);
