@@ -1,13 +1,17 @@
-// The atlastool command line: pack, font and check.
+// The atlastool command line: pack, font, check and preview.
 //
 // run() takes the arguments after the program name and writes to `out` (results,
-// help) and `err` (errors). Exit status: 0 done (check: nothing found); 1 check found
-// something; 2 bad usage or input, or an output that could not be written, in which
-// case nothing was written.
+// help) and `err` (errors: one line). Exit status: 0 done (check, preview: nothing
+// found); 1 check or preview found something; 2 bad usage or input, or an output that
+// could not be written, in which case nothing was written.
+//
+// The commands live in command_*.cpp, each with one option table that both reads its
+// arguments and writes its help (options.h says the rules they share).
 #pragma once
 
 #include "tools/atlastool/font.h"
 #include "tools/atlastool/packer.h"
+#include "tools/atlastool/sheet.h"
 
 #include <iosfwd>
 #include <string>
@@ -17,14 +21,15 @@ namespace atlastool {
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// What `pack` and `font` are asked to do, read from the arguments after the command
-// word without opening any file: run() reads them so, then does the work. Both throw
-// ToolError for bad usage (an unknown option, a value out of range, nothing to do).
-// With `help` set the rest is unread.
+// What each command is asked to do, read from the arguments after the command word
+// without opening any file: run() reads them so, then does the work. The parsers throw
+// ToolError for bad usage (an unknown option, a value out of range, a lone "-", nothing
+// to do); its message starts with the command. With `help` set the rest is unread.
 struct PackRequest {
     std::string output;
     PackOptions options;
-    std::vector<std::string> inputs;  // PATH[:WxH][=NAME], for parse_sheet_input (sheet.h)
+    std::vector<std::string> inputs;  // PATH[:WxH][=NAME] as given
+    std::vector<SheetInput> sheets;   // the inputs read by parse_sheet_input (sheet.h)
     bool help = false;
 };
 PackRequest parse_pack_arguments(const std::vector<std::string>& args);
@@ -40,7 +45,22 @@ struct FontRequest {
 };
 FontRequest parse_font_arguments(const std::vector<std::string>& args);
 
-// The text of `atlastool --help`.
-const char* help_text();
+struct CheckRequest {
+    std::vector<std::string> descriptions;  // at least one
+    bool help = false;
+};
+CheckRequest parse_check_arguments(const std::vector<std::string>& args);
+
+struct PreviewRequest {
+    std::string output;  // the PNG to write; has a file name
+    int scale = 1;       // 1 to 64
+    std::string description;
+    bool help = false;
+};
+PreviewRequest parse_preview_arguments(const std::vector<std::string>& args);
+
+// The text of `atlastool --help`: usage, what each command does, the options of all
+// commands (from their tables), exit status and examples.
+std::string help_text();
 
 }  // namespace atlastool
