@@ -1,11 +1,16 @@
 // The atlastool command line end to end, in-process: packed atlases read back through
 // the library, byte-identical repeats, exit statuses, and bad input that must write
-// nothing.
+// nothing; every command reading its arguments by the same rules, and a help that
+// lists what the option tables accept.
 #include "tool_fixture.h"
 
 #include "atlimage/atl.h"
+#include "tools/atlastool/commands.h"
+#include "tools/atlastool/tool_error.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -320,6 +325,297 @@ TEST(AtlastoolCli, ExitStatusSaysWhatHappened) {
         }
     }
     EXPECT_NE(run_tool({"check", dir / "bad.atl"}).out.find("bad.atl:3: "), std::string::npos);
+}
+
+// Each command's request in one comparable form: what went to the operands, and every
+// other field printed.
+struct Reading {
+    bool help = false;
+    std::vector<std::string> operands;
+    std::string settings;
+    bool operator==(const Reading&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Reading& r) {
+    out << (r.help ? "help; " : "") << "operands:";
+    for (const auto& o : r.operands) out << " [" << o << "]";
+    return out << "; " << r.settings;
+}
+
+std::string pack_settings(const std::string& output, const atlastool::PackOptions& o) {
+    return "output " + output + ", padding " + std::to_string(o.padding) + ", extrude " + std::to_string(o.extrude) +
+           ", max " + std::to_string(o.max_size) + ", size " + std::to_string(static_cast<int>(o.size_mode)) + " " +
+           std::to_string(o.fixed_width) + "x" + std::to_string(o.fixed_height) + ", bleed " +
+           std::to_string(o.bleed);
+}
+
+Reading read_pack(const std::vector<std::string>& args) {
+    const auto r = atlastool::parse_pack_arguments(args);
+    return {r.help, r.inputs, pack_settings(r.output, r.options)};
+}
+
+Reading read_font(const std::vector<std::string>& args) {
+    const auto r = atlastool::parse_font_arguments(args);
+    const auto& f = r.font_options;
+    std::string codes;
+    for (const auto& c : f.codes) codes += std::to_string(c.first) + "-" + std::to_string(c.last) + ",";
+    return {r.help, r.help ? std::vector<std::string>{} : std::vector<std::string>{r.font},
+            pack_settings(r.output, r.options) + ", px " + std::to_string(f.pixel_size) + ", name " + f.group_name +
+                ", codes " + codes + " uniform " + std::to_string(f.uniform_cells)};
+}
+
+Reading read_check(const std::vector<std::string>& args) {
+    const auto r = atlastool::parse_check_arguments(args);
+    return {r.help, r.descriptions, ""};
+}
+
+Reading read_preview(const std::vector<std::string>& args) {
+    const auto r = atlastool::parse_preview_arguments(args);
+    return {r.help, r.help ? std::vector<std::string>{} : std::vector<std::string>{r.description},
+            "output " + r.output + ", scale " + std::to_string(r.scale)};
+}
+
+struct CommandUnderTest {
+    const atlastool::Command& command;
+    std::vector<std::string> required;  // options given in every case: those it needs, and font's --name
+    std::vector<std::string> operands;  // operands it accepts
+    Reading (*read)(const std::vector<std::string>& args);
+    // A value for each of its options that differs from the default.
+    std::map<std::string, std::string> samples;
+};
+
+const std::vector<CommandUnderTest>& commands_under_test() {
+    static const std::map<std::string, std::string> atlas_samples{
+        {"--output", "art/other"}, {"--padding", "3"}, {"--extrude", "2"}, {"--max-size", "512"}};
+    static const std::vector<CommandUnderTest> commands = [] {
+        auto font_samples = atlas_samples;
+        font_samples.insert({{"--size", "12"}, {"--chars", "65-90,0x400"}, {"--name", "glyphs"}});
+        auto pack_samples = atlas_samples;
+        pack_samples.insert({"--size", "64x32"});
+        return std::vector<CommandUnderTest>{
+            {atlastool::pack_command(), {"-o", "art/sprites"}, {"a.png", "b.png:8x8=b"}, read_pack, pack_samples},
+            {atlastool::font_command(), {"-o", "art/sans", "--size", "16", "--name", "sans"}, {"Sans.ttf"}, read_font,
+             font_samples},
+            {atlastool::check_command(), {}, {"a.atl", "b.atl"}, read_check, {}},
+            {atlastool::preview_command(), {"-o", "shown.png"}, {"a.atl"}, read_preview,
+             {{"--output", "other.png"}, {"--scale", "3"}}},
+        };
+    }();
+    return commands;
+}
+
+std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The message of the ToolError that reading `args` throws, or nothing.
+std::optional<std::string> refusal(const CommandUnderTest& c, const std::vector<std::string>& args) {
+    try {
+        c.read(args);
+    } catch (const atlastool::ToolError& error) {
+        return error.what();
+    }
+    return std::nullopt;
+}
+
+// A command line that every command must refuse, with what the one-line message holds
+// besides the command's name in front.
+struct Refused {
+    const char* label;
+    std::vector<std::string> extra;  // after the required options and operands
+    std::string says;
+};
+
+// pack once accepted "--" and font did not, and preview took a lone "-" for a file: the
+// same command lines now read the same way in every command.
+TEST(AtlastoolCli, EveryCommandReadsItsArgumentsByTheSameRules) {
+    for (const auto& c : commands_under_test()) {
+        const std::string name(c.command.help.name);
+        SCOPED_TRACE(name);
+        const std::vector<std::string> base = join(c.required, c.operands);
+        const Reading plain = c.read(base);
+        EXPECT_FALSE(plain.help);
+        EXPECT_EQ(plain.operands, c.operands);
+
+        // "--" ends the options: what follows is an operand even when it names an option.
+        Reading dashed = c.read(join(c.required, {"--", "-o"}));
+        EXPECT_EQ(dashed.operands, std::vector<std::string>{"-o"});
+        EXPECT_EQ(dashed.settings, plain.settings);
+        dashed = c.read(join(c.required, {"--", "--help"}));
+        EXPECT_FALSE(dashed.help) << "--help after -- is an operand";
+        EXPECT_EQ(dashed.operands, std::vector<std::string>{"--help"});
+        // Options and operands in any order.
+        EXPECT_EQ(c.read(join(c.operands, c.required)), plain);
+        // --help wins over the mistakes beside it.
+        EXPECT_TRUE(c.read({"--frobnicate", "-", "--help"}).help);
+        EXPECT_TRUE(c.read({"-h"}).help);
+
+        const Refused refused[] = {
+            {"lone -", {"-"}, "\"-\" would read standard input, which atlastool does not support"},
+            {"lone - after --", {"--", "-"}, "\"-\" would read standard input"},
+            {"unknown option", {"--frobnicate", "2"},
+             "unknown option --frobnicate (see atlastool " + name + " --help)"},
+            {"unknown option with a value", {"--frobnicate=2"}, "unknown option --frobnicate (see"},
+            {"unknown short option", {"-q"}, "unknown option -q"},
+            {"help with a value", {"--help=1"}, "option --help takes no value"},
+        };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.label);
+            const auto args = join(base, r.extra);
+            const auto message = refusal(c, args);
+            if (!message) {
+                ADD_FAILURE() << "accepted";
+                continue;
+            }
+            EXPECT_TRUE(message->starts_with(name + ": ")) << *message;
+            EXPECT_NE(message->find(r.says), std::string::npos) << *message;
+            // The same through run(): one line, status 2, nothing on the output.
+            const ToolRun run = run_tool(join({name}, args));
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, "atlastool: " + *message + "\n");
+            EXPECT_TRUE(run.out.empty()) << run.out;
+        }
+
+        // Every option of the table, as --name=VALUE and as --name VALUE, read the same and
+        // change the request; a flag changes it and refuses a value.
+        for (const atlastool::OptionInfo& option : c.command.help.options) {
+            const std::string option_name(option.name);
+            SCOPED_TRACE(option_name);
+            if (!option.takes_value()) {
+                EXPECT_NE(c.read(join(base, {option_name})), plain);
+                const auto message = refusal(c, join(base, {option_name + "=1"}));
+                EXPECT_EQ(message.value_or("accepted"), name + ": option " + option_name + " takes no value");
+                continue;
+            }
+            const auto sample = c.samples.find(option_name);
+            if (sample == c.samples.end()) {
+                ADD_FAILURE() << "no sample value for this option";
+                continue;
+            }
+            const std::string& value = sample->second;
+            const Reading spaced = c.read(join(base, {option_name, value}));
+            EXPECT_NE(spaced, plain);
+            EXPECT_EQ(c.read(join(base, {option_name + "=" + value})), spaced);
+            if (option.short_name != 0) {
+                const std::string short_name = std::string("-") + option.short_name;
+                EXPECT_EQ(c.read(join(base, {short_name, value})), spaced);
+                EXPECT_EQ(c.read(join(base, {short_name + "=" + value})), spaced);
+            }
+            const std::string missing = refusal(c, join(base, {option_name})).value_or("accepted");
+            EXPECT_TRUE(missing.starts_with(name + ": option " + option_name + " needs a value")) << missing;
+        }
+    }
+}
+
+// Usage mistakes that depend on the command: each a ToolError starting with the command,
+// and through run() one line and status 2.
+TEST(AtlastoolCli, BadUsageIsOneLineNamingTheCommand) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"pack", "a.png"}, "pack: -o OUT is required (see atlastool pack --help)"},
+        {{"pack", "-o", "out"}, "pack: no inputs given"},
+        {{"pack", "-o", "-", "a.png"}, "pack: option -o: \"-\" would write to standard output"},
+        {{"pack", "--output=", "a.png"}, "pack: option --output needs a file name"},
+        {{"pack", "-o", "art/", "a.png"}, "pack: -o art/: names a folder"},
+        {{"pack", "-o", "out", "--size", "square", "a.png"}, "pack: option --size needs pow2, tight or WxH"},
+        {{"pack", "-o", "out", "--size", "0x8", "a.png"}, "pack: option --size needs a whole number from 1"},
+        {{"pack", "-o", "out", "a.png:0x3"}, "a.png:0x3: cell size"},
+        {{"pack", "-oout", "a.png"}, "pack: unknown option -oout"},
+        {{"font", "-o", "out", "x.ttf"}, "font: --size PX is required"},
+        {{"font", "-o", "out", "--size", "8"}, "font: give exactly one font file"},
+        {{"font", "-o", "out", "--size", "8", "a.ttf", "b.ttf"}, "font: give exactly one font file"},
+        {{"font", "-o", "out", "--size", "8", "--chars", "1-5", "a.ttf"}, "font: option --chars: code 1"},
+        {{"font", "-o", "out", "--size", "8", "--name", "a, b", "a.ttf"}, "a.ttf: the group name \"a, b\""},
+        {{"check"}, "check: no description given"},
+        {{"check", "-o", "x", "a.atl"}, "check: unknown option -o"},
+        {{"preview", "a.atl"}, "preview: -o OUT.png is required"},
+        {{"preview", "-o", "p.png", "a.atl", "b.atl"}, "preview: give exactly one description"},
+        {{"preview", "-o", "p.png", "--scale", "65", "a.atl"},
+         "preview: option --scale needs a whole number from 1 to 64"},
+        {{"preview", "-o", "shots/", "a.atl"}, "preview: -o shots/: names a folder"},
+        {{"preview", "--output", "-", "a.atl"}, "preview: option --output: \"-\" would write to standard output"},
+        {{}, "no command given"},
+        {{"squash"}, "unknown command \"squash\""},
+    };
+    for (const auto& c : cases) {
+        std::string label;
+        for (const auto& a : c.args) label += a + " ";
+        SCOPED_TRACE(label);
+        const ToolRun run = run_tool(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.err.starts_with(std::string("atlastool: ") + c.says)) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// How many help rows start with `label` (followed by the help text or a line break).
+std::size_t rows_of(const std::string& text, const std::string& label) {
+    return count_of(text, label + " ") + count_of(text, label + "\n");
+}
+
+// "  -o, --output OUT", "  --size pow2": how a help row starts.
+std::vector<std::string> row_labels(const atlastool::OptionInfo& option) {
+    std::vector<std::string> labels;
+    for (const auto& form : option.forms) {
+        std::string label = "\n  ";
+        if (option.short_name != 0) label.append(1, '-').append(1, option.short_name).append(", ");
+        label.append(option.name);
+        if (!form.value.empty()) label.append(" ").append(form.value);
+        labels.push_back(label);
+    }
+    return labels;
+}
+
+// The help comes from the tables: every option a command reads is in the overall help
+// (rows shared by pack and font once) and in the command's own help, which leaves out
+// the options of the other commands.
+TEST(AtlastoolCli, HelpListsWhatTheTablesRead) {
+    const ToolRun overall = run_tool({"--help"});
+    ASSERT_EQ(overall.status, 0);
+    EXPECT_TRUE(overall.err.empty());
+    for (const auto& args : std::vector<std::vector<std::string>>{{"-h"}, {"help"}, {"help", "squash"}})
+        EXPECT_EQ(run_tool(args).out, overall.out);
+    for (const char* part : {"Usage:\n", "\nOptions of pack and font:\n", "\nOnly pack:\n", "\nOnly font:\n",
+                             "\nOptions of preview:\n", "\nExit status: ", "\nExamples:\n"})
+        EXPECT_EQ(count_of(overall.out, part), 1u) << part;
+
+    for (const auto& c : commands_under_test()) {
+        const std::string name(c.command.help.name);
+        SCOPED_TRACE(name);
+        EXPECT_NE(overall.out.find("\n  atlastool " + name + " "), std::string::npos);
+        const ToolRun own = run_tool({name, "--help"});
+        EXPECT_EQ(own.status, 0);
+        EXPECT_EQ(run_tool({"help", name}).out, own.out);
+        EXPECT_EQ(run_tool({name, "--padd", "--help"}).out, own.out) << "help beside a mistake";
+        EXPECT_NE(own.out.find("Usage:\n  atlastool " + name + " "), std::string::npos) << own.out;
+        EXPECT_NE(own.out.find("\n  -h, --help "), std::string::npos) << own.out;
+        for (const auto& option : c.command.help.options) {
+            for (const auto& label : row_labels(option)) {
+                EXPECT_EQ(rows_of(overall.out, label), 1u) << label;
+                EXPECT_EQ(rows_of(own.out, label), 1u) << label;
+            }
+        }
+        for (const auto& other : commands_under_test()) {
+            for (const auto& option : other.command.help.options) {
+                const bool shared = std::any_of(c.command.help.options.begin(), c.command.help.options.end(),
+                                                [&](const auto& mine) { return mine.name == option.name; });
+                if (!shared) {
+                    EXPECT_EQ(rows_of(own.out, row_labels(option).front()), 0u) << option.name;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
