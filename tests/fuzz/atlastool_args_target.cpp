@@ -1,12 +1,16 @@
-// Fuzz body for atlastool's command-line reading: the arguments of `pack` and `font`
-// (options and their values), pack's PATH[:WxH][=NAME] inputs, font's --chars ranges
-// and the group-name rule, all in-process and without opening a file.
+// Fuzz body for atlastool's command-line reading: the arguments of `pack`, `font`,
+// `check` and `preview` (options and their values, through the commands' option
+// tables), pack's PATH[:WxH][=NAME] inputs, font's --chars ranges and the group-name
+// rule, all in-process and without opening a file.
 //
-// Besides "no crash, no sanitizer report", it checks what cli.h and sheet.h promise:
+// Besides "no crash, no sanitizer report", it checks what cli.h, options.h and sheet.h
+// promise:
 //   - bad usage is a ToolError whose message is one line (unless an argument itself
-//     holds a line break, which the message quotes) and never empty;
-//   - accepted options lie in their documented ranges, and pack and font always have
-//     an output and something to work on;
+//     holds a line break, which the message quotes) and never empty, and that starts
+//     with the command ("pack: ...") or with the argument at fault ("a.png:0x3: ...");
+//   - accepted options lie in their documented ranges, every command always has
+//     something to work on and pack, font and preview an output, and neither an
+//     operand nor an output is a lone "-";
 //   - an accepted input argument, written back as PATH[:WxH][=NAME], reads the same;
 //   - accepted --chars ranges lie within 32..0xFFFF and run forwards, and written
 //     back as "A-B,C" they read the same;
@@ -18,6 +22,7 @@
 #include "atlimage/text_convert.h"
 #include "tools/atlastool/cli.h"
 #include "tools/atlastool/font.h"
+#include "tools/atlastool/output.h"
 #include "tools/atlastool/sheet.h"
 #include "tools/atlastool/tool_error.h"
 
@@ -54,6 +59,26 @@ void check_error(const atlastool::ToolError& error, const std::vector<std::strin
     fuzz_check(!message.empty(), "an error says what is wrong");
     if (!holds_line_break(args))
         fuzz_check(message.find_first_of("\r\n") == std::string_view::npos, "an error is one line");
+}
+
+// A usage error of `command` names the command or the argument at fault in front.
+void check_usage_error(const atlastool::ToolError& error, std::string_view command,
+                       const std::vector<std::string>& args) {
+    check_error(error, args);
+    const std::string_view message = error.what();
+    bool named = message.starts_with(std::string(command) + ": ");
+    for (std::size_t i = 0; i < args.size() && !named; ++i) named = message.starts_with(args[i] + ": ");
+    fuzz_check(named, "a usage error starts with the command or the argument at fault");
+}
+
+void check_operands(const std::vector<std::string>& operands) {
+    fuzz_check(!operands.empty(), "a command has something to work on");
+    for (const std::string& operand : operands) fuzz_check(operand != "-", "a lone \"-\" is never an operand");
+}
+
+void check_output(const std::string& output) {
+    fuzz_check(!output.empty(), "an output is given");
+    fuzz_check(output != "-", "a lone \"-\" is never an output");
 }
 
 void check_options(const atlastool::PackOptions& options) {
@@ -103,11 +128,12 @@ void run_pack(const std::vector<std::string>& args) {
     try {
         const auto request = atlastool::parse_pack_arguments(args);
         if (request.help) return;
-        fuzz_check(!request.output.empty(), "pack has an output");
-        fuzz_check(!request.inputs.empty(), "pack has inputs");
+        check_output(request.output);
+        check_operands(request.inputs);
+        fuzz_check(request.sheets.size() == request.inputs.size(), "every input is read");
         check_options(request.options);
     } catch (const atlastool::ToolError& error) {
-        check_error(error, args);
+        check_usage_error(error, "pack", args);
     }
 }
 
@@ -115,7 +141,8 @@ void run_font(const std::vector<std::string>& args) {
     try {
         const auto request = atlastool::parse_font_arguments(args);
         if (request.help) return;
-        fuzz_check(!request.output.empty(), "font has an output");
+        check_output(request.output);
+        check_operands({request.font});
         fuzz_check(!request.font.empty(), "font has a font file");
         const auto& font = request.font_options;
         fuzz_check(font.pixel_size >= 1 && font.pixel_size <= 1024, "--size within 1..1024");
@@ -123,7 +150,30 @@ void run_font(const std::vector<std::string>& args) {
         check_code_ranges(font.codes);
         check_options(request.options);
     } catch (const atlastool::ToolError& error) {
-        check_error(error, args);
+        check_usage_error(error, "font", args);
+    }
+}
+
+void run_check(const std::vector<std::string>& args) {
+    try {
+        const auto request = atlastool::parse_check_arguments(args);
+        if (request.help) return;
+        check_operands(request.descriptions);
+    } catch (const atlastool::ToolError& error) {
+        check_usage_error(error, "check", args);
+    }
+}
+
+void run_preview(const std::vector<std::string>& args) {
+    try {
+        const auto request = atlastool::parse_preview_arguments(args);
+        if (request.help) return;
+        check_output(request.output);
+        fuzz_check(!atlastool::file_name_of(request.output).empty(), "preview's output names a file");
+        check_operands({request.description});
+        fuzz_check(request.scale >= 1 && request.scale <= 64, "--scale within 1..64");
+    } catch (const atlastool::ToolError& error) {
+        check_usage_error(error, "preview", args);
     }
 }
 
@@ -176,6 +226,8 @@ void run_atlastool_args_input(const std::uint8_t* data, std::size_t size) {
         case 1: run_font(args); break;
         case 2: run_sheet_inputs(args); break;
         case 3: run_names(args); break;
+        case 5: run_check(args); break;
+        case 6: run_preview(args); break;
         default: run_code_ranges(args); break;
     }
 }
