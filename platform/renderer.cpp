@@ -13,16 +13,6 @@
 namespace gfx {
 namespace {
 
-// The measured polygon rule (see polygon_pays). On llvmpipe, the only rasteriser this
-// was measured on, the benchmark scene with every sprite that has a polygon drawn as
-// one (about 2.3 times the triangles, 0.8 of the rectangles' area) took 1.21 times the
-// trimmed rectangles' frame time on OpenGL and 1.10 on the SDL renderer: blocks along
-// a fan's inner edges are shaded once per triangle, which costs more than the corners
-// save at every size measured. So no polygon pays here and the rule never picks one;
-// Geometry::polygons still draws them, for rasterisers where area is what counts.
-constexpr float polygon_rule_max_share = 0.0f;  // a polygon no larger than this share...
-constexpr float polygon_rule_min_area = 1e30f;  // ...over a rectangle at least this large
-
 // Generations are unique across renderers, so an image never mistakes one renderer's
 // texture for another's.
 std::uint64_t next_generation() {
@@ -31,10 +21,6 @@ std::uint64_t next_generation() {
 }
 
 }  // namespace
-
-bool polygon_pays(float polygon_share, float screen_area) {
-    return polygon_share <= polygon_rule_max_share && screen_area >= polygon_rule_min_area;
-}
 
 // ---- target ----------------------------------------------------------------------------------
 

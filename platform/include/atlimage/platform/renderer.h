@@ -59,9 +59,24 @@ class TImageFrame;
 // What an image draw sends to the back-end (see TIGHT GEOMETRY above).
 enum class Geometry { full_quads, trimmed, polygons, measured };
 
+namespace detail {
+// The measured polygon rule (see polygon_pays). On llvmpipe, the only rasteriser this
+// was measured on, the benchmark scene with every sprite that has a polygon drawn as
+// one (about 2.3 times the triangles, 0.8 of the rectangles' area) took 1.21 times the
+// trimmed rectangles' frame time on OpenGL and 1.10 on the SDL renderer: blocks along
+// a fan's inner edges are shaded once per triangle, which costs more than the corners
+// save at every size measured. So no polygon pays here and the rule never picks one;
+// Geometry::polygons still draws them, for rasterisers where area is what counts.
+constexpr float polygon_rule_max_share = 0.0f;  // a polygon no larger than this share...
+constexpr float polygon_rule_min_area = 1e30f;  // ...over a rectangle at least this large
+}  // namespace detail
+
 // The measured rule: whether a polygon of `polygon_share` of its trimmed rectangle's
-// area, over a rectangle of `screen_area` pixels, beats the rectangle.
-bool polygon_pays(float polygon_share, float screen_area);
+// area, over a rectangle of `screen_area` pixels, beats the rectangle. Inline: it is
+// asked on every tight draw.
+inline bool polygon_pays(float polygon_share, float screen_area) {
+    return polygon_share <= detail::polygon_rule_max_share && screen_area >= detail::polygon_rule_min_area;
+}
 
 // The twelve items of the drawing state, with their defaults.
 struct DrawState {
