@@ -28,9 +28,10 @@ void run_atl_input(const std::uint8_t* data, std::size_t size);
 // A PNG decoded by gfx::decode_png; the whole input is the file.
 void run_png_input(const std::uint8_t* data, std::size_t size);
 
-// atlastool's argument reading. Byte 0 chooses what reads the rest (bits 0-2: pack's
-// arguments, font's arguments, pack inputs PATH[:WxH][=NAME], group names, and from 4
-// on --chars ranges); the rest is the arguments, separated by NUL bytes.
+// atlastool's argument reading. Byte 0 bits 0-2 choose what reads the rest: 0 pack's
+// arguments, 1 font's, 2 pack inputs PATH[:WxH][=NAME], 3 group names, 5 check's
+// arguments, 6 preview's, 4 and 7 --chars ranges; the rest is the arguments, separated
+// by NUL bytes.
 void run_atlastool_args_input(const std::uint8_t* data, std::size_t size);
 
 // `atlastool check` on a description. Byte 0 bits 0-1 choose the companion image
