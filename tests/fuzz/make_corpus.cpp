@@ -147,6 +147,8 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> atlastool_args_se
                                                        "--uniform-cells", "Sans.ttf"}));
     seeds.emplace_back("chars.bin", args_seed(4, {"32-126", "160-255,0x400-0x45F", "0x20", "65535", "65536", "31",
                                                   "50-40", "1,,2", "0x", "-5", "32-", "0XFFFF-0xffff"}));
+    seeds.emplace_back("check.bin", args_seed(5, {"a.atl", "--", "-x.atl", "-"}));
+    seeds.emplace_back("preview.bin", args_seed(6, {"-o", "p.png", "--scale=2", "--scale", "0", "a.atl"}));
     return seeds;
 }
 
