@@ -18,15 +18,17 @@
 //       frame_slot_allowance + frame_slots_per_byte * S slots of memory (capacity, not
 //       length, so the bound is on what is held). A row whose frame would take them past
 //       that is left out of its group; its entry is still read.
-//   The fixed allowance is sixteen full 16-bit code ranges: up to sixteen groups whose
-//   frame numbers stay below 65536 load exactly however sparse their rows (a glyph font
-//   that reaches U+FF01 has a frame list of 65218 slots from one row). Beyond that the
-//   lists grow with the description's size, so that many groups each naming a far frame
-//   cannot add up to S * S slots. Lists grow by doubling while the budget allows and to
-//   their exact length once it does not, so a list read in ascending frame order stays
-//   amortised linear and a budget that fits the exact lengths is never refused.
+//   The frame lists are built by detail::FrameListBuilder (frame_list_builder.h), the
+//   same code read_description uses, so both make the same lists.
+//
+// Rows are read by format::DescriptionReader and format::read_row (atl_format.h), the
+// one reader of the format; each row becomes an EntryRecord, the entry as the arrays
+// hold it, stored at its index.
 #include "atlimage/atl.h"
 
+#include "frame_list_builder.h"
+
+#include "atlimage/atl_format.h"
 #include "atlimage/atl_shapes.h"
 #include "atlimage/text_convert.h"
 #include "atlimage/platform/graphics.h"
@@ -38,84 +40,46 @@
 namespace atlas {
 namespace {
 
-constexpr std::string_view header_prefix = "#frames: ";
-constexpr std::string_view column_separator = ", ";
 constexpr std::int64_t min_entry_capacity = 65536;
 
-struct Row {
-    float x, y, w, h;
-    std::int32_t charW;
-    std::string_view parent;  // into the line it was cut from
-    std::int32_t frame;
+// One entry as the per-entry arrays hold it.
+struct EntryRecord {
+    float u0, v0, u1, v1;
+    std::int32_t width, height, char_width;
 };
 
-Row cut_row(std::string_view line) {
-    Row row{};
-    detail::cut_field(line, column_separator);  // the entry's own name plays no part
-    row.x = detail::text_to_float(detail::cut_field(line, column_separator));
-    row.y = detail::text_to_float(detail::cut_field(line, column_separator));
-    row.w = detail::text_to_float(detail::cut_field(line, column_separator));
-    row.h = detail::text_to_float(detail::cut_field(line, column_separator));
-    row.charW = detail::text_to_int(detail::cut_field(line, column_separator));
-    row.parent = detail::cut_field(line, column_separator);
-    row.frame = detail::text_to_int(detail::cut_field(line, column_separator));
-    return row;
+// The entry of `row` in a texture of the given size. The sums x + w and y + h are formed
+// in double, not narrowed before the division.
+EntryRecord entry_record(const format::Row& row, double texture_width, double texture_height) {
+    return {detail::narrow_to_float(static_cast<double>(row.x) / texture_width),
+            detail::narrow_to_float(static_cast<double>(row.y) / texture_height),
+            detail::narrow_to_float((static_cast<double>(row.x) + row.w) / texture_width),
+            detail::narrow_to_float((static_cast<double>(row.y) + row.h) / texture_height),
+            detail::trunc_to_int(row.w),
+            detail::trunc_to_int(row.h),
+            row.charW};
 }
 
-// Puts entries into their groups' frame lists, within a budget of slots for all lists.
-class GroupInserter {
-public:
-    using Groups = decltype(TAtl::groups);
+// Sizes the seven arrays for `entries` entries, all zero.
+void allocate_entries(TAtl& atl, std::size_t entries) {
+    atl.u0.assign(entries, 0.0f);
+    atl.v0.assign(entries, 0.0f);
+    atl.u1.assign(entries, 0.0f);
+    atl.v1.assign(entries, 0.0f);
+    atl.widths.assign(entries, 0);
+    atl.heights.assign(entries, 0);
+    atl.charWidths.assign(entries, 0);
+}
 
-    GroupInserter(Groups& groups, std::int64_t slot_budget) : groups_(groups), budget_(slot_budget) {}
-
-    void insert(std::string_view parent, std::int32_t frame, std::int32_t entry) {
-        if (frame < 0) return;  // no slot to put it in: the row stays out of every group
-        const auto needed = static_cast<std::size_t>(frame) + 1;
-        auto found = find(parent);
-        if (found == groups_.end()) {
-            if (static_cast<std::int64_t>(needed) > budget_) return;
-            budget_ -= static_cast<std::int64_t>(needed);
-            found = last_ = groups_.emplace(std::string(parent), std::make_shared<FrameList>(needed, 0)).first;
-        } else if (!grow(*found->second, needed)) {
-            return;
-        }
-        (*found->second)[static_cast<std::size_t>(frame)] = entry;
-    }
-
-private:
-    // Lengthens `list` to at least `needed` slots, charging new capacity to the budget.
-    // Nobody else holds the list while the atlas loads, so lengthening it in place is the
-    // same as replacing it by a longer copy.
-    bool grow(FrameList& list, std::size_t needed) {
-        if (needed <= list.size()) return true;
-        if (needed > list.capacity()) {
-            const auto held = static_cast<std::int64_t>(list.capacity());
-            auto wanted = std::max<std::int64_t>(static_cast<std::int64_t>(needed), 2 * held);
-            if (wanted - held > budget_) wanted = static_cast<std::int64_t>(needed);
-            if (wanted - held > budget_) return false;
-            list.reserve(static_cast<std::size_t>(wanted));
-            budget_ -= static_cast<std::int64_t>(list.capacity()) - held;
-        }
-        list.resize(needed, 0);
-        return true;
-    }
-
-    // The rows of a group usually stand together, so the last group is tried first; the
-    // key buffer is reused, so a lookup allocates nothing once it has grown.
-    Groups::iterator find(std::string_view parent) {
-        if (last_ != groups_.end() && last_->first == parent) return last_;
-        key_.assign(parent);
-        const auto found = groups_.find(key_);
-        if (found != groups_.end()) last_ = found;
-        return found;
-    }
-
-    Groups& groups_;
-    std::int64_t budget_;
-    std::string key_;
-    Groups::iterator last_ = groups_.end();
-};
+void store_entry(TAtl& atl, std::size_t i, const EntryRecord& entry) {
+    atl.u0[i] = entry.u0;
+    atl.v0[i] = entry.v0;
+    atl.u1[i] = entry.u1;
+    atl.v1[i] = entry.v1;
+    atl.widths[i] = entry.width;
+    atl.heights[i] = entry.height;
+    atl.charWidths[i] = entry.char_width;
+}
 
 const std::shared_ptr<const FrameList>& empty_frame_list() {
     static const auto empty = std::make_shared<const FrameList>();
@@ -131,27 +95,11 @@ std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, std
     auto atl = std::make_shared<TAtl>();
 
     // First pass: the entry count, from the first header only. No header leaves -1.
-    std::string line;
-    std::int32_t count = -1;
-    while (!stream->eof()) {
-        stream->read_line(line);
-        if (line.starts_with(header_prefix)) {
-            std::string_view rest = line;
-            detail::cut_field(rest, header_prefix);
-            count = detail::text_to_int(rest);
-            break;
-        }
-    }
-
+    format::DescriptionReader reader(*stream);
+    const std::int32_t count = reader.read_header_count();
     const std::int64_t entry_capacity = std::max<std::int64_t>(stream->size() + 1, min_entry_capacity);
     const auto entries = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, entry_capacity));
-    atl->u0.assign(entries, 0.0f);
-    atl->v0.assign(entries, 0.0f);
-    atl->u1.assign(entries, 0.0f);
-    atl->v1.assign(entries, 0.0f);
-    atl->widths.assign(entries, 0);
-    atl->heights.assign(entries, 0);
-    atl->charWidths.assign(entries, 0);
+    allocate_entries(*atl, entries);
 
     atl->image = given ? std::move(given) : gfx::load_image(detail::companion_image_path(url), flags, &error);
     if (!atl->image) return nullptr;
@@ -159,26 +107,16 @@ std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, std
     const double texture_height = TAtl::NextPow2(atl->image->height());
 
     // Second pass: the rows. Rows beyond the entry count have no slot and are left out.
-    stream->seek(0);
-    GroupInserter groups(atl->groups, frame_slot_allowance + frame_slots_per_byte * stream->size());
+    detail::FrameListBuilder groups(atl->groups, detail::frame_slot_budget(stream->size()));
+    format::Row row;
     std::size_t i = 0;
-    while (!stream->eof() && i < entries) {
-        stream->read_line(line);
-        if (line.starts_with('#')) continue;
-        const Row row = cut_row(line);
-        // The sums are formed in double, not narrowed before the division.
-        atl->u0[i] = detail::narrow_to_float(static_cast<double>(row.x) / texture_width);
-        atl->v0[i] = detail::narrow_to_float(static_cast<double>(row.y) / texture_height);
-        atl->u1[i] = detail::narrow_to_float((static_cast<double>(row.x) + row.w) / texture_width);
-        atl->v1[i] = detail::narrow_to_float((static_cast<double>(row.y) + row.h) / texture_height);
-        atl->widths[i] = detail::trunc_to_int(row.w);
-        atl->heights[i] = detail::trunc_to_int(row.h);
-        atl->charWidths[i] = row.charW;
-        groups.insert(row.parent, row.frame, static_cast<std::int32_t>(i));
+    while (i < entries && reader.next_row(row)) {
+        store_entry(*atl, i, entry_record(row, texture_width, texture_height));
+        groups.insert(row.group, row.frame, static_cast<std::int32_t>(i));
         ++i;
     }
     stream->close();
-    atl->shapes = EntryShapes(*atl, i);
+    atl->shapes = entry_shapes(*atl, i);
     return atl;
 }
 
@@ -217,9 +155,8 @@ float TAtl::NextPow2(std::int32_t n) { return static_cast<float>(gfx::next_pow2(
 void TAtl::ReleaseImage() { image.reset(); }
 
 TAtl::Rect TAtl::EntryRect(std::int32_t entry) const {
-    if (!image || entry < 0) return {};
+    if (!image || !HasEntry(entry)) return {};
     const auto e = static_cast<std::size_t>(entry);
-    if (e >= u0.size() || e >= v0.size() || e >= u1.size() || e >= v1.size()) return {};
     // The coordinates were divided by powers of two, so multiplying gives the row's
     // numbers back exactly.
     const float texture_width = NextPow2(image->picture().width);
@@ -243,11 +180,8 @@ std::shared_ptr<const FrameList> TAtl::FramesOf(const std::string& name) const {
 }
 
 void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float handleY) {
-    if (!image || entry < 0) return;
+    if (!image || !HasEntry(entry)) return;
     const auto e = static_cast<std::size_t>(entry);
-    if (e >= u0.size() || e >= v0.size() || e >= u1.size() || e >= v1.size() || e >= widths.size() ||
-        e >= heights.size())
-        return;
 
     image->set_handle(handleX, handleY);
     gfx::TImageFrame* frame = image->frame(0);

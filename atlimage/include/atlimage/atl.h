@@ -6,8 +6,12 @@
 // entry, its texture rectangle, its whole-pixel size and its advance as a glyph, and
 // maps each group name to its frame list. Every entry is drawn from frame 0 of the one
 // atlas image, so a scene made of many entries never changes texture.
+//
+// The description is read by the format's own reader (atl_format.h). Entry names are
+// not kept here; atlas::read_description gives them, without loading any image.
 #pragma once
 
+#include "atlimage/atl_format.h"
 #include "atlimage/platform/image.h"
 
 #include <cstdint>
@@ -18,19 +22,9 @@
 
 namespace atlas {
 
-// A group's frame list: slot f holds the entry index of frame f. The atlas's map owns
-// it; FramesOf hands out that very array, and holders only read it.
-using FrameList = std::vector<std::int32_t>;
-
-// The memory bound of TAtl::Load on the frame lists: for a description of S bytes the
-// frame lists of all groups together hold at most
-//     frame_slot_allowance + frame_slots_per_byte * S
-// slots of 4 bytes (4 MiB + 64 * S bytes). The allowance is sixteen full 16-bit code
-// ranges, so up to sixteen groups whose frame numbers stay below 65536 load exactly
-// however sparse their rows. A row whose frame would take the lists past the bound is
-// left out of its group (its entry is still read).
-inline constexpr std::int64_t frame_slot_allowance = 16 * 65536;
-inline constexpr std::int64_t frame_slots_per_byte = 16;
+// FrameList, frame_slot_allowance and frame_slots_per_byte (the memory bound on the
+// frame lists) come with the description format, atl_format.h. The atlas's map owns
+// each list; FramesOf hands out that very array, and holders only read it.
 
 class TAtl {
 public:
@@ -67,10 +61,10 @@ public:
     // description that breaks the format's rules still loads and never makes the reader
     // write outside its arrays: no header gives no entries; rows beyond the count are
     // left out; a row with a negative frame number is left out of its group; frame
-    // numbers beyond the frame-list bound above are left out of their groups too.
+    // numbers beyond the frame-list bound (atl_format.h) are left out of their groups too.
     // Memory held by the loaded atlas for a description of S bytes, the companion image
     // aside: per-entry arrays of 28 * max(S + 1, 65536) bytes, frame lists within the
-    // bound above, and per group one map node (about 150 bytes and its name), for
+    // bound of atl_format.h, and per group one map node (about 150 bytes and its name), for
     // groups that each take a row of at least 14 bytes: all told below 100 * S bytes
     // plus a fixed 6 MiB.
     // On failure `error`, when given, says which file failed and why: the description
@@ -89,6 +83,20 @@ public:
     // The smallest power of two not below n; 1 for n <= 1. For n above 2^30 the answer
     // is 2^31, which a float holds exactly.
     static float NextPow2(std::int32_t n);
+
+    // True when `entry` indexes all seven per-entry arrays above: an entry that
+    // DrawEntry and EntryRect can read. The one bounds check of an entry index; every
+    // loaded atlas has arrays of one length, and this keeps reading safe even when a
+    // caller has changed them.
+    bool HasEntry(std::int32_t entry) const {
+        return HasEntrySize(entry) && fits(entry, u0) && fits(entry, v0) && fits(entry, u1) && fits(entry, v1);
+    }
+    // True when `entry` indexes widths, heights and charWidths: what placing and
+    // measuring glyphs (TAtlImage, glyph_layout.h) reads before handing the entry to
+    // DrawEntry. A subclass that overrides DrawEntry may keep only these three.
+    bool HasEntrySize(std::int32_t entry) const {
+        return fits(entry, widths) && fits(entry, heights) && fits(entry, charWidths);
+    }
 
     // Lets go of the atlas image; tables and groups stay readable.
     virtual void ReleaseImage();
@@ -125,6 +133,12 @@ public:
     // it, removing the separator too; without a separator, returns all of `line` and
     // leaves it empty.
     static std::string CutField(std::string& line, const std::string& separator);
+
+private:
+    template <class Array>
+    static bool fits(std::int32_t entry, const Array& array) {
+        return entry >= 0 && static_cast<std::size_t>(entry) < array.size();
+    }
 };
 
 }  // namespace atlas

@@ -21,8 +21,13 @@ namespace atlas {
 
 class TAtl;
 
-// Shapes of entries 0 to `entries` - 1 (at most the length of the atlas's arrays) of
-// `atl`, whose image must be loaded; empty when it is not.
-std::vector<gfx::FrameShape> EntryShapes(const TAtl& atl, std::size_t entries);
+// Shapes of entries 0 to `entries` - 1 of `atl` (at most those TAtl::HasEntry accepts),
+// whose image must be loaded; empty when it is not.
+std::vector<gfx::FrameShape> entry_shapes(const TAtl& atl, std::size_t entries);
+
+// The former name of entry_shapes, kept until its last caller has moved.
+inline std::vector<gfx::FrameShape> EntryShapes(const TAtl& atl, std::size_t entries) {
+    return entry_shapes(atl, entries);
+}
 
 }  // namespace atlas

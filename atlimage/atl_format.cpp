@@ -1,0 +1,212 @@
+// The description format: cutting rows, writing them, and walking a stream's lines.
+//
+// read_row is on the hot path of TAtl::Load (once per row of a description that may
+// hold hundreds of thousands): it cuts the columns on views of the line and converts
+// them in place, with no allocation and one search for the separator per column.
+#include "atlimage/atl_format.h"
+
+#include "frame_list_builder.h"
+
+#include "atlimage/text_convert.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <new>
+
+namespace atlas {
+namespace format {
+namespace {
+
+void append_real(float value, std::string& out) {
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    if (std::isinf(value)) {
+        // Beyond the float range: text_to_float narrows it to the same infinity.
+        out += value < 0 ? "-1e39" : "1e39";
+        return;
+    }
+    // The shortest fixed-point text that reads back as `value` (the longest, a
+    // subnormal, is about 50 characters): whole numbers come out without a fraction, as
+    // integers would. text_to_float rounds to double and then to float; should that
+    // ever miss the value the shortest text stands for (no such float was found in a
+    // search of one float in thirteen), nine significant digits are written instead,
+    // which always read back.
+    char text[96];
+    auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    const std::string_view written(text, static_cast<std::size_t>(end - text));
+    if (detail::text_to_float(written) != value || std::signbit(detail::text_to_float(written)) != std::signbit(value))
+        end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9).ptr;
+    out.append(text, end);
+}
+
+void append_int(std::int32_t value, std::string& out) {
+    char text[16];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+void append_line_end(std::string& out) { out += line_end; }
+
+}  // namespace
+
+std::string_view header_count_text(std::string_view header_line) {
+    return header_line.substr(std::min(header_prefix.size(), header_line.size()));
+}
+
+std::int32_t header_count(std::string_view header_line) { return detail::text_to_int(header_count_text(header_line)); }
+
+void read_row(std::string_view line, Row& row) {
+    std::string_view rest = line;
+    int c = 0;
+    row.has_extra = false;
+    row.extra = {};
+    for (;;) {
+        const auto at = rest.find(separator);
+        if (at == std::string_view::npos) {
+            row.column_text[static_cast<std::size_t>(c++)] = rest;
+            break;
+        }
+        row.column_text[static_cast<std::size_t>(c++)] = rest.substr(0, at);
+        rest.remove_prefix(at + separator.size());
+        if (c == column_count) {
+            row.has_extra = true;
+            row.extra = rest;
+            break;
+        }
+    }
+    row.columns = c;
+    for (; c < column_count; ++c) row.column_text[static_cast<std::size_t>(c)] = {};
+    row.name = row.text(Column::name);
+    row.x = detail::text_to_float(row.text(Column::x));
+    row.y = detail::text_to_float(row.text(Column::y));
+    row.w = detail::text_to_float(row.text(Column::w));
+    row.h = detail::text_to_float(row.text(Column::h));
+    row.charW = detail::text_to_int(row.text(Column::char_width));
+    row.group = row.text(Column::group);
+    row.frame = detail::text_to_int(row.text(Column::frame));
+}
+
+Row read_row(std::string_view line) {
+    Row row;
+    read_row(line, row);
+    return row;
+}
+
+void write_row(const Row& row, std::string& out) {
+    out += row.name;
+    for (const float value : {row.x, row.y, row.w, row.h}) {
+        out += separator;
+        append_real(value, out);
+    }
+    out += separator;
+    append_int(row.charW, out);
+    out += separator;
+    out += row.group;
+    out += separator;
+    append_int(row.frame, out);
+    append_line_end(out);
+}
+
+std::string_view text_field_problem(Column column, std::string_view text) {
+    if (text.find(separator) != std::string_view::npos) return "contains \", \", the column separator";
+    if (text.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos)
+        return "contains a line feed, carriage return or NUL";
+    if (column == Column::name && text.starts_with(comment_mark)) return "starts with \"#\", which makes the row a comment";
+    return {};
+}
+
+void write_header(std::int32_t count, std::string& out) {
+    out += header_prefix;
+    append_int(count, out);
+    append_line_end(out);
+}
+
+void write_comment(std::string_view text, std::string& out) {
+    out += comment_mark;
+    for (const char c : text) out += c == '\n' || c == '\r' || c == '\0' ? ' ' : c;
+    append_line_end(out);
+}
+
+void write_column_names(std::string& out) {
+    out += comment_mark;
+    for (std::size_t c = 0; c < column_names.size(); ++c) {
+        if (c > 0) out += separator;
+        out += column_names[c];
+    }
+    append_line_end(out);
+}
+
+std::int32_t DescriptionReader::read_header_count() {
+    rewind();
+    std::int32_t count = -1;
+    Line line;
+    while (next_line(line)) {
+        if (line.kind == LineKind::header) {
+            count = header_count(line.text);
+            break;
+        }
+    }
+    rewind();
+    return count;
+}
+
+bool DescriptionReader::next_line(Line& line) {
+    if (stream_.eof()) return false;
+    stream_.read_line(buffer_);
+    line.number = ++number_;
+    line.kind = classify_line(buffer_);
+    line.text = buffer_;
+    return true;
+}
+
+bool DescriptionReader::next_row(Row& row) {
+    while (!stream_.eof()) {
+        stream_.read_line(buffer_);
+        ++number_;
+        if (classify_line(buffer_) != LineKind::row) continue;
+        read_row(buffer_, row);
+        return true;
+    }
+    return false;
+}
+
+void DescriptionReader::rewind() {
+    stream_.seek(0);
+    number_ = 0;
+}
+
+}  // namespace format
+
+Description read_description(gfx::Stream& stream) {
+    Description description;
+    format::DescriptionReader reader(stream);
+    description.header_count = reader.read_header_count();
+    const auto limit = static_cast<std::size_t>(std::max<std::int32_t>(description.header_count, 0));
+    detail::FrameListBuilder builder(description.groups, detail::frame_slot_budget(stream.size()));
+    format::Row row;
+    while (description.entries.size() < limit && reader.next_row(row)) {
+        const auto entry = static_cast<std::int32_t>(description.entries.size());
+        description.entries.push_back(
+            {std::string(row.name), row.x, row.y, row.w, row.h, row.charW, std::string(row.group), row.frame});
+        builder.insert(row.group, row.frame, entry);
+    }
+    return description;
+}
+
+std::optional<Description> read_description(const std::string& url, gfx::Error* error) {
+    const auto stream = gfx::open_stream(url, error);
+    if (!stream) return std::nullopt;
+    try {
+        Description description = read_description(*stream);
+        gfx::succeed(error);
+        return description;
+    } catch (const std::bad_alloc&) {
+        gfx::fail(error, gfx::ErrorCode::out_of_memory, url);
+        return std::nullopt;
+    }
+}
+
+}  // namespace atlas

@@ -1,0 +1,204 @@
+// The atlas description format: the one place that knows how a description is laid
+// out, read and written. TAtl::Load, the description checks (atl_check.h), the
+// data-only reader below and atlastool's writer all go through it, so a new column or
+// marker is added here once.
+//
+// THE FORMAT
+//   A description is text read by the line rules of gfx::Stream (stream.h): a line ends
+//   at a line feed, a NUL or the end of the stream, and carriage returns are dropped
+//   wherever they stand. Each line is one of three kinds (classify_line):
+//     - a header, "#frames: N": the first one gives the entry count N, later ones are
+//       comments to every reader;
+//     - a comment: any other line that starts with "#";
+//     - a data row: every other line, the empty line included. Its columns are
+//       separated by ", ": name, x, y, w, h, charW, parent (the group), frame. x, y, w
+//       and h are reals, charW and frame integers, converted by text_convert.h (the
+//       leading number counts, the rest of the column is ignored, no number reads as 0).
+//       Missing columns read as 0 and the empty group name; the text after the eighth
+//       separator is not part of the eight columns and is ignored by every reader of
+//       them (it is kept in Row::extra, where fields after the eighth column go).
+//   Row i (counting data rows only, from 0) is entry i; rows beyond the count N are
+//   left out, and without a header there are no entries. A row with frame f >= 0 puts
+//   its entry into slot f of its group's frame list.
+//   Writers end lines in CR LF.
+//
+// WHAT IT COSTS
+//   read_row and classify_line allocate nothing: a row's text fields are views into the
+//   line. DescriptionReader reuses one line buffer. read_description allocates per entry
+//   (it keeps names and group names), bounded by the description's size S whatever its
+//   count says: at most S entries of about 90 bytes (twice that while the vector grows)
+//   plus their text, and frame lists within frame_slot_allowance + frame_slots_per_byte
+//   * S slots, the bound TAtl::Load keeps too.
+//
+// This header and atl_format.cpp depend on streams, text conversions and the error type
+// only: nothing here loads an image or draws.
+#pragma once
+
+#include "atlimage/platform/error.h"
+#include "atlimage/platform/stream.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace atlas {
+
+// A group's frame list: slot f holds the entry index of frame f.
+using FrameList = std::vector<std::int32_t>;
+
+// The memory bound on the frame lists of one description: for a description of S bytes
+// the frame lists of all groups together hold at most
+//     frame_slot_allowance + frame_slots_per_byte * S
+// slots of 4 bytes (4 MiB + 64 * S bytes). The allowance is sixteen full 16-bit code
+// ranges, so up to sixteen groups whose frame numbers stay below 65536 load exactly
+// however sparse their rows. A row whose frame would take the lists past the bound is
+// left out of its group (its entry is still read).
+inline constexpr std::int64_t frame_slot_allowance = 16 * 65536;
+inline constexpr std::int64_t frame_slots_per_byte = 16;
+
+namespace format {
+
+inline constexpr std::string_view header_prefix = "#frames: ";
+inline constexpr char comment_mark = '#';
+inline constexpr std::string_view separator = ", ";
+inline constexpr std::string_view line_end = "\r\n";  // what writers put; readers take any
+
+// The eight columns of a data row, in order.
+enum class Column { name, x, y, w, h, char_width, group, frame };
+inline constexpr int column_count = 8;
+// As the column-name comment of written descriptions spells them.
+inline constexpr std::array<std::string_view, column_count> column_names = {"name", "x",     "y",      "w",
+                                                                            "h",    "charW", "parent", "frame"};
+
+enum class LineKind { header, comment, row };
+
+// The kind of a line by its text alone (a second header is still LineKind::header; only
+// the first one counts, which DescriptionReader and the checks keep track of).
+constexpr LineKind classify_line(std::string_view line) {
+    if (!line.starts_with(comment_mark)) return LineKind::row;
+    return line.starts_with(header_prefix) ? LineKind::header : LineKind::comment;
+}
+
+// The text of a header line after its prefix, and the count it gives (text_to_int: its
+// leading integer, 0 when there is none). `header_line` must be a header.
+std::string_view header_count_text(std::string_view header_line);
+std::int32_t header_count(std::string_view header_line);
+
+// One data row. Read from a line, its text fields are views into that line and stay
+// valid as long as the line's text does; to write one, fill the eight values.
+struct Row {
+    std::string_view name;
+    float x = 0, y = 0, w = 0, h = 0;
+    std::int32_t charW = 0;
+    std::string_view group;
+    std::int32_t frame = 0;
+
+    // ---- how the line was laid out (filled by read_row, ignored by write_row) ------------
+    // How many of the eight columns the line has: 1 + the separators before the eighth
+    // column, so 1 for a line without any separator (the empty line too).
+    int columns = 0;
+    // The text of each column as it stands in the line; empty for a missing column.
+    std::array<std::string_view, column_count> column_text{};
+    // Whether a separator follows the eighth column, and the text after it.
+    bool has_extra = false;
+    std::string_view extra;
+
+    std::string_view text(Column column) const { return column_text[static_cast<std::size_t>(column)]; }
+};
+
+// Cuts `line` (a data row's text) into its columns and converts them. The second form
+// fills every field of `row` in place, for a loop that reuses one record.
+Row read_row(std::string_view line);
+void read_row(std::string_view line, Row& row);
+
+// Appends the eight values of `row` as one line ending in CR LF. Numbers are written in
+// the shortest decimal form that reads back as the same value (whole numbers without a
+// fraction: a whole x of 16 writes "16"); infinities as "1e39" and "-1e39", which read
+// back as the same infinities; NaN, which the reader never produces, as "nan". Text is
+// written as it stands: see text_field_problem for the text that would not read back.
+void write_row(const Row& row, std::string& out);
+
+// Why `text` in `column` would not read back as written, or empty when it would: the
+// column separator or a line end inside it, or, for the name, a first "#" that turns the
+// row into a comment.
+std::string_view text_field_problem(Column column, std::string_view text);
+
+// Appends "#frames: N" and a line end.
+void write_header(std::int32_t count, std::string& out);
+// Appends "#", `text` and a line end; line ends inside `text` become blanks, so that the
+// comment stays one line.
+void write_comment(std::string_view text, std::string& out);
+// Appends the column-name comment: "#name, x, y, w, h, charW, parent, frame".
+void write_column_names(std::string& out);
+
+struct Line {
+    std::int64_t number = 0;  // 1-based
+    LineKind kind = LineKind::row;
+    std::string_view text;    // valid until the next read from the same reader
+};
+
+// Reads a description from `stream` line by line by the stream's line rules, numbering
+// the lines. Reading starts at the stream's current position (line 1 when that is the
+// start); read_header_count rewinds to the start.
+class DescriptionReader {
+public:
+    explicit DescriptionReader(gfx::Stream& stream) : stream_(stream) {}
+
+    // The first pass: reads from the start up to the first header and returns its count,
+    // or -1 when no line is a header; then rewinds to the start, line 1 next.
+    std::int32_t read_header_count();
+    // The next line; false at the end of the stream.
+    bool next_line(Line& line);
+    // The next data row, skipping headers and comments; false at the end of the stream.
+    // line_number() is then the row's line.
+    bool next_row(Row& row);
+    // The number of the line read last; 0 before the first.
+    std::int64_t line_number() const { return number_; }
+    void rewind();
+
+private:
+    gfx::Stream& stream_;
+    std::string buffer_;
+    std::int64_t number_ = 0;
+};
+
+}  // namespace format
+
+// ---- reading without an image ---------------------------------------------------------------
+// For a game that draws with its own renderer and wants only the data: every entry with
+// its name, its rectangle in pixels of the atlas image as written, and the groups' frame
+// lists, read by the rules TAtl::Load reads by (the same count, the same rows left out,
+// the same frame lists within the same bound). Nothing here opens an image.
+
+struct DescriptionEntry {
+    std::string name;
+    float x = 0, y = 0, w = 0, h = 0;
+    std::int32_t charW = 0;
+    std::string group;
+    std::int32_t frame = 0;
+};
+
+struct Description {
+    // The header's count N; -1 without a header.
+    std::int32_t header_count = -1;
+    // One per data row read: at most N, and only rows that exist. Entries from
+    // entries.size() up to N have no row; TAtl::Load gives them all-zero values.
+    std::vector<DescriptionEntry> entries;
+    // Group name -> frame list, exactly as TAtl::Load builds them: every list has at
+    // least one slot, a slot no row filled holds 0, every slot names one of `entries`.
+    std::map<std::string, FrameList> groups;
+};
+
+// Reads the description at `url` (a path, or "incbin::NAME"). Nothing when it cannot be
+// opened or memory runs out; `error`, when given, then says why, and is cleared on
+// success.
+std::optional<Description> read_description(const std::string& url, gfx::Error* error = nullptr);
+// Reads a description from `stream`, from its start; for text already in memory, give
+// gfx::open_memory_stream. May throw std::bad_alloc.
+Description read_description(gfx::Stream& stream);
+
+}  // namespace atlas
