@@ -1,7 +1,8 @@
-// Description checks: one pass over the lines as TAtl::Load reads them, then the count,
-// the groups' frames and a sweep over the rectangles.
+// Description checks: one pass over the lines with the format's reader (atl_format.h),
+// then the count, the groups' frames and a sweep over the rectangles.
 #include "atlimage/atl_check.h"
 
+#include "atlimage/atl_format.h"
 #include "atlimage/text_convert.h"
 #include "atlimage/platform/png_loader.h"
 #include "atlimage/platform/stream.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <queue>
 #include <set>
@@ -19,13 +19,12 @@
 namespace atlas {
 namespace {
 
-using detail::cut_field;
 using detail::text_to_float;
 using detail::text_to_int;
+using format::Column;
+using format::column_names;
 
-constexpr std::string_view header_prefix = "#frames: ";
-constexpr std::string_view separator = ", ";
-constexpr const char* column_names[8] = {"name", "x", "y", "w", "h", "charW", "parent", "frame"};
+std::string column_name(Column column) { return std::string(column_names[static_cast<std::size_t>(column)]); }
 
 // ---- what counts as a whole number ------------------------------------------------------
 // The library converts the leading number of a column and ignores the rest; the
@@ -78,24 +77,12 @@ bool looks_like_header(std::string_view line) {
 
 class Checker {
 public:
-    CheckReport run(std::string_view text, int image_width, int image_height) {
+    CheckReport run(gfx::Stream& description, int image_width, int image_height) {
         report_.image_width = image_width;
         report_.image_height = image_height;
-        // The line rules of the platform's streams: a line ends at a line feed, a NUL
-        // or the end; carriage returns vanish; a terminator at the very end starts no
-        // further line.
-        std::string line;
-        int number = 0;
-        std::size_t at = 0;
-        while (at < text.size()) {
-            line.clear();
-            while (at < text.size() && text[at] != '\n' && text[at] != '\0') {
-                if (text[at] != '\r') line += text[at];
-                ++at;
-            }
-            if (at < text.size()) ++at;  // the terminator
-            read_line(++number, line);
-        }
+        format::DescriptionReader reader(description);
+        format::Line line;
+        while (reader.next_line(line)) read_line(static_cast<int>(line.number), line.kind, line.text);
 
         check_count();
         check_groups();
@@ -115,20 +102,22 @@ private:
         report_.findings.push_back({line, kind, std::move(message), other_line});
     }
 
-    void read_line(int number, std::string_view line) {
+    void read_line(int number, format::LineKind kind, std::string_view line) {
         if (number == 1 && line.starts_with("\xEF\xBB\xBF"))
             add(number, "begins with a byte-order mark, so this line is read as a data row");
-        if (line.starts_with(header_prefix)) {
+        switch (kind) {
+        case format::LineKind::header:
             read_header(number, line);
             return;
-        }
-        if (line.starts_with('#')) {
+        case format::LineKind::comment:
             if (looks_like_header(line))
                 add(number, "looks like a header but is a comment: the header reads \"#frames: N\", one blank after "
                             "the colon");
             return;
+        case format::LineKind::row:
+            read_row(number, line);
+            return;
         }
-        read_row(number, line);
     }
 
     void read_header(int number, std::string_view line) {
@@ -138,9 +127,8 @@ private:
             return;
         }
         header_line_ = number;
-        std::string_view rest = line;
-        cut_field(rest, header_prefix);
-        count_ = text_to_int(rest);
+        const std::string_view rest = format::header_count_text(line);
+        count_ = format::header_count(line);
         if (integer_text_length(rest) == 0)
             add(number, "the header's count " + quote_text(rest) + " is not a number; it reads as 0");
         else if (count_ < 0)
@@ -160,44 +148,39 @@ private:
             return;
         }
 
-        std::string_view rest = line;
-        std::string_view columns[8];
-        int present = 1;
-        for (int c = 0; c < 8; ++c) {
-            const bool separated = rest.find(separator) != std::string_view::npos;
-            columns[c] = cut_field(rest, separator);
-            if (separated && c < 7) ++present;
-            if (separated && c == 7) add(number, "has more than eight columns; the text after the eighth is ignored");
-            if (!separated) break;
-        }
-        if (present < 8) {
+        const format::Row read = format::read_row(line);
+        if (read.has_extra) add(number, "has more than eight columns; the text after the eighth is ignored");
+        if (read.columns < format::column_count) {
             std::string missing;
-            for (int c = present; c < 8; ++c) missing += std::string(c == present ? "" : ", ") + column_names[c];
-            add(number, "has " + std::to_string(present) + " of the 8 columns; missing " + missing +
+            for (int c = read.columns; c < format::column_count; ++c)
+                missing += (c == read.columns ? "" : ", ") + column_name(static_cast<Column>(c));
+            add(number, "has " + std::to_string(read.columns) + " of the 8 columns; missing " + missing +
                             " (numbers read as 0, the group as \"\")");
             rows_.push_back(std::move(row));
             return;
         }
         row.complete = true;
 
-        for (const int c : {1, 2, 3, 4}) {
-            const std::size_t length = real_text_length(columns[c]);
-            if (length == 0 || !only_blanks_after(columns[c], length))
-                add(number, std::string("the ") + column_names[c] + " column " + quote_text(columns[c]) +
-                                " is not a number; it reads as " + number_text(text_to_float(columns[c])));
+        for (const Column c : {Column::x, Column::y, Column::w, Column::h}) {
+            const std::string_view text = read.text(c);
+            const std::size_t length = real_text_length(text);
+            if (length == 0 || !only_blanks_after(text, length))
+                add(number, "the " + column_name(c) + " column " + quote_text(text) + " is not a number; it reads as " +
+                                number_text(text_to_float(text)));
         }
-        for (const int c : {5, 7}) {
-            const std::size_t length = integer_text_length(columns[c]);
-            if (length == 0 || !only_blanks_after(columns[c], length))
-                add(number, std::string("the ") + column_names[c] + " column " + quote_text(columns[c]) +
-                                " is not a number; it reads as " + std::to_string(text_to_int(columns[c])));
+        for (const Column c : {Column::char_width, Column::frame}) {
+            const std::string_view text = read.text(c);
+            const std::size_t length = integer_text_length(text);
+            if (length == 0 || !only_blanks_after(text, length))
+                add(number, "the " + column_name(c) + " column " + quote_text(text) + " is not a number; it reads as " +
+                                std::to_string(text_to_int(text)));
         }
-        row.x = text_to_float(columns[1]);
-        row.y = text_to_float(columns[2]);
-        row.w = text_to_float(columns[3]);
-        row.h = text_to_float(columns[4]);
-        row.group = std::string(columns[6]);
-        row.frame = text_to_int(columns[7]);
+        row.x = read.x;
+        row.y = read.y;
+        row.w = read.w;
+        row.h = read.h;
+        row.group = std::string(read.group);
+        row.frame = read.frame;
 
         if (row.group.empty())
             add(number, "the group name is empty");
@@ -351,28 +334,24 @@ private:
 }  // namespace
 
 CheckReport check_description_text(std::string_view text, int image_width, int image_height) {
-    return Checker().run(text, image_width, image_height);
+    const auto stream =
+        gfx::open_memory_stream({reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+    return Checker().run(*stream, image_width, image_height);
 }
 
 CheckReport check_description(const std::string& url) {
     CheckReport failed;
-    gfx::Error why;
-    const auto stream = gfx::open_stream(url, &why);
-    if (!stream) {
-        std::error_code ignored;
-        const bool folder = !url.starts_with(gfx::embedded_url_prefix) && std::filesystem::is_directory(url, ignored);
-        failed.error = folder ? url + ": is a folder, not a description" : why.message();
-        return failed;
-    }
-    const std::vector<unsigned char> bytes = stream->read_all();
-    stream->close();
-    const gfx::Pixmap image = gfx::load_png(detail::companion_image_path(url), &why);
+    const auto stream = gfx::open_stream(url, &failed.error);
+    if (!stream) return failed;
+    const std::string image_path = detail::companion_image_path(url);
+    const gfx::Pixmap image = gfx::load_png(image_path, &failed.error);
     if (image.empty()) {
-        failed.error = why.message() + " (the image of " + url + ")";
+        if (!failed.error) gfx::fail(&failed.error, gfx::ErrorCode::unreadable, image_path);
+        const std::string whose = "the image of " + url;
+        failed.error.detail = failed.error.detail.empty() ? whose : failed.error.detail + " (" + whose + ")";
         return failed;
     }
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return check_description_text(text, image.width, image.height);
+    return Checker().run(*stream, image.width, image.height);
 }
 
 }  // namespace atlas

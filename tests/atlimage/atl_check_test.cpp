@@ -167,7 +167,7 @@ TEST(AtlCheck, ReadsLinesAndNumbersAsTheLibraryDoes) {
 TEST(AtlCheck, TheProjectsOwnAtlasIsClean) {
     const std::string path = std::string(ASSETS_DIR) + "/atlone.atl";
     const auto report = atlas::check_description(path);
-    ASSERT_TRUE(report.readable()) << report.error;
+    ASSERT_TRUE(report.readable()) << report.error.message();
     for (const auto& f : report.findings) ADD_FAILURE() << path << ":" << f.line << ": " << f.message;
     EXPECT_EQ(report.data_rows, 21);
     EXPECT_EQ(report.groups, 7);
@@ -179,21 +179,27 @@ TEST(AtlCheck, UnreadableFilesAreErrorsNotFindings) {
     write_file(dir / "noimage.atl", "#frames: 0\n");
     write_file(dir / "badimage.atl", "#frames: 0\n");
     write_file(dir / "badimage.png", "not a picture");
+    // The error names the file that failed; a companion image's error says whose it is.
     struct Case {
         const char* name;
-        const char* error;
+        gfx::ErrorCode code;
+        const char* where;
+        bool companion;
     };
     const Case cases[] = {
-        {"missing.atl", "missing.atl: not found"},
-        {"folder.atl", "folder.atl: is a folder, not a description"},
-        {"noimage.atl", "noimage.png: not found (the image of "},
-        {"badimage.atl", "badimage.png: not a PNG file (the image of "},
+        {"missing.atl", gfx::ErrorCode::not_found, "missing.atl", false},
+        {"folder.atl", gfx::ErrorCode::not_regular_file, "folder.atl", false},
+        {"noimage.atl", gfx::ErrorCode::not_found, "noimage.png", true},
+        {"badimage.atl", gfx::ErrorCode::not_png, "badimage.png", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto report = atlas::check_description((dir / c.name).string());
         EXPECT_FALSE(report.readable());
-        EXPECT_NE(report.error.find(c.error), std::string::npos) << report.error;
+        EXPECT_EQ(report.error.code, c.code) << report.error.message();
+        EXPECT_EQ(report.error.where, (dir / c.where).string());
+        const bool names_description = report.error.detail.find("the image of " + (dir / c.name).string()) != std::string::npos;
+        EXPECT_EQ(names_description, c.companion) << report.error.message();
         EXPECT_TRUE(report.findings.empty());
     }
     fs::remove_all(dir);

@@ -2,13 +2,20 @@
 
 #include "tools/atlastool/tool_error.h"
 
+#include "atlimage/platform/stream.h"
+
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 namespace atlastool {
 
 atlas::CheckReport check_description(const std::string& path) {
+    std::error_code ignored;
+    if (!path.starts_with(gfx::embedded_url_prefix) && std::filesystem::is_directory(path, ignored))
+        throw ToolError(path + ": is a folder, not a description");
     atlas::CheckReport report = atlas::check_description(path);
-    if (!report.readable()) throw ToolError(report.error);
+    if (!report.readable()) throw ToolError(report.error.message());
     return report;
 }
 

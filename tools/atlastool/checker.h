@@ -9,8 +9,9 @@
 
 namespace atlastool {
 
-// Checks the description at `path` with atlas::check_description. Throws ToolError
-// when the description or its companion image cannot be read.
+// Checks the description at `path` with atlas::check_description. Throws ToolError,
+// with the library's message (gfx::Error::message), when the description or its
+// companion image cannot be read, and when `path` is a folder.
 atlas::CheckReport check_description(const std::string& path);
 
 // Prints the findings of `report` as "FILE:LINE: message", one a line, then a summary

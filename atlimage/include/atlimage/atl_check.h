@@ -6,9 +6,10 @@
 // can run these checks on its own atlases (in a debug build, say) and log the findings;
 // `atlastool check` and `atlastool preview` run the same code.
 //
-// The description is read as TAtl::Load reads it: the same line rules, the library's
-// column cutter and number conversions, the count taken from the first "#frames: "
-// header and rows beyond that count left out. The companion PNG gives the image size.
+// The description is read by the format's own reader (atl_format.h), the one TAtl::Load
+// reads with: the same line rules, columns and number conversions, the count taken from
+// the first "#frames: " header and rows beyond that count left out. The companion PNG
+// gives the image size.
 //
 // Findings, each with the number of the line it is about:
 //   - no header, a second header (a comment), a comment that looks like a header but
@@ -31,6 +32,8 @@
 // size of the description (the sweep over rectangles meets each pair of neighbours
 // once).
 #pragma once
+
+#include "atlimage/platform/error.h"
 
 #include <cstdint>
 #include <string>
@@ -70,9 +73,10 @@ struct CheckedRow {
 };
 
 struct CheckReport {
-    // Not empty when the description or its image could not be read; then nothing else
-    // is filled in.
-    std::string error;
+    // Set when the description or its image could not be read (error.h: which file, and
+    // why); then nothing else is filled in. A companion image that fails says in its
+    // detail which description it belongs to.
+    gfx::Error error;
     std::vector<CheckFinding> findings;  // ordered by line
     std::vector<CheckedRow> rows;        // every data row, in file order
     int header_count = -1;               // the header's N; -1 without a header
@@ -81,11 +85,11 @@ struct CheckReport {
     int image_width = 0;
     int image_height = 0;
 
-    bool readable() const { return error.empty(); }
+    bool readable() const { return !error; }
 };
 
 // Checks the description at `url` (a file path or "incbin::NAME") against its companion
-// PNG (TAtl::Load's rule). `error` names the file that could not be read.
+// PNG (TAtl::Load's rule). A folder is not a regular file (gfx::ErrorCode::not_regular_file).
 CheckReport check_description(const std::string& url);
 
 // Checks description text already in memory against an image of the given size.

@@ -21,7 +21,7 @@ std::uint32_t rgb_at(const gfx::Pixmap& p, int x, int y) { return pixel_at(p, x,
 
 Preview preview_of(const std::string& atl, int scale) {
     const auto report = atlas::check_description(atl);
-    EXPECT_TRUE(report.readable()) << report.error;
+    EXPECT_TRUE(report.readable()) << report.error.message();
     gfx::Pixmap image = gfx::load_png(atlas::detail::companion_image_path(atl));
     gfx::apply_mask(image, 0, 0, 0);
     return atlastool::draw_preview(report, image, "atlone.atl", scale);
