@@ -1,17 +1,26 @@
 #include "tools/atlastool/description.h"
 
+#include "atlimage/atl_format.h"
+
 namespace atlastool {
 
 std::string format_description(const PackedAtlas& atlas, std::string_view file_name) {
+    namespace format = atlas::format;
     std::string text;
-    text += "#atlastool ";
-    text += file_name;
-    text += "\r\n#frames: " + std::to_string(atlas.entries.size()) + "\r\n";
-    text += "#name, x, y, w, h, charW, parent, frame\r\n";
+    format::write_comment("atlastool " + std::string(file_name), text);
+    format::write_header(static_cast<std::int32_t>(atlas.entries.size()), text);
+    format::write_column_names(text);
     for (const auto& e : atlas.entries) {
-        text += e.name;
-        for (const int value : {e.x, e.y, e.width, e.height, e.char_width}) text += ", " + std::to_string(value);
-        text += ", " + e.group + ", " + std::to_string(e.frame) + "\r\n";
+        format::Row row;
+        row.name = e.name;
+        row.x = static_cast<float>(e.x);
+        row.y = static_cast<float>(e.y);
+        row.w = static_cast<float>(e.width);
+        row.h = static_cast<float>(e.height);
+        row.charW = e.char_width;
+        row.group = e.group;
+        row.frame = e.frame;
+        format::write_row(row, text);
     }
     return text;
 }

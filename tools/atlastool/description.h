@@ -1,10 +1,11 @@
-// Writing atlas descriptions.
+// Writing atlas descriptions, through the format's own writer (atlimage/atl_format.h).
 //
-// The text is what the library's reader expects, laid out the way the project's own
-// atlas is: lines end in CR LF; line 1 is a comment naming the file (its name only, no
-// directory and no time, so the same atlas gives the same bytes anywhere); line 2 the
-// header "#frames: N"; line 3 the column-header comment; then one row per entry,
-// "name, x, y, w, h, charW, parent, frame".
+// The text is laid out the way the project's own atlas is: lines end in CR LF; line 1
+// is a comment naming the file (its name only, no directory and no time, so the same
+// atlas gives the same bytes anywhere); line 2 the header "#frames: N"; line 3 the
+// column-name comment; then one row per entry, "name, x, y, w, h, charW, parent, frame".
+// Coordinates and sizes are whole pixels (below 2^24, which a float row holds exactly)
+// and are written as integers.
 #pragma once
 
 #include "tools/atlastool/packer.h"
