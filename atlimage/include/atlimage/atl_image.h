@@ -42,8 +42,8 @@ public:
 
     // Draws frame `frame` at (x, y).
     virtual void Draw(float x, float y, std::int32_t frame);
-    // Draws `text` with glyph c - 32 for code c, from (x, y); code 10 returns to x one
-    // line height lower. The pen is kept in 32-bit floats and moves by the cell width
+    // Draws `text` with glyph c - 32 for code c, from (x, y), laid out by for_each_glyph
+    // (glyph_layout.h); code 10 returns to x one line height lower. The pen is kept in 32-bit floats and moves by the cell width
     // (fixed != 0) or the glyph's charWidth (fixed == 0), plus `gap`, after each glyph;
     // proportional glyphs are shifted left by (cell width - charWidth) / 2.
     virtual void DrawText(std::u16string_view text, float x, float y, float gap, std::int32_t fixed);
