@@ -1,5 +1,7 @@
 #include "tools/atlastool/sheet.h"
 
+#include "atlimage/atl_format.h"
+
 #include "tools/atlastool/tool_error.h"
 
 #include <algorithm>
@@ -93,10 +95,13 @@ std::string file_stem(std::string_view path) {
 
 std::optional<std::string> name_problem(std::string_view name) {
     if (name.empty()) return "is empty";
-    if (name.front() == '#') return "starts with \"#\", which would make its row a comment";
+    // What the format cannot read back (the group name also starts its entries' names),
+    // then what the tool refuses besides: names that only look different.
+    if (const auto unreadable = atlas::format::text_field_problem(atlas::format::Column::name, name);
+        !unreadable.empty())
+        return std::string(unreadable);
     if (name.front() == ' ' || name.front() == '\t') return "starts with a blank";
     if (name.back() == ' ' || name.back() == '\t') return "ends with a blank";
-    if (name.find(", ") != std::string_view::npos) return "contains \", \", the column separator";
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 32 || u == 127) return "contains a control character";
@@ -118,9 +123,10 @@ Group load_sheet(const SheetInput& input) {
     const auto bytes = read_file(input.path);
     gfx::Error why;
     gfx::Pixmap picture = gfx::decode_png(bytes, &why);
-    if (picture.empty())
-        throw ToolError(input.path + ": " + std::string(gfx::describe(why.code)) +
-                        (why.detail.empty() ? "" : ": " + why.detail));
+    if (picture.empty()) {
+        why.where = input.path;  // decoding bytes knows no file name
+        throw ToolError(why.message());
+    }
     // The library's loader makes black transparent in pictures without alpha; the atlas
     // is RGBA, so the same pixels are made transparent here, once and for all.
     gfx::apply_mask(picture, 0, 0, 0);
