@@ -196,7 +196,7 @@ void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float 
         break;
     }
     case gfx::FrameKind::sdl_renderer:
-        static_cast<gfx::TSdlImageFrame&>(*frame).SetTexCoords(u0[e], v0[e], u1[e], v1[e]);
+        static_cast<gfx::TSdlImageFrame&>(*frame).set_tex_coords(u0[e], v0[e], u1[e], v1[e]);
         break;
     default:
         return;

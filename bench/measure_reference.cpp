@@ -41,7 +41,7 @@ void reference_frame(gfx::TImage& image, const std::vector<ReferenceQuad>& quads
             gl->right = q.u1;
             gl->bottom = q.v1;
         } else {
-            static_cast<gfx::TSdlImageFrame*>(frame)->SetTexCoords(q.u0, q.v0, q.u1, q.v1);
+            static_cast<gfx::TSdlImageFrame*>(frame)->set_tex_coords(q.u0, q.v0, q.u1, q.v1);
         }
         frame->set_shape(q.shape);
         gfx::draw_image_rect(image, q.x, q.y, q.width, q.height, 0);

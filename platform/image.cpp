@@ -91,7 +91,7 @@ void TImage::make_frames(Renderer& renderer) {
             frames_.push_back(std::move(frame));
         } else {
             auto frame = std::make_unique<TSdlImageFrame>();
-            frame->SetTexCoords(u0, v0, u1, v1);
+            frame->set_tex_coords(u0, v0, u1, v1);
             frames_.push_back(std::move(frame));
         }
         frames_.back()->texture = texture_;

@@ -125,13 +125,13 @@ TEST_F(SdlRendererBackendTest, FramesCornerCoordinatesAreHonoured) {
     auto* frame = static_cast<gfx::TSdlImageFrame*>(image.frame(0));
     ASSERT_NE(frame, nullptr);
 
-    frame->SetTexCoords(0.5f, 0.0f, 1.0f, 0.5f);
+    frame->set_tex_coords(0.5f, 0.0f, 1.0f, 0.5f);
     gfx::clear_screen();
     gfx::draw_image_rect(image, 0.0f, 0.0f, 20.0f, 20.0f);
     EXPECT_EQ(pixel(*backend, 2, 2), (std::array<int, 4>{0, 255, 0, 255}));
     EXPECT_EQ(pixel(*backend, 17, 17), (std::array<int, 4>{0, 255, 0, 255}));
 
-    frame->SetTexCoords(1.0f, 0.0f, 0.0f, 1.0f);  // left and right swapped
+    frame->set_tex_coords(1.0f, 0.0f, 0.0f, 1.0f);  // left and right swapped
     gfx::clear_screen();
     gfx::draw_image_rect(image, 0.0f, 0.0f, 20.0f, 20.0f);
     EXPECT_EQ(pixel(*backend, 2, 2), (std::array<int, 4>{0, 255, 0, 255}));

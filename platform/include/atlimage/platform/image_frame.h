@@ -68,7 +68,7 @@ public:
 
     // Sets the four corners from a rectangle: top-left (u0, v0), top-right (u1, v0),
     // bottom-right (u1, v1), bottom-left (u0, v1).
-    void SetTexCoords(float u0, float v0, float u1, float v1) {
+    void set_tex_coords(float u0, float v0, float u1, float v1) {
         u[0] = u0; v[0] = v0;
         u[1] = u1; v[1] = v0;
         u[2] = u1; v[2] = v1;
