@@ -6,7 +6,7 @@
 #include "bench/particles.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/image.h"
-#include "atlimage/platform/random.h"
+#include "platform/random.h"
 
 namespace bench {
 namespace {

@@ -1,7 +1,7 @@
 #include "bench/dinfo.h"
 
 #include "atlimage/platform/graphics.h"
-#include "atlimage/platform/memory_stat.h"
+#include "platform/memory_stat.h"
 
 #include <utility>
 

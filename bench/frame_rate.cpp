@@ -1,6 +1,6 @@
 #include "bench/frame_rate.h"
 
-#include "atlimage/platform/timer.h"
+#include "platform/timer.h"
 
 namespace bench {
 namespace {

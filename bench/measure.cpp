@@ -34,7 +34,7 @@
 #include "bench/particles.h"
 #include "bench/png_file.h"
 #include "atlimage/platform/graphics.h"
-#include "atlimage/platform/random.h"
+#include "platform/random.h"
 
 #include <chrono>
 #include <cstdio>
@@ -167,7 +167,7 @@ double shapes_ms(const atlas::TAtl& atlas) {
     const gfx::Pixmap& picture = atlas.image->picture();
     gfx::compute_frame_shape(picture, 0, 0, picture.width, picture.height,
                              (atlas.image->flags() & gfx::image_filtered) != 0);
-    atlas::EntryShapes(atlas, atlas.shapes.size());
+    atlas::entry_shapes(atlas, atlas.shapes.size());
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 

@@ -1,7 +1,7 @@
 #include "bench/particles.h"
 
 #include "atlimage/platform/graphics.h"
-#include "atlimage/platform/random.h"
+#include "platform/random.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,12 +1,13 @@
-# Install rules of the package: the two libraries with their public headers, the CMake
-# package (atlimage::atlimage, atlimage::platform, atlimage_embed_files()), a version
-# file, a pkg-config file, and the licence and notice files.
+# Install rules of the package: the libraries with their public headers, the CMake
+# package (atlimage::atlimage, atlimage::platform, atlimage::data, atlimage::io,
+# atlimage_embed_files()), a version file, two pkg-config files (atlimage, and
+# atlimage-data for programs that only read atlases), and the licence and notice files.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(ATLIMAGE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/atlimage")
 
-install(TARGETS atlimage atlimage_platform EXPORT atlimageTargets
+install(TARGETS ${ATLIMAGE_INSTALLED_TARGETS} EXPORT atlimageTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -39,6 +40,8 @@ foreach(dir LIBDIR INCLUDEDIR)
   endif()
 endforeach()
 configure_file(cmake/atlimage.pc.in "${PROJECT_BINARY_DIR}/atlimage.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/atlimage.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(cmake/atlimage-data.pc.in "${PROJECT_BINARY_DIR}/atlimage-data.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/atlimage.pc" "${PROJECT_BINARY_DIR}/atlimage-data.pc"
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(FILES LICENSE NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,4 +1,4 @@
-#include "atlimage/platform/memory_stat.h"
+#include "platform/memory_stat.h"
 
 #include <cstdlib>  // defines __GLIBC__ where glibc is the C library
 #include <limits>

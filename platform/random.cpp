@@ -1,4 +1,4 @@
-#include "atlimage/platform/random.h"
+#include "platform/random.h"
 
 #include <random>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "atlimage/platform/recording_backend.h"
+#include "platform/recording_backend.h"
 
 namespace gfx {
 

@@ -1,4 +1,4 @@
-#include "atlimage/platform/timer.h"
+#include "platform/timer.h"
 
 #include <chrono>
 

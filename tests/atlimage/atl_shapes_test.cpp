@@ -25,7 +25,7 @@ std::shared_ptr<atlas::TAtl> load_one_texel_atlas(const std::string& rows) {
 
 // Entry 0 shows nothing; entry 1 the texel (filtered: grown by one texel each way);
 // entry 2 reaches outside the picture and stays whole; entry 3 has no row.
-TEST(EntryShapes, ComeFromTheEntrysOwnTexelsAndDrawThatWay) {
+TEST(AtlEntryShapes, ComeFromTheEntrysOwnTexelsAndDrawThatWay) {
     const auto atl = load_one_texel_atlas(
         "#frames: 4\n"
         "a, 0, 0, 16, 16, 16, g, 0\n"
@@ -74,7 +74,7 @@ TEST(EntryShapes, ComeFromTheEntrysOwnTexelsAndDrawThatWay) {
 
 // Rows that all cover the whole picture stop being scanned once four pictures' worth
 // plus a million texels are read; the rest keep their whole rectangles.
-TEST(EntryShapes, ScanningIsBoundedWhateverTheRowsClaim) {
+TEST(AtlEntryShapes, ScanningIsBoundedWhateverTheRowsClaim) {
     std::string rows = "#frames: 300\n";
     for (int i = 0; i < 300; ++i) rows += "e, 0, 0, 32, 16, 1, g, " + std::to_string(i) + "\n";
     const auto atl = load_one_texel_atlas(rows);

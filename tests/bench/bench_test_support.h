@@ -13,8 +13,8 @@
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/image_font.h"
 #include "atlimage/platform/keyboard.h"
-#include "atlimage/platform/recording_backend.h"
-#include "atlimage/platform/timer.h"
+#include "platform/recording_backend.h"
+#include "platform/timer.h"
 
 #include <cstdint>
 #include <memory>

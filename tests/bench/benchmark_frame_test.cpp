@@ -6,7 +6,7 @@
 #include "bench/frame_loop.h"
 #include "bench_test_support.h"
 #include "atlimage/platform/keyboard.h"
-#include "atlimage/platform/random.h"
+#include "platform/random.h"
 
 #include <gtest/gtest.h>
 

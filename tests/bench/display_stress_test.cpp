@@ -8,7 +8,7 @@
 
 #include "bench/display.h"
 #include "bench_test_support.h"
-#include "atlimage/platform/memory_stat.h"
+#include "platform/memory_stat.h"
 #include "platform/live_objects.h"
 
 #include <gtest/gtest.h>

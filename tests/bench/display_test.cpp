@@ -3,7 +3,7 @@
 #include "bench/display.h"
 
 #include "atlimage/platform/graphics.h"
-#include "atlimage/platform/recording_backend.h"
+#include "platform/recording_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@
 #include "bench/allocator_tuning.h"
 #include "bench/display.h"
 #include "bench_test_support.h"
-#include "atlimage/platform/memory_stat.h"
+#include "platform/memory_stat.h"
 #include "tests/support/heap_counter.h"
 
 #include <gtest/gtest.h>

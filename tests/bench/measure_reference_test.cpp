@@ -4,7 +4,7 @@
 #include "bench/measure_reference.h"
 
 #include "bench_test_support.h"
-#include "atlimage/platform/random.h"
+#include "platform/random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "bench/particles.h"
 
 #include "bench_test_support.h"
-#include "atlimage/platform/random.h"
+#include "platform/random.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/image.h"
 #include "atlimage/platform/error.h"
-#include "atlimage/platform/recording_backend.h"
+#include "platform/recording_backend.h"
 #include "tests/support/png_writer.h"
 
 #include <algorithm>

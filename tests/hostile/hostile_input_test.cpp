@@ -11,7 +11,7 @@
 #include "atlimage/platform/embedded_files.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/png_loader.h"
-#include "atlimage/platform/recording_backend.h"
+#include "platform/recording_backend.h"
 #include "tests/support/heap_counter.h"
 #include "tests/support/png_writer.h"
 

@@ -1,6 +1,6 @@
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/image_font.h"
-#include "atlimage/platform/recording_backend.h"
+#include "platform/recording_backend.h"
 
 #include <gtest/gtest.h>
 

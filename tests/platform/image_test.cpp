@@ -1,7 +1,7 @@
 #include "atlimage/platform/embedded_files.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/image.h"
-#include "atlimage/platform/recording_backend.h"
+#include "platform/recording_backend.h"
 
 #include "tests/support/png_writer.h"
 

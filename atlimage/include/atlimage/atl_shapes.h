@@ -25,9 +25,4 @@ class TAtl;
 // whose image must be loaded; empty when it is not.
 std::vector<gfx::FrameShape> entry_shapes(const TAtl& atl, std::size_t entries);
 
-// The former name of entry_shapes, kept until its last caller has moved.
-inline std::vector<gfx::FrameShape> EntryShapes(const TAtl& atl, std::size_t entries) {
-    return entry_shapes(atl, entries);
-}
-
 }  // namespace atlas

@@ -5,7 +5,7 @@
 #include "atlimage/atl.h"
 #include "atlimage/atl_image.h"
 #include "atlimage/platform/graphics.h"
-#include "atlimage/platform/recording_backend.h"
+#include "platform/recording_backend.h"
 #include "tools/atlastool/font.h"
 #include "tools/atlastool/tool_error.h"
 
