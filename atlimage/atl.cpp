@@ -205,6 +205,34 @@ void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float 
     gfx::draw_image_rect(*image, x, y, static_cast<float>(widths[e]), static_cast<float>(heights[e]), 0);
 }
 
+void TAtl::DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t entry, float handleX,
+                     float handleY) const {
+    if (!image || !HasEntry(entry)) return;
+    const auto e = static_cast<std::size_t>(entry);
+    const gfx::TImageFrame* whole = image->frame(0, renderer);
+    if (whole == nullptr) return;
+    const float w = static_cast<float>(widths[e]);
+    const float h = static_cast<float>(heights[e]);
+    const gfx::FrameShape* shape = e < shapes.size() ? &shapes[e] : nullptr;
+    // A region of the same texture, described as the renderer's back-end describes it.
+    if (whole->kind() == gfx::FrameKind::opengl) {
+        gfx::TGLImageFrame region;
+        region.texture = whole->texture;
+        region.left = u0[e];
+        region.top = v0[e];
+        region.right = u1[e];
+        region.bottom = v1[e];
+        region.set_shape(shape);
+        renderer.draw_region(region, x, y, w, h, handleX, handleY);
+    } else {
+        gfx::TSdlImageFrame region;
+        region.texture = whole->texture;
+        region.set_tex_coords(u0[e], v0[e], u1[e], v1[e]);
+        region.set_shape(shape);
+        renderer.draw_region(region, x, y, w, h, handleX, handleY);
+    }
+}
+
 std::string TAtl::CutField(std::string& line, const std::string& separator) {
     const auto position = line.find(separator);
     if (position == std::string::npos) {

@@ -34,25 +34,31 @@ TImage::TImage(Pixmap picture, int cell_width, int cell_height, int first_cell, 
         shapes_.push_back(compute_frame_shape(picture_, cell.x, cell.y, cell_width_, cell_height_, filtered));
 }
 
-TImage::~TImage() { release_texture(); }
-
-void TImage::release_texture() {
-    // A texture of an earlier target died with that target; only a live one is freed.
-    if (texture_ != 0) {
-        if (const auto home = home_.lock(); home && home->generation == generation_)
-            home->backend->destroy_texture(texture_);
-    }
-    texture_ = 0;
-    home_.reset();
-    frames_.clear();
+TImage::~TImage() {
+    for (Made& made : made_) release(made);
 }
 
-void TImage::make_frames(Renderer& renderer) {
-    release_texture();
-    generation_ = renderer.generation();
-    texture_error_.clear();
-    if (!renderer.is_open() || cells_.empty()) return;
-    home_ = renderer.texture_home();
+// A texture of an earlier target died with that target; only a live one is freed.
+void TImage::release(Made& made) {
+    if (made.texture != 0) {
+        if (const auto home = made.home.lock(); home && home->generation == made.generation)
+            home->backend->destroy_texture(made.texture);
+    }
+    made.texture = 0;
+    made.frames.clear();
+}
+
+TImage::Made& TImage::make_frames(Renderer& renderer) {
+    // Entries of targets that are gone (closed, reopened, destroyed) go first.
+    std::erase_if(made_, [](const Made& made) {
+        const auto home = made.home.lock();
+        return !home || home->generation != made.generation;
+    });
+    made_.insert(made_.begin(), Made{});
+    Made& made = made_.front();
+    made.generation = renderer.generation();
+    if (!renderer.is_open() || cells_.empty()) return made;
+    made.home = renderer.texture_home();
     Backend* backend = &renderer.backend();
 
     // Pictures are far below 2^30 pixels a side (png_loader.h), so the sizes fit an int.
@@ -60,8 +66,8 @@ void TImage::make_frames(Renderer& renderer) {
     const int texture_height = static_cast<int>(next_pow2(picture_.height));
     const bool filtered = (flags_ & image_filtered) != 0;
     if (texture_width == picture_.width && texture_height == picture_.height) {
-        texture_ = backend->create_texture(picture_.rgba.data(), texture_width, texture_height, filtered,
-                                           &texture_error_);
+        made.texture = backend->create_texture(picture_.rgba.data(), texture_width, texture_height, filtered,
+                                               &made.error);
     } else {
         // The picture goes into the top-left corner; the rest stays transparent.
         std::vector<std::uint8_t> padded(static_cast<std::size_t>(texture_width) * static_cast<std::size_t>(texture_height) * 4, 0);
@@ -69,13 +75,13 @@ void TImage::make_frames(Renderer& renderer) {
         for (int y = 0; y < picture_.height; ++y)
             std::memcpy(padded.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(texture_width) * 4,
                         picture_.rgba.data() + static_cast<std::size_t>(y) * row_bytes, row_bytes);
-        texture_ = backend->create_texture(padded.data(), texture_width, texture_height, filtered, &texture_error_);
+        made.texture = backend->create_texture(padded.data(), texture_width, texture_height, filtered, &made.error);
     }
-    if (texture_ == 0) return;
+    if (made.texture == 0) return made;
 
     const float tw = static_cast<float>(texture_width);
     const float th = static_cast<float>(texture_height);
-    frames_.reserve(cells_.size());
+    made.frames.reserve(cells_.size());
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const Cell& cell = cells_[i];
         const float u0 = static_cast<float>(cell.x) / tw;
@@ -88,24 +94,41 @@ void TImage::make_frames(Renderer& renderer) {
             frame->top = v0;
             frame->right = u1;
             frame->bottom = v1;
-            frames_.push_back(std::move(frame));
+            made.frames.push_back(std::move(frame));
         } else {
             auto frame = std::make_unique<TSdlImageFrame>();
             frame->set_tex_coords(u0, v0, u1, v1);
-            frames_.push_back(std::move(frame));
+            made.frames.push_back(std::move(frame));
         }
-        frames_.back()->texture = texture_;
-        frames_.back()->set_shape(&shapes_[i]);
+        made.frames.back()->texture = made.texture;
+        made.frames.back()->set_shape(&shapes_[i]);
     }
+    return made;
+}
+
+const Error& TImage::texture_error() const {
+    static const Error none;
+    return made_.empty() ? none : made_.front().error;
 }
 
 TImageFrame* TImage::frame(int index) { return frame(index, default_renderer()); }
 
 TImageFrame* TImage::frame(int index, Renderer& renderer) {
     if (index < 0 || index >= frame_count()) return nullptr;
-    if (generation_ != renderer.generation()) make_frames(renderer);
-    if (static_cast<std::size_t>(index) >= frames_.size()) return nullptr;
-    return frames_[static_cast<std::size_t>(index)].get();
+    // The renderer drawn on last comes first: one comparison on the per-draw path.
+    Made* made = !made_.empty() && made_.front().generation == renderer.generation() ? &made_.front()
+                                                                                      : &find_or_make(renderer);
+    if (static_cast<std::size_t>(index) >= made->frames.size()) return nullptr;
+    return made->frames[static_cast<std::size_t>(index)].get();
+}
+
+// Another renderer than the last one: brings its entry to the front, or makes one.
+TImage::Made& TImage::find_or_make(Renderer& renderer) {
+    const auto found =
+        std::find_if(made_.begin(), made_.end(), [&](const Made& m) { return m.generation == renderer.generation(); });
+    if (found == made_.end()) return make_frames(renderer);
+    std::rotate(made_.begin(), found, found + 1);
+    return made_.front();
 }
 
 namespace {

@@ -598,6 +598,44 @@ TEST_P(DrawEntry, RepointsFrameZeroOnEveryCall) {
     EXPECT_FLOAT_EQ(quads()[1].corners[1].x - quads()[1].corners[0].x, 12.0f);
 }
 
+TEST_P(DrawEntry, OnARendererOfItsOwnDrawsTheSameAndChangesNothing) {
+    auto own = std::make_unique<gfx::RecordingBackend>(GetParam());
+    gfx::RecordingBackend& recorded = *own;
+    gfx::Renderer renderer(std::move(own));
+    ASSERT_TRUE(renderer.open(gfx::DisplayMode{64, 48}));
+    atl->image->set_handle(7, 9);  // what DrawEntry on the default renderer would change
+    gfx::set_rotation(30);          // the default renderer's state is not the other's
+    for (std::int32_t e = 0; e < 7; ++e) {
+        SCOPED_TRACE(e);
+        renderer.set_rotation(30);
+        renderer.set_origin(3, 4);
+        gfx::set_origin(3, 4);
+        recorded.quads.clear();
+        quads().clear();
+        atl->DrawEntry(renderer, 100, 50, e, 2, 1);
+        atl->image->set_handle(7, 9);
+        ASSERT_EQ(recorded.quads.size(), 1u);
+        atl->DrawEntry(100, 50, e, 2, 1);  // the same through frame 0, for comparison
+        ASSERT_EQ(quads().size(), 1u);
+        const Quad mine = quad_of(recorded.quads[0]);
+        const Quad reference = quad_of(quads()[0]);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(mine.x[i], reference.x[i]) << "corner " << i;
+            EXPECT_EQ(mine.y[i], reference.y[i]) << "corner " << i;
+            EXPECT_EQ(mine.u[i], reference.u[i]) << "corner " << i;
+            EXPECT_EQ(mine.v[i], reference.v[i]) << "corner " << i;
+        }
+        EXPECT_EQ(recorded.quads[0].texture, recorded.textures.at(0).handle);
+        atl->image->set_handle(7, 9);
+    }
+    // Frame 0 on the default display still shows what the default path last drew, and
+    // the renderer made its own one texture of the atlas.
+    expect_frame0_at(*atl->image, *atl, 6);
+    EXPECT_EQ(recorded.textures.size(), 1u);
+    gfx::set_rotation(0);
+    gfx::set_origin(0, 0);
+}
+
 TEST_P(DrawEntry, DrawsNothingOutsideTheTablesOrWithoutImage) {
     atl->DrawEntry(0, 0, 1, 3, 4);
     for (const std::int32_t entry : {-1, 8, 65536, std::numeric_limits<std::int32_t>::max(),

@@ -198,8 +198,8 @@ TEST_F(RendererTarget, OneImageDrawsOnTwoRenderersOfTheirOwn) {
         EXPECT_EQ(pixel(r->read_pixels(0, 0, side, side), 24, 24), (Rgb{255, 0, 0})) << r->backend().name();
         r->present(false);
     }
-    // The image's texture belongs to the first renderer now; closing the second and
-    // then letting go of the image must not reach into the second's back-end.
+    // The image holds a texture on each; closing the second and then letting go of the
+    // image must not reach into the second's back-end.
     second.reset();
     EXPECT_NE(red->frame(0, *first), nullptr);
 }

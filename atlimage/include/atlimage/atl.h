@@ -13,6 +13,7 @@
 
 #include "atlimage/atl_format.h"
 #include "atlimage/platform/image.h"
+#include "atlimage/platform/renderer.h"
 
 #include <cstdint>
 #include <map>
@@ -111,6 +112,10 @@ public:
     // Draws nothing, and leaves the image untouched, for an entry outside the arrays or
     // an atlas without image; draws nothing when the image has no frame 0 (no display).
     virtual void DrawEntry(float x, float y, std::int32_t entry, float handleX, float handleY);
+    // The same on `renderer` (renderer.h), under its drawing state, as a region of the
+    // atlas texture that renderer holds: nothing of the atlas or its image changes, not
+    // even frame 0 or the image's handle. Allocates nothing once the texture is made.
+    void DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t entry, float handleX, float handleY) const;
 
     // ---- for a renderer of your own -------------------------------------------------
     // Loading needs no display: a game that draws with its own SDL renderer or GL

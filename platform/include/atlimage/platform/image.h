@@ -9,9 +9,10 @@
 // picture into one texture of the picture's width and height, each raised to the next
 // power of two, with the picture in its top-left corner, and makes one frame object per
 // cell whose texture coordinates cover that cell. After the renderer's target or
-// back-end has been replaced, or when the image is drawn on another renderer, the next
-// draw makes texture and frames anew, so images stay valid across display switches and
-// never need reloading. An image holds the texture of one renderer at a time.
+// back-end has been replaced the next draw makes texture and frames anew, so images stay
+// valid across display switches and never need reloading. An image drawn on several
+// renderers holds one texture on each; one whose target is gone is let go of at the
+// next texture made, or with the image.
 //
 // The tight shape of every cell (frame_shape.h) is worked out once, when the image is
 // made, from its pixels after masking; every frame object carries its cell's shape.
@@ -67,8 +68,8 @@ public:
     TImageFrame* frame(int index);
     // Frame `index` on `renderer`, likewise.
     TImageFrame* frame(int index, Renderer& renderer);
-    // Why the last attempt to make the texture failed; empty when it did not.
-    const Error& texture_error() const { return texture_error_; }
+    // Why the last attempt to make a texture failed; empty when it did not.
+    const Error& texture_error() const;
 
     // Pixel rectangle of cell `index` within the picture (for tests and tools).
     struct Cell {
@@ -79,8 +80,17 @@ public:
     const FrameShape& shape(int index) const { return shapes_[static_cast<std::size_t>(index)]; }
 
 private:
-    void make_frames(Renderer& renderer);
-    void release_texture();
+    // What the image made on one renderer's target.
+    struct Made {
+        std::uint64_t generation = 0;  // the renderer's, when it was made (renderer.h)
+        std::weak_ptr<const detail::TextureHome> home;
+        TextureHandle texture = 0;
+        Error error;  // why texture is 0, when it is
+        std::vector<std::unique_ptr<TImageFrame>> frames;
+    };
+    Made& find_or_make(Renderer& renderer);
+    Made& make_frames(Renderer& renderer);
+    static void release(Made& made);
 
     Pixmap picture_;
     int cell_width_;
@@ -91,12 +101,8 @@ private:
     std::vector<Cell> cells_;
     std::vector<FrameShape> shapes_;  // one per cell
 
-    // What was made on the renderer whose generation is `generation_` (renderer.h).
-    std::uint64_t generation_ = 0;
-    std::weak_ptr<const detail::TextureHome> home_;
-    TextureHandle texture_ = 0;
-    Error texture_error_;
-    std::vector<std::unique_ptr<TImageFrame>> frames_;
+    // One entry per renderer drawn on; the one drawn on last comes first.
+    std::vector<Made> made_;
 };
 
 // How an image is made from its picture, given in full so that loading reads no
