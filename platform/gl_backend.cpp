@@ -42,7 +42,8 @@
 // GL state it changes the first time it touches GL after a hand-back, and restores them
 // in hand_back_target(), which runs at every flush(), present() and read_pixels(): the
 // current program, the bound 2D texture and active unit, the array and element buffer
-// bindings, blending (on/off and factors), the alpha test, the scissor test and box,
+// bindings, blending (on/off and factors), the alpha test and its function, the
+// scissor test and box,
 // the viewport, the three vertex attribute arrays it enables, and the pixel-store
 // alignments. Depth test, culling and dithering are switched off while it draws and
 // restored too. The caller calls flush() before its own GL drawing.
@@ -65,6 +66,10 @@
 
 namespace gfx {
 namespace {
+
+// GL 3.2's profile query, named here for headers older than it.
+constexpr GLenum context_profile_mask = 0x9126;
+constexpr GLint context_core_profile_bit = 0x1;
 
 // Attribute locations of the program's inputs.
 constexpr GLuint position_attribute = 0;
@@ -224,6 +229,8 @@ private:
         GLboolean blend, alpha_test, scissor_test, depth_test, cull_face, dither;
         GLint attribute_enabled[3];
         GLfloat clear_colour[4];
+        GLint alpha_func;
+        GLfloat alpha_ref;
     } caller_{};
     bool holding_target_ = false;  // caller_ holds the caller's state, ours is set
 };
@@ -274,8 +281,18 @@ bool GlBackend::start_context(Error* error) {
     int major = 0, minor = 0;
     if (const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION)))
         std::sscanf(version, "%d.%d", &major, &minor);
+    // Client-side vertex arrays do not exist in a core profile (3.2 and later).
+    GLint profile = 0;
+    if (major >= 3) {
+        for (int stale = 0; stale < 16 && glGetError() != GL_NO_ERROR; ++stale) {
+        }
+        glGetIntegerv(context_profile_mask, &profile);
+        if (glGetError() != GL_NO_ERROR) profile = 0;
+    }
     std::string unusable;
-    if (major < 2)
+    if ((profile & context_core_profile_bit) != 0)
+        unusable = "a core-profile OpenGL context cannot be drawn on; give a compatibility (or 2.x) context";
+    else if (major < 2)
         unusable = "OpenGL 2.0 or later is needed; the context offers " + std::to_string(major) + "." +
                    std::to_string(minor);
     else if (!gl2_.load())
@@ -413,6 +430,8 @@ void GlBackend::take_target() {
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &c.unpack_alignment);
     glGetIntegerv(GL_PACK_ALIGNMENT, &c.pack_alignment);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, c.clear_colour);
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &c.alpha_func);
+    glGetFloatv(GL_ALPHA_TEST_REF, &c.alpha_ref);
     c.blend = glIsEnabled(GL_BLEND);
     c.alpha_test = glIsEnabled(GL_ALPHA_TEST);
     c.scissor_test = glIsEnabled(GL_SCISSOR_TEST);
@@ -439,6 +458,7 @@ void GlBackend::hand_back_target() {
     gl2_.BlendFuncSeparate(static_cast<GLenum>(c.blend_src_rgb), static_cast<GLenum>(c.blend_dst_rgb),
                            static_cast<GLenum>(c.blend_src_alpha), static_cast<GLenum>(c.blend_dst_alpha));
     glClearColor(c.clear_colour[0], c.clear_colour[1], c.clear_colour[2], c.clear_colour[3]);
+    glAlphaFunc(static_cast<GLenum>(c.alpha_func), c.alpha_ref);
     glPixelStorei(GL_UNPACK_ALIGNMENT, c.unpack_alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, c.pack_alignment);
     const auto set = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };

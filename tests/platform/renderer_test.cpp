@@ -79,6 +79,7 @@ TEST_F(RendererTarget, DrawsBetweenTheCallersGlDrawingAndRestoresItsState) {
     gl_fill_strip(0, 0, 1, 0);  // the caller's green strip, left
     glViewport(0, 0, 32, 32);
     glBlendFunc(GL_ONE, GL_ZERO);
+    glAlphaFunc(GL_LESS, 0.25f);
 
     gfx::Error why;
     renderer_ = gfx::Renderer::attach_gl(window_, context_, &why);
@@ -106,6 +107,12 @@ TEST_F(RendererTarget, DrawsBetweenTheCallersGlDrawingAndRestoresItsState) {
     EXPECT_EQ(src, GL_ONE);
     EXPECT_EQ(dst, GL_ZERO);
     EXPECT_EQ(clear[1], 1.0f);
+    GLint alpha_func = 0;
+    GLfloat alpha_ref = 0;
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &alpha_func);
+    glGetFloatv(GL_ALPHA_TEST_REF, &alpha_ref);
+    EXPECT_EQ(alpha_func, GL_LESS);
+    EXPECT_EQ(alpha_ref, 0.25f);
 
     gl_fill_strip(48, 1, 1, 0);  // the caller's yellow strip, right, after the sprite
     const auto shot = renderer_->read_pixels(0, 0, side, side);
@@ -120,6 +127,23 @@ TEST_F(RendererTarget, DrawsBetweenTheCallersGlDrawingAndRestoresItsState) {
     EXPECT_EQ(SDL_GL_GetCurrentContext(), context_);
     gl_fill_strip(16, 0, 0, 1);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(RendererTarget, RefusesACoreProfileContextInOneLine) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    window_ = SDL_CreateWindow("caller", 0, 0, side, side, SDL_WINDOW_OPENGL);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+    context_ = SDL_GL_CreateContext(window_);
+    SDL_GL_ResetAttributes();
+    if (context_ == nullptr) GTEST_SKIP() << "no core-profile context here: " << SDL_GetError();
+    gfx::Error why;
+    EXPECT_EQ(gfx::Renderer::attach_gl(window_, context_, &why), nullptr);
+    EXPECT_EQ(why.message(), "OpenGL back-end: cannot open the display: a core-profile OpenGL context cannot be "
+                             "drawn on; give a compatibility (or 2.x) context");
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), context_);  // left to the caller, still usable
 }
 
 TEST_F(RendererTarget, DrawsThroughTheCallersSdlRendererAndRestoresItsState) {
