@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace atlas {
 
@@ -18,16 +17,7 @@ std::vector<gfx::FrameShape> entry_shapes(const TAtl& atl, std::size_t entries) 
     // gives the description's edges (exactly, for whole pixels).
     const double texture_width = TAtl::NextPow2(picture.width);
     const double texture_height = TAtl::NextPow2(picture.height);
-    // HasEntry accepts the entries from 0 up to the shortest array's end; the list stops
-    // there, found by bisection.
-    std::size_t below = 0;
-    std::size_t above = std::min<std::size_t>(entries, static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
-    while (below < above) {
-        const std::size_t middle = below + (above - below) / 2;
-        if (atl.HasEntry(static_cast<std::int32_t>(middle))) below = middle + 1;
-        else above = middle;
-    }
-    entries = below;
+    entries = std::min(entries, atl.EntryCount());
     std::int64_t budget = 4 * static_cast<std::int64_t>(picture.width) * picture.height + (1 << 20);
     shapes.resize(entries);
     for (std::size_t e = 0; e < entries; ++e) {

@@ -92,8 +92,8 @@ void Renderer::close() {
 
 void Renderer::clear() {
     if (!is_open()) return;
-    const auto byte = [](int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); };
-    backend_->clear(byte(state_.clear_rgb[0]), byte(state_.clear_rgb[1]), byte(state_.clear_rgb[2]));
+    backend_->clear(detail::to_byte(state_.clear_rgb[0]), detail::to_byte(state_.clear_rgb[1]),
+                    detail::to_byte(state_.clear_rgb[2]));
 }
 
 void Renderer::flush() {

@@ -15,6 +15,7 @@
 #include "atlimage/platform/image.h"
 #include "atlimage/platform/renderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -85,18 +86,20 @@ public:
     // is 2^31, which a float holds exactly.
     static float NextPow2(std::int32_t n);
 
-    // True when `entry` indexes all seven per-entry arrays above: an entry that
-    // DrawEntry and EntryRect can read. The one bounds check of an entry index; every
-    // loaded atlas has arrays of one length, and this keeps reading safe even when a
+    // How many entries all seven per-entry arrays above hold: every loaded atlas has
+    // arrays of one length, and counting the shortest keeps reading safe even when a
     // caller has changed them.
-    bool HasEntry(std::int32_t entry) const {
-        return HasEntrySize(entry) && fits(entry, u0) && fits(entry, v0) && fits(entry, u1) && fits(entry, v1);
+    std::size_t EntryCount() const {
+        return std::min({u0.size(), v0.size(), u1.size(), v1.size(), widths.size(), heights.size(), charWidths.size()});
     }
+    // True when `entry` indexes all seven arrays: an entry that DrawEntry and EntryRect
+    // can read. The one bounds check of an entry index.
+    bool HasEntry(std::int32_t entry) const { return entry >= 0 && static_cast<std::size_t>(entry) < EntryCount(); }
     // True when `entry` indexes widths, heights and charWidths: what placing and
     // measuring glyphs (TAtlImage, glyph_layout.h) reads before handing the entry to
     // DrawEntry. A subclass that overrides DrawEntry may keep only these three.
     bool HasEntrySize(std::int32_t entry) const {
-        return fits(entry, widths) && fits(entry, heights) && fits(entry, charWidths);
+        return entry >= 0 && static_cast<std::size_t>(entry) < std::min({widths.size(), heights.size(), charWidths.size()});
     }
 
     // Lets go of the atlas image; tables and groups stay readable.
@@ -138,12 +141,6 @@ public:
     // it, removing the separator too; without a separator, returns all of `line` and
     // leaves it empty.
     static std::string CutField(std::string& line, const std::string& separator);
-
-private:
-    template <class Array>
-    static bool fits(std::int32_t entry, const Array& array) {
-        return entry >= 0 && static_cast<std::size_t>(entry) < array.size();
-    }
 };
 
 }  // namespace atlas
