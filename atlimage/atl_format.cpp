@@ -110,6 +110,14 @@ void write_row(const Row& row, std::string& out) {
     append_line_end(out);
 }
 
+void write_row(const Row& row, const Fields& fields, std::string& out) {
+    write_row(row, out);
+    if (fields.empty()) return;
+    out.resize(out.size() - line_end.size());
+    write_fields(fields, out);
+    append_line_end(out);
+}
+
 std::string_view text_field_problem(Column column, std::string_view text) {
     if (text.find(separator) != std::string_view::npos) return "contains \", \", the column separator";
     if (text.find_first_of(std::string_view("\n\r\0", 3)) != std::string_view::npos)
@@ -189,8 +197,8 @@ Description read_description(gfx::Stream& stream) {
     format::Row row;
     while (description.entries.size() < limit && reader.next_row(row)) {
         const auto entry = static_cast<std::int32_t>(description.entries.size());
-        description.entries.push_back(
-            {std::string(row.name), row.x, row.y, row.w, row.h, row.charW, std::string(row.group), row.frame});
+        description.entries.push_back({std::string(row.name), row.x, row.y, row.w, row.h, row.charW,
+                                       std::string(row.group), row.frame, format::read_fields(row)});
         builder.insert(row.group, row.frame, entry);
     }
     return description;

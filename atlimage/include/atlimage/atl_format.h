@@ -16,7 +16,9 @@
 //       leading number counts, the rest of the column is ignored, no number reads as 0).
 //       Missing columns read as 0 and the empty group name; the text after the eighth
 //       separator is not part of the eight columns and is ignored by every reader of
-//       them (it is kept in Row::extra, where fields after the eighth column go).
+//       them (it is kept in Row::extra). Our own readers and writers put "KEY=VALUE"
+//       fields there, one per column: trim source, pivot, frame time, nine-slice
+//       (atl_fields.h).
 //   Row i (counting data rows only, from 0) is entry i; rows beyond the count N are
 //   left out, and without a header there are no entries. A row with frame f >= 0 puts
 //   its entry into slot f of its group's frame list.
@@ -34,6 +36,7 @@
 // only: nothing here loads an image or draws.
 #pragma once
 
+#include "atlimage/atl_fields.h"
 #include "atlimage/platform/error.h"
 #include "atlimage/platform/stream.h"
 
@@ -121,6 +124,8 @@ void read_row(std::string_view line, Row& row);
 // back as the same infinities; NaN, which the reader never produces, as "nan". Text is
 // written as it stands: see text_field_problem for the text that would not read back.
 void write_row(const Row& row, std::string& out);
+// The same with `fields` after the eighth column (write_fields), then the line end.
+void write_row(const Row& row, const Fields& fields, std::string& out);
 
 // Why `text` in `column` would not read back as written, or empty when it would: the
 // column separator or a line end inside it, or, for the name, a first "#" that turns the
@@ -180,6 +185,7 @@ struct DescriptionEntry {
     std::int32_t charW = 0;
     std::string group;
     std::int32_t frame = 0;
+    format::Fields fields;  // the fields after the eighth column that readers keep
 };
 
 struct Description {
