@@ -28,6 +28,7 @@
 #include "bench/frame_loop.h"
 #include "bench/measure_chart.h"
 #include "bench/measure_configs.h"
+#include "bench/measure_floor.h"
 #include "bench/measure_process.h"
 #include "bench/measure_reference.h"
 #include "bench/measure_stats.h"
@@ -132,9 +133,9 @@ void remove_all_particles() {
 void print_line(const Progress& progress, const char* backend, const char* path, const Result& r, bool with_rate,
                 std::vector<Bar>& bars) {
     progress.clear();
-    std::printf("backend=%s path=%s fps=%.0f ms_per_frame=%.2f ms_min=%.2f ms_max=%.2f draw_calls=%lld "
+    std::printf("backend=%s path=%s fps=%.0f ms_per_frame=%.2f ms_min=%.2f ms_max=%.2f cpu_ms=%.2f draw_calls=%lld "
                 "texture_binds=%lld triangles=%lld particles=%d",
-                backend, path, r.fps(), r.ms_per_frame(), r.ms_min(), r.ms_max(),
+                backend, path, r.fps(), r.ms_per_frame(), r.ms_min(), r.ms_max(), r.cpu_ms_per_frame(),
                 static_cast<long long>(r.stats.draw_calls), static_cast<long long>(r.stats.texture_binds),
                 static_cast<long long>(r.stats.triangles), r.particles);
     if (with_rate) {
@@ -146,9 +147,13 @@ void print_line(const Progress& progress, const char* backend, const char* path,
     bars.push_back({std::string(backend) + " " + path, r.ms_per_frame(), r.ms_min(), r.ms_max()});
 }
 
-void print_ratio(const Progress& progress, const char* backend, const char* what, const char* kind, double ratio) {
+// A ratio line; `cpu_ratio` (the same ratio of CPU time per frame) is printed when positive.
+void print_ratio(const Progress& progress, const char* backend, const char* what, const char* kind, double ratio,
+                 double cpu_ratio = 0.0) {
     progress.clear();
-    std::printf("backend=%s ratio=%s %s=%.3f\n", backend, what, kind, ratio);
+    std::printf("backend=%s ratio=%s %s=%.3f", backend, what, kind, ratio);
+    if (cpu_ratio > 0.0) std::printf(" cpu_ratio=%.3f", cpu_ratio);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -169,6 +174,28 @@ double shapes_ms(const atlas::TAtl& atlas) {
                              (atlas.image->flags() & gfx::image_filtered) != 0);
     atlas::entry_shapes(atlas, atlas.shapes.size());
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+const char* floor_name(std::int32_t directX) { return directX == 1 ? "floor_sdl" : "floor_gl"; }
+
+// The floor beside back-end `directX`, hidden, at the display's size; null, and a line
+// on standard error, when it cannot be opened.
+std::unique_ptr<Floor> open_floor(std::int32_t directX, const FloorScene& scene) {
+    std::string error;
+    const int w = gfx::display_width();
+    const int h = gfx::display_height();
+    auto floor = directX == 1 ? open_sdl_floor(scene, w, h, error) : open_gl_floor(scene, w, h, error);
+    if (!floor) std::fprintf(stderr, "atlasbench-measure: %s: %s\n", floor_name(directX), error.c_str());
+    return floor;
+}
+
+// One slice of a floor, its window shown over the drawing layer's for the time.
+void floor_slice(Result& result, Floor& floor, std::size_t sprites, double seconds, int settle) {
+    floor.show();
+    add_slice(result, seconds, settle, [&] { floor.frame(); }, static_cast<std::int32_t>(sprites));
+    floor.hide();
+    const auto triangles = static_cast<std::int64_t>(sprites) * 2;
+    result.stats = {1, 1, static_cast<std::int64_t>(sprites), triangles};
 }
 
 int take_screenshot(const std::string& path) {
@@ -248,15 +275,24 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
     const gfx::Geometry default_geometry = gfx::get_geometry();
     for (const std::int32_t directX : {0, 1}) {
         const char* label = backend_label(directX);
+        bool want[config_count] = {};
         bool any = false;
-        for (const Config& config : configs) any = any || wanted(label, config.name);
+        for (int c = 0; c < config_count; ++c) {
+            want[c] = runs_on(configs[c], directX) && wanted(label, configs[c].name);
+            any = any || want[c];
+        }
         if (!any || !use_backend(directX)) continue;
         const std::vector<ReferenceQuad> quads = snapshot_quads(*atlas);
+        std::unique_ptr<Floor> floor;
+        if (want[config_index(floor_name(directX))]) {
+            floor = open_floor(directX, floor_scene(quads, atlas->image->picture()));
+            if (!floor) return 1;
+        }
         Result results[config_count];
         for (int slice = 0; slice < slices; ++slice) {
             for (int c = 0; c < config_count; ++c) {
                 const Config& config = configs[c];
-                if (!wanted(label, config.name)) continue;
+                if (!want[c]) continue;
                 progress.show(std::string("measuring ") + label + ": slice " + std::to_string(slice + 1) + "/" +
                               std::to_string(slices) + ", " + config.name);
                 TPart::singleSurface = config.single_surface;
@@ -270,6 +306,9 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
                     break;
                 case Drawer::benchmark_frame:
                     add_slice(result, seconds / slices, slice_settle, frame);
+                    break;
+                case Drawer::floor:
+                    floor_slice(result, *floor, quads.size(), seconds / slices, slice_settle);
                     break;
                 }
             }
@@ -286,7 +325,8 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
             if (r.fps)
                 print_ratio(progress, label, what.c_str(), "fps_ratio", a.fps() / b.fps());
             else
-                print_ratio(progress, label, what.c_str(), "ms_ratio", a.ms_per_frame() / b.ms_per_frame());
+                print_ratio(progress, label, what.c_str(), "ms_ratio", a.ms_per_frame() / b.ms_per_frame(),
+                            a.cpu_ms_per_frame() / b.cpu_ms_per_frame());
         }
     }
 
@@ -330,7 +370,8 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
             if (want[way]) print_line(progress, label, stress_configs[way].name, results[way], true, bars);
         if (want[0] && want[1]) {
             const std::string what = std::string(stress_configs[0].name) + "/" + stress_configs[1].name;
-            print_ratio(progress, label, what.c_str(), "ms_ratio", results[0].ms_per_frame() / results[1].ms_per_frame());
+            print_ratio(progress, label, what.c_str(), "ms_ratio", results[0].ms_per_frame() / results[1].ms_per_frame(),
+                        results[0].cpu_ms_per_frame() / results[1].cpu_ms_per_frame());
         }
     }
     remove_all_particles();

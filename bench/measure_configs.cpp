@@ -24,7 +24,8 @@ bool names_known_configuration(std::string_view only) {
     const std::string_view path = only.substr(colon + 1);
     for (const StressConfig& stress : stress_configs)
         if (path == stress.name) return true;
-    return config_index(path) >= 0;
+    const int index = config_index(path);
+    return index >= 0 && runs_on(configs[index], backend == backend_label(1) ? 1 : 0);
 }
 
 }  // namespace bench::measure

@@ -24,16 +24,27 @@ const char* backend_label(std::int32_t directX);
 enum class Drawer {
     benchmark_frame,  // the real benchmark frame (particles emitted, updated, drawn)
     reference_frame,  // measure_reference.h: a snapshot of the particles' quads, drawn bare
+    floor,            // measure_floor.h: the same snapshot drawn by a plain program of its own
 };
 
+// Any back-end, for Config::backend.
+inline constexpr std::int32_t any_backend = -1;
+
 // One configuration of a back-end: the singleSurface switch (1 atlas, 0 separate
-// images), the geometry setting, and what draws it.
+// images), the geometry setting, what draws it, and the one back-end (directX value) it
+// is measured beside, or any_backend.
 struct Config {
     const char* name;
     std::int32_t single_surface;
     gfx::Geometry geometry;
     Drawer drawer;
+    std::int32_t backend = any_backend;
 };
+
+// Whether `config` is measured on back-end `directX`.
+constexpr bool runs_on(const Config& config, std::int32_t directX) {
+    return config.backend == any_backend || config.backend == directX;
+}
 
 // The configurations of one back-end, in the order their slices take turns.
 inline constexpr Config configs[] = {
@@ -43,6 +54,8 @@ inline constexpr Config configs[] = {
     {"separate", 0, gfx::Geometry::measured, Drawer::benchmark_frame},
     {"separate_quads", 0, gfx::Geometry::full_quads, Drawer::benchmark_frame},
     {"reference", 1, gfx::Geometry::measured, Drawer::reference_frame},
+    {"floor_gl", 1, gfx::Geometry::full_quads, Drawer::floor, 0},
+    {"floor_sdl", 1, gfx::Geometry::full_quads, Drawer::floor, 1},
 };
 inline constexpr int config_count = static_cast<int>(std::size(configs));
 
@@ -50,7 +63,8 @@ inline constexpr int config_count = static_cast<int>(std::size(configs));
 int config_index(std::string_view name);
 
 // The ratios printed after a back-end's configurations, in this order: X's frame rate
-// over Y's (fps) or X's frame time over Y's.
+// over Y's (fps) or X's frame time over Y's; those of a configuration that does not run
+// on the back-end are left out.
 struct Ratio {
     const char* x;
     const char* y;
@@ -62,6 +76,10 @@ inline constexpr Ratio ratios[] = {
     {"separate", "separate_quads", false},
     {"atlas_polygons", "atlas", false},
     {"atlas", "reference", false},
+    {"atlas_quads", "floor_gl", false},
+    {"atlas", "floor_gl", false},
+    {"atlas_quads", "floor_sdl", false},
+    {"atlas", "floor_sdl", false},
 };
 
 // The stress pair: the atlas path with 50,000 small long-lived particles, with the
@@ -80,8 +98,8 @@ inline constexpr StressConfig stress_configs[] = {
 // `path` of back-end `backend`: it is empty, the back-end's name, or "backend:path".
 bool selected(std::string_view only, std::string_view backend, std::string_view path);
 
-// Whether `only` names a back-end, or a back-end, a colon and one of its
-// configurations (stress ones included). The empty value is not a name.
+// Whether `only` names a back-end, or a back-end, a colon and one of the configurations
+// measured on it (stress ones included). The empty value is not a name.
 bool names_known_configuration(std::string_view only);
 
 }  // namespace bench::measure

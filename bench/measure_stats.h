@@ -28,10 +28,16 @@ struct Result {
     std::int32_t particles = 0;
 
     std::vector<double> slice_ms;  // milliseconds per frame of each slice
+    // Milliseconds of the process's CPU time (every thread: the rasteriser's too) per
+    // frame of each slice. Background load on a shared machine stretches wall time far
+    // more than it stretches this.
+    std::vector<double> slice_cpu_ms;
 
     // The median over the slices: a burst of background load spoils a slice or two,
     // not the figure. The mean of the middle two for an even count.
     double ms_per_frame() const;
+    // The median of slice_cpu_ms.
+    double cpu_ms_per_frame() const;
     // 1000 / ms_per_frame(); 0 without slices.
     double fps() const;
     // The fastest and the slowest slice.
@@ -39,30 +45,35 @@ struct Result {
     double ms_max() const;
 };
 
+// CPU time the process (all its threads) has used, in milliseconds; 0 when unknown.
+double process_cpu_ms();
+
 // The drawing statistics of the last presented frame; all -1 without a back-end.
 gfx::FrameStats last_stats();
 
 // Adds one timed slice to `result`: `settle` untimed frames (a path switch, new
 // textures), then frames until `seconds` have passed (at least one). Each timed frame
-// counts TPart::particleCount sprites; afterwards `stats` and `particles` describe the
-// last frame.
+// counts `sprites` sprites (TPart::particleCount when negative); afterwards `stats` and
+// `particles` describe the last frame.
 template <typename Frame>
-void add_slice(Result& result, double seconds, int settle, Frame&& frame) {
+void add_slice(Result& result, double seconds, int settle, Frame&& frame, std::int32_t sprites = -1) {
     for (int i = 0; i < settle; ++i) frame();
+    const double cpu_start = process_cpu_ms();
     const auto start = Clock::now();
     const auto limit = std::chrono::duration<double>(seconds);
     std::int64_t frames = 0;
     do {
         frame();
         ++frames;
-        result.sprites += TPart::particleCount;
+        result.sprites += sprites < 0 ? TPart::particleCount : sprites;
     } while (Clock::now() - start < limit);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    result.slice_cpu_ms.push_back((process_cpu_ms() - cpu_start) / static_cast<double>(frames));
     result.frames += frames;
     result.seconds += elapsed;
     result.slice_ms.push_back(elapsed * 1000.0 / static_cast<double>(frames));
     result.stats = last_stats();
-    result.particles = TPart::particleCount;
+    result.particles = sprites < 0 ? TPart::particleCount : sprites;
 }
 
 }  // namespace bench::measure
