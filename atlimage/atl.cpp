@@ -49,15 +49,48 @@ struct EntryRecord {
 };
 
 // The entry of `row` in a texture of the given size. The sums x + w and y + h are formed
-// in double, not narrowed before the division.
-EntryRecord entry_record(const format::Row& row, double texture_width, double texture_height) {
+// in double, not narrowed before the division. Its size is the whole picture's: the
+// row's rectangle in whole pixels, or the src size of a trimmed row.
+EntryRecord entry_record(const format::Row& row, const format::Fields& fields, double texture_width,
+                         double texture_height) {
+    const format::PictureSize picture = format::picture_size(row, fields);
     return {detail::narrow_to_float(static_cast<double>(row.x) / texture_width),
             detail::narrow_to_float(static_cast<double>(row.y) / texture_height),
             detail::narrow_to_float((static_cast<double>(row.x) + row.w) / texture_width),
             detail::narrow_to_float((static_cast<double>(row.y) + row.h) / texture_height),
-            detail::trunc_to_int(row.w),
-            detail::trunc_to_int(row.h),
+            picture.width,
+            picture.height,
             row.charW};
+}
+
+// Keeps the fields of entry `i`'s row, when it has any that passed their bounds.
+void store_fields(TAtl& atl, std::size_t entries, std::size_t i, const format::Row& row,
+                  const format::Fields& fields) {
+    if (fields.empty()) return;
+    if (atl.extraIndex.empty()) atl.extraIndex.assign(entries, -1);
+    TAtl::EntryExtras extra{fields};
+    if (fields.src) {
+        extra.placedX = static_cast<float>(fields.src->x);
+        extra.placedY = static_cast<float>(fields.src->y);
+        extra.placedW = static_cast<float>(detail::trunc_to_int(row.w));
+        extra.placedH = static_cast<float>(detail::trunc_to_int(row.h));
+    }
+    atl.extraIndex[i] = static_cast<std::int32_t>(atl.extras.size());
+    atl.extras.push_back(extra);
+}
+
+// The size and handle a draw of entry `e` uses: the whole picture's, or for a trimmed
+// entry its rectangle's, with the handle moved by where that rectangle lies.
+struct EntryDraw {
+    float w, h, handle_x, handle_y;
+};
+EntryDraw entry_draw(const TAtl& atl, std::size_t e, float handle_x, float handle_y) {
+    if (!atl.extraIndex.empty() && e < atl.extraIndex.size() && atl.extraIndex[e] >= 0) {
+        const TAtl::EntryExtras& extra = atl.extras[static_cast<std::size_t>(atl.extraIndex[e])];
+        if (extra.fields.src)
+            return {extra.placedW, extra.placedH, handle_x - extra.placedX, handle_y - extra.placedY};
+    }
+    return {static_cast<float>(atl.widths[e]), static_cast<float>(atl.heights[e]), handle_x, handle_y};
 }
 
 // Sizes the seven arrays for `entries` entries, all zero.
@@ -109,9 +142,18 @@ std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, std
     // Second pass: the rows. Rows beyond the entry count have no slot and are left out.
     detail::FrameListBuilder groups(atl->groups, detail::frame_slot_budget(stream->size()));
     format::Row row;
+    format::Fields fields;
+    atl->nameEnds.reserve(std::min<std::size_t>(entries, static_cast<std::size_t>(stream->size()) + 1));
     std::size_t i = 0;
     while (i < entries && reader.next_row(row)) {
-        store_entry(*atl, i, entry_record(row, texture_width, texture_height));
+        if (row.has_extra)
+            format::read_fields(row, fields);
+        else
+            fields = {};
+        store_entry(*atl, i, entry_record(row, fields, texture_width, texture_height));
+        store_fields(*atl, entries, i, row, fields);
+        atl->nameText += row.name;
+        atl->nameEnds.push_back(static_cast<std::uint32_t>(atl->nameText.size()));
         groups.insert(row.group, row.frame, static_cast<std::int32_t>(i));
         ++i;
     }
@@ -165,6 +207,41 @@ TAtl::Rect TAtl::EntryRect(std::int32_t entry) const {
             (v1[e] - v0[e]) * texture_height};
 }
 
+TAtl::Rect TAtl::EntryPlacement(std::int32_t entry) const {
+    if (!HasEntry(entry)) return {};
+    const EntryDraw draw = entry_draw(*this, static_cast<std::size_t>(entry), 0.0f, 0.0f);
+    return {-draw.handle_x, -draw.handle_y, draw.w, draw.h};
+}
+
+std::string_view TAtl::EntryName(std::int32_t entry) const {
+    if (entry < 0 || static_cast<std::size_t>(entry) >= nameEnds.size()) return {};
+    const auto e = static_cast<std::size_t>(entry);
+    const std::size_t begin = e == 0 ? 0 : nameEnds[e - 1];
+    const std::size_t end = std::min<std::size_t>(nameEnds[e], nameText.size());
+    return begin <= end ? std::string_view(nameText).substr(begin, end - begin) : std::string_view();
+}
+
+std::int32_t TAtl::FindEntry(std::string_view name) const {
+    for (std::size_t e = 0; e < nameEnds.size(); ++e)
+        if (EntryName(static_cast<std::int32_t>(e)) == name) return static_cast<std::int32_t>(e);
+    return -1;
+}
+
+std::optional<format::Pivot> TAtl::EntryPivot(std::int32_t entry) const {
+    const format::Fields* fields = EntryFields(entry);
+    return fields != nullptr ? fields->pivot : std::nullopt;
+}
+
+std::int32_t TAtl::EntryMs(std::int32_t entry) const {
+    const format::Fields* fields = EntryFields(entry);
+    return fields != nullptr && fields->ms ? *fields->ms : 0;
+}
+
+std::optional<format::Insets> TAtl::EntryNine(std::int32_t entry) const {
+    const format::Fields* fields = EntryFields(entry);
+    return fields != nullptr ? fields->nine : std::nullopt;
+}
+
 const gfx::Pixmap* TAtl::Pixels() const { return image ? &image->picture() : nullptr; }
 
 std::int32_t TAtl::EntryOf(const std::string& name) const {
@@ -182,8 +259,9 @@ std::shared_ptr<const FrameList> TAtl::FramesOf(const std::string& name) const {
 void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float handleY) {
     if (!image || !HasEntry(entry)) return;
     const auto e = static_cast<std::size_t>(entry);
+    const EntryDraw draw = entry_draw(*this, e, handleX, handleY);
 
-    image->set_handle(handleX, handleY);
+    image->set_handle(draw.handle_x, draw.handle_y);
     gfx::TImageFrame* frame = image->frame(0);
     if (frame == nullptr) return;
     switch (frame->kind()) {
@@ -202,7 +280,7 @@ void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float 
         return;
     }
     frame->set_shape(e < shapes.size() ? &shapes[e] : nullptr);
-    gfx::draw_image_rect(*image, x, y, static_cast<float>(widths[e]), static_cast<float>(heights[e]), 0);
+    gfx::draw_image_rect(*image, x, y, draw.w, draw.h, 0);
 }
 
 void TAtl::DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t entry, float handleX,
@@ -211,8 +289,7 @@ void TAtl::DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t ent
     const auto e = static_cast<std::size_t>(entry);
     const gfx::TImageFrame* whole = image->frame(0, renderer);
     if (whole == nullptr) return;
-    const float w = static_cast<float>(widths[e]);
-    const float h = static_cast<float>(heights[e]);
+    const EntryDraw draw = entry_draw(*this, e, handleX, handleY);
     const gfx::FrameShape* shape = e < shapes.size() ? &shapes[e] : nullptr;
     // A region of the same texture, described as the renderer's back-end describes it.
     if (whole->kind() == gfx::FrameKind::opengl) {
@@ -223,13 +300,13 @@ void TAtl::DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t ent
         region.right = u1[e];
         region.bottom = v1[e];
         region.set_shape(shape);
-        renderer.draw_region(region, x, y, w, h, handleX, handleY);
+        renderer.draw_region(region, x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
     } else {
         gfx::TSdlImageFrame region;
         region.texture = whole->texture;
         region.set_tex_coords(u0[e], v0[e], u1[e], v1[e]);
         region.set_shape(shape);
-        renderer.draw_region(region, x, y, w, h, handleX, handleY);
+        renderer.draw_region(region, x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
     }
 }
 

@@ -149,7 +149,10 @@ private:
         }
 
         const format::Row read = format::read_row(line);
-        if (read.has_extra) add(number, "has more than eight columns; the text after the eighth is ignored");
+        // After the eighth column: KEY=VALUE fields; whatever readers ignore is reported.
+        std::vector<format::FieldProblem> problems;
+        row.fields = format::read_fields(read, &problems);
+        for (const auto& problem : problems) add(number, problem.message, FindingKind::field);
         if (read.columns < format::column_count) {
             std::string missing;
             for (int c = read.columns; c < format::column_count; ++c)

@@ -17,9 +17,14 @@ namespace {
 
 bool can_draw(const TAtlImage& image) { return image.atlas && image.frames; }
 
-// The handle a frame of size (width, height) is drawn with: its middle, halved as
-// integers (an odd size loses its half pixel), or its top-left corner.
-std::pair<float, float> handle_of(const TAtlImage& image, std::int32_t width, std::int32_t height) {
+// The handle entry `entry` of size (width, height) is drawn with: its pivot when the
+// image uses pivots and the entry has one; else its middle, halved as integers (an odd
+// size loses its half pixel), or its top-left corner.
+std::pair<float, float> handle_of(const TAtlImage& image, std::int32_t entry, std::int32_t width,
+                                  std::int32_t height) {
+    if (image.usePivot) {
+        if (const auto pivot = image.atlas->EntryPivot(entry)) return {pivot->x, pivot->y};
+    }
     if (image.midHandle == 0) return {0.0f, 0.0f};
     return {static_cast<float>(width / 2), static_cast<float>(height / 2)};
 }
@@ -39,14 +44,14 @@ void TAtlImage::Draw(float x, float y, std::int32_t frame) {
     const std::int32_t entry = frame_entry(*atlas, *frames, frame);
     if (entry < 0) return;
     const auto e = static_cast<std::size_t>(entry);
-    const auto [hx, hy] = handle_of(*this, atlas->widths[e], atlas->heights[e]);
+    const auto [hx, hy] = handle_of(*this, entry, atlas->widths[e], atlas->heights[e]);
     atlas->DrawEntry(x, y, entry, hx, hy);
 }
 
 void TAtlImage::DrawText(std::u16string_view text, float x, float y, float gap, std::int32_t fixed) {
     if (!can_draw(*this)) return;
     for_each_glyph(*atlas, *frames, text, x, y, gap, fixed, [this](const PlacedGlyph& glyph) {
-        const auto [hx, hy] = handle_of(*this, glyph.width, glyph.height);
+        const auto [hx, hy] = handle_of(*this, glyph.entry, glyph.width, glyph.height);
         atlas->DrawEntry(glyph.x, glyph.y, glyph.entry, hx, hy);
     });
 }
@@ -74,6 +79,26 @@ std::int32_t TAtlImage::TextHeight(std::u16string_view text) {
     const std::int32_t line_height = can_draw(*this) ? glyph_line_height(*atlas, *frames) : 0;
     // A 32-bit product that wraps rather than overflowing.
     return static_cast<std::int32_t>(lines * static_cast<std::uint32_t>(line_height));
+}
+
+std::int32_t TAtlImage::FrameMs(std::int32_t frame, std::int32_t fallback) const {
+    if (!can_draw(*this)) return fallback;
+    const std::int32_t entry = frame_entry(*atlas, *frames, frame);
+    const std::int32_t ms = entry < 0 ? 0 : atlas->EntryMs(entry);
+    return ms > 0 ? ms : fallback;
+}
+
+std::int32_t TAtlImage::FrameAt(std::int64_t elapsed, std::int32_t fallback) const {
+    if (!can_draw(*this) || frames->empty() || elapsed < 0) return 0;
+    const auto count = static_cast<std::int32_t>(frames->size());
+    std::int64_t loop = 0;
+    for (std::int32_t f = 0; f < count; ++f) loop += std::max(FrameMs(f, fallback), 1);
+    std::int64_t t = elapsed % loop;
+    for (std::int32_t f = 0; f < count; ++f) {
+        t -= std::max(FrameMs(f, fallback), 1);
+        if (t < 0) return f;
+    }
+    return count - 1;
 }
 
 }  // namespace atlas

@@ -89,7 +89,7 @@ TEST(AtlCheck, FindsEveryKindOfMistakeOnItsLine) {
                                      {16, "begins with a blank"},
                                      {16, "has 1 of the 8 columns"},
                                      {17, "group name \" j\" starts or ends with a blank"},
-                                     {18, "more than eight columns"},
+                                     {18, "is not a KEY=VALUE field"},
                                      {19, "rectangle is empty"},
                                      {20, "only 0.5 pixels from the rectangle of line 18"},
                                      {21, "second header"},

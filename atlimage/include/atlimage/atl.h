@@ -7,8 +7,11 @@
 // maps each group name to its frame list. Every entry is drawn from frame 0 of the one
 // atlas image, so a scene made of many entries never changes texture.
 //
-// The description is read by the format's own reader (atl_format.h). Entry names are
-// not kept here; atlas::read_description gives them, without loading any image.
+// The description is read by the format's own reader (atl_format.h), fields after the
+// eighth column included (atl_fields.h): a trimmed entry (src) is drawn exactly where
+// and how its whole picture would have been, and widths, heights and every handle keep
+// meaning the whole picture's size; pivots, frame times and nine-slice insets are kept
+// per entry. Entry names are kept too (EntryName, FindEntry).
 #pragma once
 
 #include "atlimage/atl_format.h"
@@ -19,7 +22,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace atlas {
@@ -55,6 +60,19 @@ public:
     // than the arrays above when the description has fewer rows than its count; an
     // entry without a shape draws its whole rectangle.
     std::vector<gfx::FrameShape> shapes;
+
+    // ---- what rows say after their eighth column --------------------------------------
+    // Per entry, the index into `extras` of its row's fields, or -1 for none; empty when
+    // no row of the description carries a valid field, so plain descriptions pay
+    // nothing. A trimmed entry's u0..v1 are its row's rectangle, and its widths and
+    // heights the whole picture's size (the src size).
+    struct EntryExtras {
+        format::Fields fields;
+        // Where the row's rectangle lies in the whole picture: offset and whole-pixel size.
+        float placedX = 0, placedY = 0, placedW = 0, placedH = 0;
+    };
+    std::vector<std::int32_t> extraIndex;
+    std::vector<EntryExtras> extras;
 
     // Reads the description at `url` and loads its companion PNG with image `flags`
     // (-1: the platform's default flags). The companion is `url` with backslashes
@@ -102,6 +120,25 @@ public:
         return entry >= 0 && static_cast<std::size_t>(entry) < std::min({widths.size(), heights.size(), charWidths.size()});
     }
 
+    // ---- names, pivots, frame times, nine-slice ------------------------------------------
+    // The name of entry `entry` as its row gave it; empty for an entry without a row.
+    std::string_view EntryName(std::int32_t entry) const;
+    // The first entry named `name`, or -1. Linear in the number of entries: look names
+    // up once at start-up and keep the indices.
+    std::int32_t FindEntry(std::string_view name) const;
+    // The fields of entry `entry`'s row that passed their bounds; null for none.
+    const format::Fields* EntryFields(std::int32_t entry) const {
+        if (entry < 0 || static_cast<std::size_t>(entry) >= extraIndex.size()) return nullptr;
+        const std::int32_t at = extraIndex[static_cast<std::size_t>(entry)];
+        return at < 0 ? nullptr : &extras[static_cast<std::size_t>(at)].fields;
+    }
+    // The entry's pivot, in pixels of its whole picture; nothing when its row gives none.
+    std::optional<format::Pivot> EntryPivot(std::int32_t entry) const;
+    // How long the entry shows as a frame, in milliseconds; 0 when its row does not say.
+    std::int32_t EntryMs(std::int32_t entry) const;
+    // The entry's nine-slice insets in pixels of its whole picture; nothing without.
+    std::optional<format::Insets> EntryNine(std::int32_t entry) const;
+
     // Lets go of the atlas image; tables and groups stay readable.
     virtual void ReleaseImage();
     // Entry index of frame 0 of group `name`; 0 when there is no such group.
@@ -133,6 +170,10 @@ public:
         float x = 0, y = 0, w = 0, h = 0;
     };
     Rect EntryRect(std::int32_t entry) const;
+    // Where EntryRect's pixels go in the entry's whole picture of widths x heights
+    // pixels: their offset and size. A trimmed entry draws only these; an untrimmed one
+    // gives (0, 0, width, height). All zero for an entry outside the arrays.
+    Rect EntryPlacement(std::int32_t entry) const;
     // The decoded atlas image: RGBA8 rows, top to bottom, masked as loading asked;
     // null after ReleaseImage.
     const gfx::Pixmap* Pixels() const;
@@ -141,6 +182,11 @@ public:
     // it, removing the separator too; without a separator, returns all of `line` and
     // leaves it empty.
     static std::string CutField(std::string& line, const std::string& separator);
+
+    // The entry names, back to back, and where each entry's name ends in them (one end
+    // per row read): one allocation for all names, whatever their number.
+    std::string nameText;
+    std::vector<std::uint32_t> nameEnds;
 };
 
 }  // namespace atlas

@@ -16,9 +16,10 @@
 //     is not one, a header count that is no number or is negative;
 //   - more data rows than the header counts (the surplus is never read), or fewer (the
 //     missing entries are empty);
-//   - rows with fewer than eight columns, an empty line, more than eight columns (the
-//     rest is ignored), a line that begins with a blank and then "#" (a row, not a
-//     comment), a byte-order mark on line 1;
+//   - rows with fewer than eight columns, an empty line, a line that begins with a
+//     blank and then "#" (a row, not a comment), a byte-order mark on line 1;
+//   - fields after the eighth column that readers ignore (atl_fields.h): unknown keys,
+//     columns that are no KEY=VALUE, malformed or repeated fields, values out of bounds;
 //   - text in a numeric column that is not entirely a number (it reads as its leading
 //     number, or 0);
 //   - a group name that is empty or starts or ends with a blank;
@@ -33,6 +34,7 @@
 // once).
 #pragma once
 
+#include "atlimage/atl_fields.h"
 #include "atlimage/platform/error.h"
 
 #include <cstdint>
@@ -52,6 +54,7 @@ enum class FindingKind {
     overlap,       // two rectangles sharing pixels
     no_gutter,     // two rectangles less than one pixel apart
     beyond_count,  // rows after the header's count, never read
+    field,         // a field after the eighth column that readers ignore
 };
 
 struct CheckFinding {
@@ -70,6 +73,7 @@ struct CheckedRow {
     double x = 0, y = 0, w = 0, h = 0;
     std::string group;
     std::int32_t frame = 0;
+    format::Fields fields;  // the fields after the eighth column that readers keep
 };
 
 struct CheckReport {

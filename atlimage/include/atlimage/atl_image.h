@@ -22,6 +22,10 @@ public:
     std::shared_ptr<const FrameList> frames = std::make_shared<const FrameList>();
     std::int32_t lastFrame = 0;
     std::int32_t midHandle = 1;
+    // When true, a frame whose entry has a pivot (atl_fields.h) is drawn with the pivot
+    // as its handle: the point that stands on (x, y), and that rotation and scale turn
+    // about. Frames without a pivot keep the midHandle rule.
+    bool usePivot = false;
 
     // The image of group `name` of `atlas`, sharing the atlas's own frame list (never a
     // copy); frames empty and lastFrame -1 when the atlas holds no such group (or is
@@ -53,6 +57,14 @@ public:
     virtual std::int32_t TextWidth(std::u16string_view text, float gap, std::int32_t fixed);
     // Number of lines (1 + the count of code 10) times the height of frame 0.
     virtual std::int32_t TextHeight(std::u16string_view text);
+
+    // How long frame `frame` shows, in milliseconds, as its row says; `fallback` for a
+    // frame whose row does not say (or no such frame).
+    std::int32_t FrameMs(std::int32_t frame, std::int32_t fallback = 100) const;
+    // The frame that shows `elapsed` milliseconds into the animation, looping: frames
+    // follow each other for FrameMs(frame, fallback) each. 0 for an image without
+    // frames or a negative time. Linear in the number of frames.
+    std::int32_t FrameAt(std::int64_t elapsed, std::int32_t fallback = 100) const;
 };
 
 }  // namespace atlas

@@ -1,0 +1,50 @@
+// TAtlSet: an atlas of several pages, loaded by one call.
+//
+// atlastool writes an atlas that does not fit one texture as pages, each a description
+// with its own PNG, and an index that lists them (atl_pages.h). Every group lies whole
+// in one page, so an animation never changes texture; a set finds any group or entry
+// by name across its pages. A single description loads as a set of one page, so a game
+// can load either kind with the same call.
+#pragma once
+
+#include "atlimage/atl.h"
+#include "atlimage/atl_image.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace atlas {
+
+class TAtlSet {
+public:
+    // The pages, in the index's order.
+    std::vector<std::shared_ptr<TAtl>> pages;
+
+    // Loads the page index at `url` and every page it lists (TAtl::Load with `flags`),
+    // or, when `url` is no index, the description there as a set of one page. Null when
+    // the index is broken (gfx::ErrorCode::bad_format, with its line) or any page fails
+    // to load; `error` then names the file and why. Cleared on success.
+    static std::shared_ptr<TAtlSet> Load(const std::string& url, std::int32_t flags, gfx::Error* error = nullptr);
+
+    // The page that holds group `name`, or null.
+    std::shared_ptr<TAtl> PageOf(const std::string& group) const;
+
+    // An entry found by name: its page and its index there.
+    struct EntryRef {
+        std::shared_ptr<TAtl> page;
+        std::int32_t entry = -1;
+        explicit operator bool() const { return page != nullptr; }
+    };
+    // The first entry named `name` in page order; empty when no page has one. Linear in
+    // the number of entries: look names up once and keep the result.
+    EntryRef FindEntry(std::string_view name) const;
+
+    // The image of group `name` from the page that holds it; when no page does, an image
+    // without frames (lastFrame -1), as TAtlImage::Create gives for a missing group.
+    std::shared_ptr<TAtlImage> Image(const std::string& group) const;
+};
+
+}  // namespace atlas

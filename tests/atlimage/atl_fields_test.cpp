@@ -1,0 +1,405 @@
+// Fields after the eighth column (trim source, pivot, frame time, nine-slice), entry
+// names, and the page index of an atlas set: read, bounded, written, checked, loaded and
+// drawn as the whole picture would be.
+#include "atlimage/atl_check.h"
+#include "atlimage/atl_fields.h"
+#include "atlimage/atl_format.h"
+#include "atlimage/atl_image.h"
+#include "atlimage/atl_pages.h"
+#include "atlimage/atl_set.h"
+
+#include "atl_fixtures.h"
+#include "atlimage/platform/graphics.h"
+#include "atlimage/platform/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using atlas::format::Fields;
+using atlas::format::Insets;
+using atlas::format::Pivot;
+using atlas::format::Source;
+
+// The eight columns every case below shares: a 10 x 8 rectangle.
+constexpr std::string_view columns = "e, 4, 4, 10, 8, 10, g, 0";
+
+Fields make(std::optional<Source> src = {}, std::optional<Pivot> pivot = {}, std::optional<std::int32_t> ms = {},
+            std::optional<Insets> nine = {}) {
+    return Fields{src, pivot, ms, nine};
+}
+
+Fields fields_of(std::string_view extra, std::vector<atlas::format::FieldProblem>* problems = nullptr) {
+    const std::string line = std::string(columns) + std::string(extra);
+    const auto row = atlas::format::read_row(line);
+    return atlas::format::read_fields(row, problems);
+}
+
+TEST(Fields, ReadStrictlyAndBoundedByThePicture) {
+    struct Case {
+        const char* extra;
+        Fields fields;
+        const char* problem;  // part of the one problem reported, or "" for none
+    };
+    const Fields none;
+    const Case cases[] = {
+        {"", none, ""},
+        {", src=2 3 16 12", make(Source{2, 3, 16, 12}), ""},
+        {", pivot=8 11.5", make(std::nullopt, Pivot{8, 11.5f}), ""},
+        {", ms=120", make(std::nullopt, std::nullopt, 120), ""},
+        {", nine=2 2 3 3", make(std::nullopt, std::nullopt, std::nullopt, Insets{2, 2, 3, 3}), ""},
+        {", nine=1 1 1 1, ms=40, pivot=-2 0, src=0 0 10 8",
+         make(Source{0, 0, 10, 8}, Pivot{-2, 0}, 40, Insets{1, 1, 1, 1}), ""},
+        // Pivot and nine-slice are measured by the src picture when there is one.
+        {", src=0 0 40 40, pivot=60 -30, nine=10 10 20 20", make(Source{0, 0, 40, 40}, Pivot{60, -30}, std::nullopt,
+                                                                 Insets{10, 10, 20, 20}), ""},
+        {", future=1 2", none, "unknown key \"future\""},
+        {", plain", none, "is not a KEY=VALUE field"},
+        {", =3", none, "is not a KEY=VALUE field"},
+        {", ms=12.5", none, "ms takes one whole number"},
+        {", ms=", none, "ms takes one whole number"},
+        {", ms=+5", none, "ms takes one whole number"},
+        {", src=1 2 3", none, "src takes four whole numbers"},
+        {", src=1 2 3 4 5", none, "src takes four whole numbers"},
+        {", pivot=1 2x", none, "pivot takes two numbers"},
+        {", ms=99999999999", none, "ms takes one whole number"},
+        {", ms=5, ms=6", make(std::nullopt, std::nullopt, 5), "given twice"},
+        {", ms=0", none, "a frame time is 1 to 3600000 ms"},
+        {", src=-1 0 16 16", none, "does not fit"},
+        {", src=7 0 16 16", none, "does not fit"},  // 7 + 10 > 16
+        {", src=0 1 10 8", none, "does not fit"},   // 1 + 8 > 8
+        {", src=0 0 70000 8", none, "does not fit"},
+        {", pivot=21 0", none, "further outside the picture"},   // beyond 2 x 10
+        {", pivot=0 -8.5", none, "further outside the picture"},  // beyond -8
+        {", pivot=nan 0", none, "further outside the picture"},
+        {", nine=6 0 5 0", none, "do not fit"},  // 6 + 5 > 10
+        {", nine=0 -1 0 0", none, "do not fit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        std::vector<atlas::format::FieldProblem> problems;
+        EXPECT_EQ(fields_of(c.extra, &problems), c.fields);
+        if (std::string_view(c.problem).empty()) {
+            EXPECT_TRUE(problems.empty()) << problems.front().message;
+        } else {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_NE(problems[0].message.find(c.problem), std::string::npos) << problems[0].message;
+            EXPECT_EQ(problems[0].unknown_key, std::string_view(c.problem).starts_with("unknown key"));
+        }
+    }
+}
+
+TEST(Fields, WrittenRowsReadBackWithTheirFields) {
+    const Fields cases[] = {
+        make(),
+        make(Source{1, 2, 30, 40}),
+        make(Source{0, 0, 12, 9}, Pivot{6, 8.25f}, 100, Insets{2, 3, 4, 5}),
+        make(std::nullopt, Pivot{-0.1f, 1.0f / 3.0f}),
+    };
+    for (const Fields& fields : cases) {
+        atlas::format::Row row;
+        row.name = "walk_0";
+        row.x = 4;
+        row.y = 5;
+        row.w = 10;
+        row.h = 8;
+        row.charW = 10;
+        row.group = "walk";
+        std::string out;
+        atlas::format::write_row(row, fields, out);
+        ASSERT_TRUE(out.ends_with("\r\n"));
+        const auto back = atlas::format::read_row(std::string_view(out).substr(0, out.size() - 2));
+        EXPECT_EQ(back.group, "walk");
+        EXPECT_EQ(back.frame, 0);
+        EXPECT_EQ(back.has_extra, !fields.empty()) << out;
+        std::vector<atlas::format::FieldProblem> problems;
+        EXPECT_EQ(atlas::format::read_fields(back, &problems), fields) << out;
+        EXPECT_TRUE(problems.empty()) << out;
+    }
+}
+
+TEST(Fields, CheckReportsIgnoredFieldsOnTheirLines) {
+    const std::string description =
+        "#frames: 3\n"
+        "a, 0, 0, 8, 8, 8, a, 0, src=0 0 16 16, pivot=8 16\n"
+        "b, 10, 0, 8, 8, 8, b, 0, ms=-5, colour=red\n"
+        "c, 20, 0, 8, 8, 8, c, 0, nine=4 4 4 4\n";
+    const auto report = atlas::check_description_text(description, 64, 64);
+    ASSERT_TRUE(report.readable());
+    std::string all;
+    for (const auto& f : report.findings) all += std::to_string(f.line) + ": " + f.message + "\n";
+    ASSERT_EQ(report.findings.size(), 2u) << all;
+    for (const auto& finding : report.findings) {
+        EXPECT_EQ(finding.line, 3);
+        EXPECT_EQ(finding.kind, atlas::FindingKind::field);
+    }
+    EXPECT_NE(all.find("ms=-5: a frame time"), std::string::npos) << all;
+    EXPECT_NE(all.find("unknown key \"colour\""), std::string::npos) << all;
+    ASSERT_EQ(report.rows.size(), 3u);
+    EXPECT_EQ(report.rows[0].fields.src, (Source{0, 0, 16, 16}));
+    EXPECT_EQ(report.rows[2].fields.nine, (Insets{4, 4, 4, 4}));
+}
+
+// ---- a loaded atlas ------------------------------------------------------------------------
+
+// Entry 0 is a 16 x 12 picture trimmed to its 6 x 5 pixels at (3, 2); entry 1 is the
+// whole picture; entry 2 has fields that all break their bounds.
+constexpr std::string_view trimmed_description =
+    "#frames: 4\n"
+    "walk_0, 20, 4, 6, 5, 16, walk, 0, src=3 2 16 12, pivot=8 12, ms=80\n"
+    "whole, 0, 20, 16, 12, 16, whole, 0, nine=2 2 2 2\n"
+    "broken, 40, 0, 4, 4, 4, broken, 0, src=2 2 5 5, pivot=99 0, ms=0, nine=3 0 3 0\n"
+    "walk_1, 20, 4, 6, 5, 16, walk, 1, src=1 0 16 12, ms=120\n";
+
+class Trimmed : public ::testing::TestWithParam<gfx::FrameKind> {
+protected:
+    void SetUp() override {
+        display = std::make_unique<atl_test::RecordingDisplay>(GetParam());
+        atl = atl_test::load_description(trimmed_description, 64, 32);
+        ASSERT_TRUE(atl);
+    }
+    void TearDown() override {
+        gfx::set_transform(0, 1, 1);
+        display.reset();
+    }
+    std::vector<gfx::RecordingBackend::Quad>& quads() { return display->backend().quads; }
+
+    std::unique_ptr<atl_test::RecordingDisplay> display;
+    std::shared_ptr<atlas::TAtl> atl;
+};
+
+TEST_P(Trimmed, SizesPivotsAndTimesAreTheWholePictures) {
+    EXPECT_EQ(atl->widths[0], 16);
+    EXPECT_EQ(atl->heights[0], 12);
+    const auto placed = atl->EntryPlacement(0);
+    EXPECT_EQ(placed.x, 3);
+    EXPECT_EQ(placed.y, 2);
+    EXPECT_EQ(placed.w, 6);
+    EXPECT_EQ(placed.h, 5);
+    const auto rect = atl->EntryRect(0);
+    EXPECT_EQ(rect.x, 20);
+    EXPECT_EQ(rect.w, 6);
+    const auto whole = atl->EntryPlacement(1);
+    EXPECT_EQ(whole.x, 0);
+    EXPECT_EQ(whole.w, 16);
+    EXPECT_EQ(atl->EntryPivot(0), (Pivot{8, 12}));
+    EXPECT_EQ(atl->EntryMs(0), 80);
+    EXPECT_EQ(atl->EntryNine(1), (Insets{2, 2, 2, 2}));
+    // Fields out of bounds are ignored, the row itself is read as before.
+    EXPECT_EQ(atl->EntryFields(2), nullptr);
+    EXPECT_EQ(atl->widths[2], 4);
+    EXPECT_EQ(atl->EntryPlacement(2).w, 4);
+    EXPECT_FALSE(atl->EntryPivot(7).has_value());
+    EXPECT_EQ(atl->EntryMs(-1), 0);
+}
+
+TEST_P(Trimmed, NamesAreKeptAndFound) {
+    EXPECT_EQ(atl->EntryName(0), "walk_0");
+    EXPECT_EQ(atl->EntryName(3), "walk_1");
+    EXPECT_EQ(atl->EntryName(4), "");
+    EXPECT_EQ(atl->EntryName(-1), "");
+    EXPECT_EQ(atl->FindEntry("broken"), 2);
+    EXPECT_EQ(atl->FindEntry("walk"), -1);
+    EXPECT_EQ(atl->FindEntry(""), -1);
+}
+
+// The trimmed entry's quad is the part of the whole picture's quad where its pixels
+// stood, under any handle, rotation and scale, in both ways of drawing.
+TEST_P(Trimmed, DrawsWhereTheWholePictureWould) {
+    struct Case {
+        float degrees, sx, sy, hx, hy;
+    };
+    const Case cases[] = {{0, 1, 1, 0, 0}, {0, 1, 1, 8, 6}, {30, 2, 1.5f, 8, 12}, {-90, -1, 1, 3.5f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " degrees, scale " << c.sx << "," << c.sy << ", handle "
+                                        << c.hx << "," << c.hy);
+        gfx::set_transform(c.degrees, c.sx, c.sy);
+        for (const bool on_renderer : {false, true}) {
+            quads().clear();
+            if (on_renderer)
+                atl->DrawEntry(gfx::default_renderer(), 100, 60, 0, c.hx, c.hy);
+            else
+                atl->DrawEntry(100, 60, 0, c.hx, c.hy);
+            ASSERT_EQ(quads().size(), 1u);
+            const auto& q = quads()[0].corners;
+            // The whole 16 x 12 picture's transform, applied to the corners of the
+            // trimmed pixels (3..9 by 2..7).
+            const double r = c.degrees * 3.14159265358979323846 / 180.0;
+            const double px[4] = {3, 9, 9, 3}, py[4] = {2, 2, 7, 7};
+            for (int i = 0; i < 4; ++i) {
+                const double dx = (px[i] - c.hx) * c.sx, dy = (py[i] - c.hy) * c.sy;
+                EXPECT_NEAR(q[i].x, 100 + dx * std::cos(r) - dy * std::sin(r), 1e-3) << "corner " << i;
+                EXPECT_NEAR(q[i].y, 60 + dx * std::sin(r) + dy * std::cos(r), 1e-3) << "corner " << i;
+            }
+            EXPECT_EQ(q[0].u, atl->u0[0]);
+            EXPECT_EQ(q[2].v, atl->v1[0]);
+        }
+    }
+}
+
+TEST_P(Trimmed, ImagesDrawAboutThePivotAndTimeTheirFrames) {
+    auto walk = atlas::TAtlImage::Create(atl, "walk");
+    ASSERT_EQ(walk->lastFrame, 1);
+    // Mid-handled: the middle of the whole picture, (8, 6), lands on the point.
+    walk->Draw(50, 50, 0);
+    // About the pivot: (8, 12), the feet.
+    walk->usePivot = true;
+    walk->Draw(50, 50, 0);
+    // A frame without a pivot keeps the mid handle.
+    walk->Draw(50, 50, 1);
+    ASSERT_EQ(quads().size(), 3u);
+    EXPECT_FLOAT_EQ(quads()[0].corners[0].x, 50 - 8 + 3);
+    EXPECT_FLOAT_EQ(quads()[0].corners[0].y, 50 - 6 + 2);
+    EXPECT_FLOAT_EQ(quads()[1].corners[0].x, 50 - 8 + 3);
+    EXPECT_FLOAT_EQ(quads()[1].corners[0].y, 50 - 12 + 2);
+    EXPECT_FLOAT_EQ(quads()[2].corners[0].x, 50 - 8 + 1);
+    EXPECT_FLOAT_EQ(quads()[2].corners[0].y, 50 - 6 + 0);
+
+    EXPECT_EQ(walk->FrameMs(0), 80);
+    EXPECT_EQ(walk->FrameMs(1), 120);
+    EXPECT_EQ(walk->FrameMs(2, 55), 55);
+    // 80 ms of frame 0, then 120 ms of frame 1, looping every 200 ms.
+    const std::pair<std::int64_t, std::int32_t> times[] = {{0, 0}, {79, 0}, {80, 1}, {199, 1}, {200, 0}, {1085, 1}};
+    for (const auto& [ms, frame] : times) EXPECT_EQ(walk->FrameAt(ms), frame) << ms << " ms";
+    EXPECT_EQ(walk->FrameAt(-5), 0);
+    EXPECT_EQ(atlas::TAtlImage::Create(atl, "nope")->FrameAt(500), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFrameKinds, Trimmed,
+                         ::testing::Values(gfx::FrameKind::opengl, gfx::FrameKind::sdl_renderer),
+                         [](const auto& param_info) { return std::string(atl_test::frame_kind_name(param_info.param)); });
+
+TEST(ReadDescriptionFields, TheDataOnlyReaderKeepsTheFieldsLoadKeeps) {
+    const auto stream = gfx::open_memory_stream(
+        std::span(reinterpret_cast<const std::uint8_t*>(trimmed_description.data()), trimmed_description.size()));
+    ASSERT_TRUE(stream);
+    const auto description = atlas::read_description(*stream);
+    ASSERT_EQ(description.entries.size(), 4u);
+    EXPECT_EQ(description.entries[0].fields.src, (Source{3, 2, 16, 12}));
+    EXPECT_EQ(description.entries[0].fields.ms, 80);
+    EXPECT_TRUE(description.entries[2].fields.empty());
+}
+
+// ---- the page index and sets ---------------------------------------------------------------
+
+TEST(PageIndex, ReadOrRefusedWithTheLine) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> pages;  // joined to the index's folder "art/"
+        const char* problem;             // part of the error's detail when refused
+    };
+    const Case cases[] = {
+        {"#atlas pages: 2\r\ns-0.atl\r\ns-1.atl\r\n", {"art/s-0.atl", "art/s-1.atl"}, ""},
+        {"#atlas pages: 1\n\n# made by hand\nsub/s.atl", {"art/sub/s.atl"}, ""},
+        {"#frames: 2\n", {}, "line 1: not a page index"},
+        {"#atlas pages: 0\n", {}, "line 1: the page count"},
+        {"#atlas pages: 2x\na\nb\n", {}, "line 1: the page count"},
+        {"#atlas pages: 99999\n", {}, "line 1: the page count"},
+        {"#atlas pages: 2\na.atl\n", {}, "lists 1 pages, its count says 2"},
+        {"#atlas pages: 1\na.atl\nb.atl\n", {}, "line 3: more page lines"},
+        {"#atlas pages: 1\n/etc/passwd\n", {}, "line 2: page \"/etc/passwd\" refused: an absolute path"},
+        {"#atlas pages: 1\nsub/../../x.atl\n", {}, "line 2: page \"sub/../../x.atl\" refused: a \"..\" segment"},
+        {"#atlas pages: 1\n..\\x.atl\n", {}, "a backslash"},
+        {"#atlas pages: 1\nincbin::x.atl\n", {}, "a \":\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string_view text(c.text);
+        const auto stream =
+            gfx::open_memory_stream(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        gfx::Error error;
+        const auto pages = atlas::format::read_page_index(*stream, "art/index.pages", &error);
+        if (std::string_view(c.problem).empty()) {
+            ASSERT_TRUE(pages) << error.message();
+            EXPECT_EQ(*pages, c.pages);
+            EXPECT_FALSE(error);
+        } else {
+            EXPECT_FALSE(pages);
+            EXPECT_EQ(error.code, gfx::ErrorCode::bad_format);
+            EXPECT_NE(error.message().find(c.problem), std::string::npos) << error.message();
+            EXPECT_EQ(error.where, "art/index.pages");
+        }
+    }
+    std::string written;
+    atlas::format::write_page_index({"a-0.atl", "a-1.atl"}, written);
+    EXPECT_EQ(written, "#atlas pages: 2\r\na-0.atl\r\na-1.atl\r\n");
+}
+
+class AtlasSet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = std::make_unique<atl_test::RecordingDisplay>(gfx::FrameKind::opengl);
+        folder = fs::temp_directory_path() / ("atlas_set_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                              "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        fs::create_directories(folder);
+        const std::string png = atl_test::position_png(32, 32);
+        write("s-0.atl", "#frames: 2\nhero_0, 0, 0, 8, 8, 8, hero, 0\nhero_1, 8, 0, 8, 8, 8, hero, 1\n");
+        write("s-0.png", png);
+        write("s-1.atl", "#frames: 2\ncoin_0, 0, 0, 4, 4, 4, coin, 0\nhero_0, 4, 0, 4, 4, 4, shadow, 0\n");
+        write("s-1.png", png);
+        write("s.pages", "#atlas pages: 2\ns-0.atl\ns-1.atl\n");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        display.reset();
+    }
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream out(folder / name, std::ios::binary);
+        out << bytes;
+    }
+
+    std::unique_ptr<atl_test::RecordingDisplay> display;
+    fs::path folder;
+};
+
+TEST_F(AtlasSet, FindsGroupsAndEntriesAcrossItsPages) {
+    gfx::Error error;
+    const auto set = atlas::TAtlSet::Load((folder / "s.pages").string(), -1, &error);
+    ASSERT_TRUE(set) << error.message();
+    ASSERT_EQ(set->pages.size(), 2u);
+    EXPECT_EQ(set->PageOf("hero"), set->pages[0]);
+    EXPECT_EQ(set->PageOf("coin"), set->pages[1]);
+    EXPECT_EQ(set->PageOf("nope"), nullptr);
+    EXPECT_EQ(set->Image("coin")->atlas, set->pages[1]);
+    EXPECT_EQ(set->Image("coin")->lastFrame, 0);
+    EXPECT_EQ(set->Image("nope")->lastFrame, -1);
+    const auto coin = set->FindEntry("coin_0");
+    ASSERT_TRUE(coin);
+    EXPECT_EQ(coin.page, set->pages[1]);
+    EXPECT_EQ(coin.entry, 0);
+    // A name on two pages: the first page's.
+    EXPECT_EQ(set->FindEntry("hero_0").page, set->pages[0]);
+    EXPECT_FALSE(set->FindEntry("nope"));
+    // Each page draws from its own texture.
+    set->Image("hero")->Draw(10, 10, 0);
+    set->Image("coin")->Draw(10, 10, 0);
+    ASSERT_EQ(display->backend().quads.size(), 2u);
+    EXPECT_NE(display->backend().quads[0].texture, display->backend().quads[1].texture);
+}
+
+TEST_F(AtlasSet, ADescriptionIsASetOfOnePageAndFailuresSayWhich) {
+    gfx::Error error;
+    const auto single = atlas::TAtlSet::Load((folder / "s-1.atl").string(), -1, &error);
+    ASSERT_TRUE(single) << error.message();
+    EXPECT_EQ(single->pages.size(), 1u);
+    EXPECT_FALSE(error);
+
+    fs::remove(folder / "s-1.png");
+    EXPECT_FALSE(atlas::TAtlSet::Load((folder / "s.pages").string(), -1, &error));
+    EXPECT_EQ(error.code, gfx::ErrorCode::not_found);
+    EXPECT_NE(error.message().find("s-1.png"), std::string::npos) << error.message();
+
+    write("bad.pages", "#atlas pages: 1\n../s-0.atl\n");
+    EXPECT_FALSE(atlas::TAtlSet::Load((folder / "bad.pages").string(), -1, &error));
+    EXPECT_EQ(error.code, gfx::ErrorCode::bad_format);
+    EXPECT_FALSE(atlas::TAtlSet::Load((folder / "none.pages").string(), -1, &error));
+    EXPECT_EQ(error.code, gfx::ErrorCode::not_found);
+}
+
+}  // namespace
