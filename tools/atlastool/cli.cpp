@@ -21,8 +21,8 @@ then).
 )";
 
 // In the order the help lists them.
-std::array<std::reference_wrapper<const Command>, 4> commands() {
-    return {pack_command(), font_command(), check_command(), preview_command()};
+std::array<std::reference_wrapper<const Command>, 5> commands() {
+    return {pack_command(), font_command(), check_command(), preview_command(), export_command()};
 }
 
 const Command* find_command(const std::string& name) {

@@ -1,4 +1,4 @@
-// The atlastool command line: pack, font, check and preview.
+// The atlastool command line: pack, font, check, preview and export.
 //
 // run() takes the arguments after the program name and writes to `out` (results,
 // help) and `err` (errors: one line). Exit status: 0 done (check, preview: nothing
@@ -58,6 +58,14 @@ struct PreviewRequest {
     bool help = false;
 };
 PreviewRequest parse_preview_arguments(const std::vector<std::string>& args);
+
+struct ExportRequest {
+    std::string output;       // as given: OUT, OUT.json or OUT.png; has a file name
+    std::string format;       // "json", the one form written so far
+    std::string description;  // the .atl to export
+    bool help = false;
+};
+ExportRequest parse_export_arguments(const std::vector<std::string>& args);
 
 // The text of `atlastool --help`: usage, what each command does, the options of all
 // commands (from their tables), exit status and examples.

@@ -27,6 +27,7 @@ const Command& pack_command();
 const Command& font_command();
 const Command& check_command();
 const Command& preview_command();
+const Command& export_command();
 
 // The text of `atlastool COMMAND --help` (cli.cpp).
 void write_command_help(std::ostream& out, const CommandHelp& command);

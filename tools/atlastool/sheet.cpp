@@ -2,6 +2,7 @@
 
 #include "atlimage/atl_format.h"
 
+#include "tools/atlastool/json_atlas.h"
 #include "tools/atlastool/tool_error.h"
 
 #include <algorithm>
@@ -227,29 +228,36 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
         for (const auto& file : files) {
             SheetInput one = input;
             one.path = file;
-            Group loaded = load_sheet(one);
-            for (const auto& frame : loaded.frames)
-                pixels += std::int64_t{frame.pixels.width} * frame.pixels.height;
-            if (pixels > max_pixels)
-                throw ToolError(file + ": the pictures up to this one have " + std::to_string(pixels) +
-                                " pixels, more than the atlas can hold (" + std::to_string(max_pixels) +
-                                "); raise --max-size or split the atlas");
-            const bool explicit_name = !input.name.empty();
-            const auto found = by_name.find(loaded.name);
-            if (found == by_name.end()) {
-                by_name.emplace(loaded.name, groups.size());
-                named[loaded.name] = explicit_name;
-                groups.push_back(std::move(loaded));
-                continue;
-            }
-            Group& group = groups[found->second];
-            if (!explicit_name || !named[loaded.name])
-                throw ToolError("group name \"" + loaded.name + "\" comes from both " + group.source + " and " + file +
-                                "; a file without =NAME is a group of its own, so name them (=NAME) to make one "
-                                "group, or differently to keep two");
-            for (auto& frame : loaded.frames) {
-                frame.source = file;
-                group.frames.push_back(std::move(frame));
+            // A JSON atlas stands for several groups, each taken as a file without =NAME.
+            std::vector<Group> loaded_groups;
+            if (is_json_atlas(file))
+                loaded_groups = load_json_atlas(one, max_pixels - pixels);
+            else
+                loaded_groups.push_back(load_sheet(one));
+            for (Group& loaded : loaded_groups) {
+                for (const auto& frame : loaded.frames)
+                    pixels += std::int64_t{frame.pixels.width} * frame.pixels.height;
+                if (pixels > max_pixels)
+                    throw ToolError(file + ": the pictures up to this one have " + std::to_string(pixels) +
+                                    " pixels, more than the atlas can hold (" + std::to_string(max_pixels) +
+                                    "); raise --max-size or split the atlas");
+                const bool explicit_name = !input.name.empty();
+                const auto found = by_name.find(loaded.name);
+                if (found == by_name.end()) {
+                    by_name.emplace(loaded.name, groups.size());
+                    named[loaded.name] = explicit_name;
+                    groups.push_back(std::move(loaded));
+                    continue;
+                }
+                Group& group = groups[found->second];
+                if (!explicit_name || !named[loaded.name])
+                    throw ToolError("group name \"" + loaded.name + "\" comes from both " + group.source + " and " + file +
+                                    "; a file without =NAME is a group of its own, so name them (=NAME) to make one "
+                                    "group, or differently to keep two");
+                for (auto& frame : loaded.frames) {
+                    frame.source = file;
+                    group.frames.push_back(std::move(frame));
+                }
             }
         }
     }
