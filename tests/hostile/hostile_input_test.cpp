@@ -280,6 +280,16 @@ std::vector<HostileCase> hostile_cases() {
          bound_factor, bound_allowance},
         {"4000 groups each naming frame 999", far_groups(4000, 999), Companion::rgba, true, 4000, std::nullopt,
          bound_factor, bound_allowance},
+        {"100000 rows with every field", "#frames: 100000\n" + [] {
+             std::string s;
+             for (int i = 0; i < 100000; ++i) s += "a, 0, 0, 1, 1, 0, g, 0, src=0 0 9 9, pivot=4 4, ms=1, nine=1 1 1 1\n";
+             return s;
+         }(),
+         Companion::rgba, true, 100000, "g=99999;", bound_factor, bound_allowance},
+        {"fields that ask for far more than the file", "#frames: 2\na, 0, 0, 1, 1, 0, g, 0, src=0 0 65536 65536, "
+                                                      "nine=0 0 65536 65536, pivot=1e38 0\nb, 0, 0, 1, 1, 0, g, 1, "
+                                                      "src=2147483647 0 1 1, ms=2147483647\n",
+         Companion::rgba, true, 2, "g=0,1;"},
         {"300000 empty rows", "#frames: 300000\n" + std::string(300000, '\n'), Companion::rgba, true, 300000,
          "=299999;", bound_factor, bound_allowance},
         {"companion PNG missing", two_rows, Companion::missing, false},
