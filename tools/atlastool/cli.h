@@ -61,7 +61,7 @@ PreviewRequest parse_preview_arguments(const std::vector<std::string>& args);
 
 struct ExportRequest {
     std::string output;       // as given: OUT, OUT.json or OUT.png; has a file name
-    std::string format;       // "json", the one form written so far
+    std::string format;       // "json" (the hash form) or "json-array"
     std::string description;  // the .atl to export
     bool help = false;
 };

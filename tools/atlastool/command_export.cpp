@@ -28,16 +28,20 @@ std::string export_base(const std::string& output) {
 const OptionTable<ExportRequest>& export_options() {
     using R = ExportRequest;
     static const OptionTable<R> table{
-        {{"--output", 'o', {{"OUT", "output base: writes OUT.json and OUT.png (\"OUT.json\" works too)"}}, true},
+        {{"--output", 'o', {{"OUT.json", "writes OUT.json and its picture OUT.png (\"-o OUT\" works too)"}}, true},
          [](R& r, std::string_view o, const std::string& v) {
              r.output = output_value(o, v);
              if (file_name_of(export_base(r.output)).empty())
                  throw ToolError(std::string(o) + " " + v + ": names a folder; give a file name in it");
          }},
-        {{"--format", 0, {{"json", "the JSON hash form web engines load: frame, trimmed, spriteSourceSize, "
-                                   "sourceSize, pivot per frame name"}}, true},
+        {{"--format", 0,
+          {{"json", "the JSON hash form web engines load: frame, trimmed, spriteSourceSize, sourceSize, pivot "
+                    "per frame name"},
+           {"json-array", "the same with the frames in an array, each named by its \"filename\""}},
+          true},
          [](R& r, std::string_view o, const std::string& v) {
-             if (v != "json") throw ToolError("option " + std::string(o) + " knows only json, not \"" + v + "\"");
+             if (v != "json" && v != "json-array")
+                 throw ToolError("option " + std::string(o) + " needs json or json-array, not \"" + v + "\"");
              r.format = v;
          }},
     };
@@ -141,6 +145,7 @@ int run_export(const std::vector<std::string>& args, std::ostream& out) {
     JsonAtlas atlas;
     atlas.frames = description_frames(request.description, picture.width, picture.height);
     atlas.image = file_name_of(png_path);
+    atlas.array_form = request.format == "json-array";
     atlas.width = picture.width;
     atlas.height = picture.height;
     const std::string text = write_json_atlas(atlas);
@@ -166,9 +171,9 @@ ExportRequest parse_export_arguments(const std::vector<std::string>& args) {
 const Command& export_command() {
     static const Command command{
         {"export", "FILE.atl",
-         R"(Writes an atlas for other engines: OUT.json in the JSON hash form and
-OUT.png, its picture. Frames are named by their entries; pack reads such a
-JSON (with its PNG) back as an input.)",
+         R"(Writes an atlas for other engines: OUT.json in the JSON hash (or array)
+form and OUT.png, its picture. Frames are named by their entries; pack
+reads such a JSON (with its PNG) back as an input.)",
          option_infos(export_options()),
          {"export --format json -o web/sprites art/sprites.atl"}},
         run_export};

@@ -231,9 +231,10 @@ bool all_digits(std::string_view text) {
 }  // namespace
 
 std::string write_json_atlas(const JsonAtlas& atlas) {
-    Json frames = Json::object();
+    Json frames = atlas.array_form ? Json::array() : Json::object();
     for (const JsonFrame& f : atlas.frames) {
         Json item;
+        if (atlas.array_form) item["filename"] = f.name;
         item["frame"] = rect_json(f.frame.x, f.frame.y, f.frame.w, f.frame.h);
         item["rotated"] = false;
         item["trimmed"] = f.trimmed();
@@ -247,7 +248,10 @@ std::string write_json_atlas(const JsonAtlas& atlas) {
             item["nineSlice"] = {
                 {"left", f.nine->left}, {"top", f.nine->top}, {"right", f.nine->right}, {"bottom", f.nine->bottom}};
         if (f.char_width && *f.char_width != f.source_width) item["charWidth"] = *f.char_width;
-        frames[f.name] = std::move(item);
+        if (atlas.array_form)
+            frames.push_back(std::move(item));
+        else
+            frames[f.name] = std::move(item);
     }
     Json meta;
     meta["image"] = atlas.image;
@@ -266,9 +270,7 @@ JsonAtlas read_json_atlas(std::string_view text, const std::string& file) {
     if (!root.is_object()) reader.fail("(top level)", "must be an object with \"frames\" and \"meta\", not " + shown(root));
     const Json* frames = Reader::member(root, "frames");
     if (frames == nullptr) reader.fail("frames", "missing");
-    if (frames->is_array())
-        reader.fail("frames", "is an array; only the hash form is read, with \"frames\" an object of named frames");
-    reader.object(frames, "frames");
+    if (!frames->is_array()) reader.object(frames, "frames");
     if (frames->empty()) reader.fail("frames", "holds no frames");
     if (frames->size() > static_cast<std::size_t>(max_json_frames))
         reader.fail("frames", "holds " + std::to_string(frames->size()) + " frames, more than " +
@@ -289,7 +291,24 @@ JsonAtlas read_json_atlas(std::string_view text, const std::string& file) {
     }
 
     atlas.frames.reserve(frames->size());
-    for (const auto& [name, value] : frames->items()) atlas.frames.push_back(reader.frame(name, value));
+    atlas.array_form = frames->is_array();
+    if (!atlas.array_form) {
+        for (const auto& [name, value] : frames->items()) atlas.frames.push_back(reader.frame(name, value));
+        return atlas;
+    }
+    std::map<std::string, std::size_t, std::less<>> index_of;
+    for (std::size_t i = 0; i < frames->size(); ++i) {
+        const std::string at = "frames[" + std::to_string(i) + "]";
+        const Json& item = reader.object(&(*frames)[i], at);
+        const Json* name = Reader::member(item, "filename");
+        if (name == nullptr) reader.fail(at + ".filename", "missing; it names the frame");
+        if (!name->is_string()) reader.fail(at + ".filename", "must be a name, not " + shown(*name));
+        const auto [seen, added] = index_of.emplace(name->get<std::string>(), i);
+        if (!added)
+            reader.fail(at + ".filename", json_quoted(seen->first) + " names frames[" + std::to_string(seen->second) +
+                                              "] too");
+        atlas.frames.push_back(reader.frame(seen->first, item));
+    }
     return atlas;
 }
 

@@ -1,4 +1,5 @@
-// Atlases in the JSON "hash" form that web engines and many packers read and write:
+// Atlases in the JSON form that web engines and many packers read and write (the
+// "hash" form, frames by name, and the "array" form):
 // `atlastool export --format json` writes it, `atlastool pack` takes it (with its PNG)
 // as an input to convert.
 //
@@ -14,6 +15,8 @@
 //                 "charWidth": 9},
 //      ...},
 //    "meta": {"image": "sprites.png", "size": {"w": 256, "h": 128}, "format": "RGBA8888", "scale": "1"}}
+//   The array form, "frames": [{"filename": "walk_0", "frame": ...}, ...], is the same
+//   with each frame's name inside it; both are written and read.
 //   - frame: the rectangle in the atlas picture; spriteSourceSize: where those pixels
 //     stood in the original picture of sourceSize (trimmed: the two differ in size);
 //   - pivot: a fraction of sourceSize (0.5, 0.5 is the centre); the description's pivot
@@ -91,6 +94,7 @@ struct JsonAtlas {
     std::vector<JsonFrame> frames;  // in the order of the file
     std::string image;              // meta.image, relative to the JSON file's folder
     std::optional<int> width, height;  // meta.size; always written
+    bool array_form = false;        // "frames" an array of frames named by "filename"
     bool operator==(const JsonAtlas&) const = default;
 };
 

@@ -375,6 +375,12 @@ Reading read_preview(const std::vector<std::string>& args) {
             "output " + r.output + ", scale " + std::to_string(r.scale)};
 }
 
+Reading read_export(const std::vector<std::string>& args) {
+    const auto r = atlastool::parse_export_arguments(args);
+    return {r.help, r.help ? std::vector<std::string>{} : std::vector<std::string>{r.description},
+            "output " + r.output + ", format " + r.format};
+}
+
 struct CommandUnderTest {
     const atlastool::Command& command;
     std::vector<std::string> required;  // options given in every case: those it needs, and font's --name
@@ -399,6 +405,8 @@ const std::vector<CommandUnderTest>& commands_under_test() {
             {atlastool::check_command(), {}, {"a.atl", "b.atl"}, read_check, {}},
             {atlastool::preview_command(), {"-o", "shown.png"}, {"a.atl"}, read_preview,
              {{"--output", "other.png"}, {"--scale", "3"}}},
+            {atlastool::export_command(), {"-o", "web/sprites", "--format", "json"}, {"a.atl"}, read_export,
+             {{"--output", "web/other.json"}, {"--format", "json-array"}}},
         };
     }();
     return commands;
@@ -538,6 +546,10 @@ TEST(AtlastoolCli, BadUsageIsOneLineNamingTheCommand) {
          "preview: option --scale needs a whole number from 1 to 64"},
         {{"preview", "-o", "shots/", "a.atl"}, "preview: -o shots/: names a folder"},
         {{"preview", "--output", "-", "a.atl"}, "preview: option --output: \"-\" would write to standard output"},
+        {{"export", "-o", "web/x", "a.atl"}, "export: --format json is required"},
+        {{"export", "-o", "web/x", "--format", "xml", "a.atl"}, "export: option --format needs json or json-array"},
+        {{"export", "-o", "web/", "--format", "json", "a.atl"}, "export: -o web/: names a folder"},
+        {{"export", "-o", "web/x", "--format", "json", "a.atl", "b.atl"}, "export: give exactly one description"},
         {{}, "no command given"},
         {{"squash"}, "unknown command \"squash\""},
     };
