@@ -9,6 +9,8 @@
 #include "platform/quad_batch.h"
 #include "platform/sdl_window.h"
 
+#include <vector>
+
 namespace gfx {
 
 class BatchingBackend : public Backend, protected QuadSink {
@@ -23,8 +25,24 @@ public:
 
     void set_blend(BlendMode mode) final { batch_.set_blend(mode); }
     void set_viewport(int x, int y, int width, int height) final { batch_.set_viewport({x, y, width, height}); }
+    // Quads that sample texel centres of a filtered texture go into runs of nearest
+    // sampling (quad_batch.h, ON EXACT DRAWS): the same pixels, cheaper.
     void draw_polygon(TextureHandle texture, const Vertex* vertices, int count) final {
-        if (texture != 0 && is_open()) batch_.add(texture, vertices, count);
+        if (texture == 0 || !is_open()) return;
+        bool nearest = false;
+        if (count == 4 && exact_draws_) {
+            if (texture != grid_.texture) find_grid(texture);
+            nearest = grid_.filtered && samples_texel_centres(*reinterpret_cast<const Vertex(*)[4]>(vertices),
+                                                              grid_.width, grid_.height);
+        }
+        batch_.add(texture, vertices, count, nearest);
+    }
+    bool nearest_for_exact_draws() const { return nearest_for_exact_draws_; }
+    // On by default: exact draws on filtered textures sample the nearest texel. Off, every
+    // draw on a filtered texture samples linearly; for comparisons.
+    void set_nearest_for_exact_draws(bool on) {
+        nearest_for_exact_draws_ = on;
+        exact_draws_ = on && output_is_display_;
     }
     void flush() final {
         batch_.flush(FlushReason::requested);
@@ -63,7 +81,10 @@ protected:
     }
 
     // A new display starts with an empty batch in the default state, and counts afresh.
+    // Exact draws are told apart only where a display pixel is an output pixel.
     void start_display() {
+        output_is_display_ = placement_.scale == 1.0f;
+        exact_draws_ = nearest_for_exact_draws_ && output_is_display_;
         batch_.discard();
         batch_.set_blend(BlendMode::alpha);
         batch_.set_viewport({0, 0, width_, height_});
@@ -79,6 +100,20 @@ protected:
     // read-back), so that a back-end can give the caller its own state back.
     virtual void hand_back_target() {}
 
+    // The texture sizes exact draws are judged by: a back-end records each texture it
+    // makes and forgets each one it destroys (or all, when its target goes).
+    void record_texture(TextureHandle texture, int width, int height, bool filtered) {
+        forget_texture(texture);
+        grids_.push_back({texture, static_cast<float>(width), static_cast<float>(height), filtered});
+    }
+    void forget_texture(TextureHandle texture) {
+        std::erase_if(grids_, [texture](const TexelGrid& g) { return g.texture == texture; });
+        grid_ = {};
+    }
+    void forget_textures() {
+        grids_.clear();
+        grid_ = {};
+    }
     QuadBatch batch_;
     FrameStats current_;  // the frame being drawn; draw_run() counts into it
     FrameStats last_;
@@ -89,6 +124,27 @@ protected:
     int width_ = 0;  // of the display, in display pixels
     int height_ = 0;
     detail::Placement placement_;  // of the display in the window's output
+    // Whether a display pixel is an output pixel; a back-end clears it after
+    // start_display() for a reason the placement does not show (a caller's renderer with
+    // a scale of its own), and calls set_nearest_for_exact_draws() to apply it.
+    bool output_is_display_ = true;
+
+private:
+    struct TexelGrid {
+        TextureHandle texture = 0;
+        float width = 1.0f, height = 1.0f;
+        bool filtered = false;
+    };
+    void find_grid(TextureHandle texture) {
+        grid_ = {};
+        grid_.texture = texture;
+        for (const TexelGrid& g : grids_)
+            if (g.texture == texture) grid_ = g;
+    }
+    bool nearest_for_exact_draws_ = true;
+    bool exact_draws_ = true;  // both of the above
+    std::vector<TexelGrid> grids_;
+    TexelGrid grid_;  // the last texture drawn with, or one not recorded (never filtered)
 };
 
 }  // namespace gfx

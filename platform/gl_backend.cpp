@@ -31,10 +31,12 @@
 // centred, and read_pixels() samples the scaled picture back at display size.
 //
 // ON STATE
-// Requested state (texture, blend mode, viewport of the run being built) lives in the
-// QuadBatch; what GL has now lives in the state cache `gl_`, which draw_run() consults
-// so that no GL call is made that would change nothing. reset_state_cache() is the one
-// place that forgets it, and it runs after every open.
+// Requested state (texture, sampling, blend mode, viewport of the run being built) lives
+// in the QuadBatch; what GL has now lives in the state cache `gl_`, which draw_run()
+// consults so that no GL call is made that would change nothing. reset_state_cache() is
+// the one place that forgets it, and it runs after every open. A filtered texture's
+// filter is switched to nearest for an exact run (batching_backend.h) and back at its
+// next other run; GL keeps that per texture, so nearest_now_ lists the switched ones.
 //
 // ON A CALLER'S CONTEXT
 // attach() draws on a window and GL 2.x context the caller made (a compatibility
@@ -195,6 +197,7 @@ private:
     void apply_blend(BlendMode mode);
     void apply_scissor(const Viewport& viewport);
     void bind_for_drawing(GLuint texture);
+    void apply_sampling(GLuint texture, bool nearest);
 
     SDL_GLContext context_ = nullptr;
     // The drawable's height; the display lands in it as placement_ says (all of it,
@@ -207,6 +210,9 @@ private:
     GLint image_uniform_ = -1;
     GLint max_texture_size_ = 0;
     std::vector<GLuint> textures_;
+    // Filtered textures whose filter is switched to nearest for the exact runs drawn
+    // with them now (batching_backend.h); a texture's filter is its own state in GL.
+    std::vector<GLuint> nearest_now_;
 
 
     // What GL has now. Flags say whether a value is known at all.
@@ -325,6 +331,8 @@ void GlBackend::close() {
     if (!textures_.empty()) glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     detail::count_released(detail::LiveObject::gl_texture, static_cast<std::int64_t>(textures_.size()));
     textures_.clear();
+    forget_textures();
+    nearest_now_.clear();
     hand_back_target();  // before the program goes, so that it is not left in use
     if (program_ != 0) {
         gl2_.DeleteProgram(program_);
@@ -508,6 +516,7 @@ TextureHandle GlBackend::create_texture(const std::uint8_t* rgba, int width, int
                0;
     }
     textures_.push_back(name);
+    record_texture(name, width, height, filtered);
     detail::count_made(detail::LiveObject::gl_texture);
     succeed(error);
     return name;
@@ -524,6 +533,8 @@ void GlBackend::destroy_texture(TextureHandle texture) {
     textures_.pop_back();
     glDeleteTextures(1, &name);
     detail::count_released(detail::LiveObject::gl_texture);
+    forget_texture(name);
+    std::erase(nearest_now_, name);
     if (gl_.texture == name) gl_.texture_known = false;  // GL fell back to texture 0
 }
 
@@ -592,11 +603,26 @@ void GlBackend::bind_for_drawing(GLuint texture) {
     ++current_.texture_binds;
 }
 
+// Only filtered textures have exact runs, so a texture in nearest_now_ goes back to
+// linear at its first run that is not exact.
+void GlBackend::apply_sampling(GLuint texture, bool nearest) {
+    const auto it = std::find(nearest_now_.begin(), nearest_now_.end(), texture);
+    if (nearest == (it != nearest_now_.end())) return;
+    const GLint filter = nearest ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    if (nearest)
+        nearest_now_.push_back(texture);
+    else
+        nearest_now_.erase(it);
+}
+
 void GlBackend::draw_run(const QuadRun& run) {
     take_target();
     apply_scissor(run.viewport);
     apply_blend(run.blend);
     bind_for_drawing(static_cast<GLuint>(run.texture));
+    apply_sampling(static_cast<GLuint>(run.texture), run.nearest);
     if (gl_.vertex_arrays != run.vertices) {
         gl_.vertex_arrays = run.vertices;
         constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));

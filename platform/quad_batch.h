@@ -3,9 +3,12 @@
 //
 // ON RUNS AND FLUSHES
 // A run is a sequence of polygons that can go to the screen in one draw call: same
-// texture, same blend mode, same viewport. The batch keeps the state of the run being
-// built and sends the run to its sink (one draw call) at exactly these moments:
+// texture, same sampling, same blend mode, same viewport. The batch keeps the state of
+// the run being built and sends the run to its sink (one draw call) at exactly these
+// moments:
 //   - texture change  : add() with another texture than the run's;
+//   - sampling change : add() asking for nearest sampling where the run has linear, or
+//                       the other way round (see ON EXACT DRAWS);
 //   - blend change    : set_blend() with another mode than the run's;
 //   - viewport change : set_viewport() with another rectangle than the run's;
 //   - buffer full     : add() when the polygon's vertices or indices would not fit;
@@ -26,11 +29,19 @@
 // polygons of max_polygon_vertices vertices filling the vertex array. 16-bit indices
 // limit a batch to max_capacity quads.
 //
+// ON EXACT DRAWS
+// A quad whose pixels each sample one texel at its very centre (whole-pixel corners,
+// one texel per pixel, upright and unmirrored) shows the same pixels whether the
+// texture is filtered or not, and nearest sampling is the cheaper of the two for a
+// software rasteriser. samples_texel_centres() tells such quads apart; the back-end
+// asks for nearest sampling on them, so that their run samples the cheap way.
+//
 // The batch knows no graphics API: a sink that only counts is enough to drive it.
 #pragma once
 
 #include "atlimage/platform/backend.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,7 +55,15 @@ struct Viewport {
     friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
-enum class FlushReason : std::uint8_t { texture_change, blend_change, viewport_change, buffer_full, present, requested };
+enum class FlushReason : std::uint8_t {
+    texture_change,
+    sampling_change,
+    blend_change,
+    viewport_change,
+    buffer_full,
+    present,
+    requested
+};
 
 // One run, as handed to a sink. The pointers are valid during the sink's call only.
 struct QuadRun {
@@ -57,7 +76,28 @@ struct QuadRun {
     FlushReason reason;
     int vertex_count;
     int index_count;
+    bool nearest;  // every polygon of the run samples texel centres: nearest sampling is exact
 };
+
+// Whether every pixel that quad `q` (corners top-left, top-right, bottom-right,
+// bottom-left of its rectangle) covers samples a texture of `texture_width` by
+// `texture_height` texels at a texel's centre: its corners on whole pixels, its texture
+// coordinates on texel edges, one texel per pixel, upright and unmirrored. Positions
+// and texel positions within 1/1024 of a whole number count as whole (float rounding
+// of a trimmed rectangle's edges); that far off a centre, linear sampling gives the
+// texel's own value.
+inline bool samples_texel_centres(const Vertex (&q)[4], float texture_width, float texture_height) {
+    constexpr float tolerance = 1.0f / 1024.0f;
+    const auto whole = [](float value) { return std::abs(value - std::nearbyint(value)) <= tolerance; };
+    const auto same = [](float a, float b) { return std::abs(a - b) <= tolerance; };
+    const float left = q[0].x, top = q[0].y, right = q[2].x, bottom = q[2].y;
+    const float u0 = q[0].u * texture_width, v0 = q[0].v * texture_height;
+    const float u1 = q[2].u * texture_width, v1 = q[2].v * texture_height;
+    return q[1].y == top && q[1].x == right && q[3].x == left && q[3].y == bottom &&  // upright rectangle
+           q[1].u == q[2].u && q[3].u == q[0].u && q[1].v == q[0].v && q[3].v == q[2].v &&
+           right > left && bottom > top && whole(left) && whole(top) && whole(u0) && whole(v0) &&
+           same(right - left, u1 - u0) && same(bottom - top, v1 - v0);
+}
 
 class QuadSink {
 public:
@@ -78,11 +118,11 @@ public:
     QuadBatch(const QuadBatch&) = delete;
     QuadBatch& operator=(const QuadBatch&) = delete;
 
-    // Appends a quad, ending the current run first if the texture differs or the arrays
-    // are full. Never allocates.
-    void add(TextureHandle texture, const Vertex (&corners)[4]) {
-        if (texture != texture_ || vertex_count_ + 4 > vertex_capacity_) [[unlikely]]
-            start_run(texture);
+    // Appends a quad, ending the current run first if the texture or sampling differs or
+    // the arrays are full. Never allocates.
+    void add(TextureHandle texture, const Vertex (&corners)[4], bool nearest = false) {
+        if (texture != texture_ || nearest != nearest_ || vertex_count_ + 4 > vertex_capacity_) [[unlikely]]
+            start_run(texture, nearest);
         const auto first = static_cast<std::uint16_t>(vertex_count_);
         std::memcpy(vertices_.get() + vertex_count_, corners, sizeof(Vertex) * 4);
         std::uint16_t* i = indices_.get() + index_count_;
@@ -98,15 +138,15 @@ public:
     }
     // Appends a convex polygon of `count` vertices (3 to max_polygon_vertices; any other
     // count adds nothing), likewise.
-    void add(TextureHandle texture, const Vertex* vertices, int count) {
+    void add(TextureHandle texture, const Vertex* vertices, int count, bool nearest = false) {
         if (count == 4) {
-            add(texture, *reinterpret_cast<const Vertex(*)[4]>(vertices));
+            add(texture, *reinterpret_cast<const Vertex(*)[4]>(vertices), nearest);
             return;
         }
         if (count < 3 || count > max_polygon_vertices) return;
-        if (texture != texture_ || vertex_count_ + count > vertex_capacity_ ||
+        if (texture != texture_ || nearest != nearest_ || vertex_count_ + count > vertex_capacity_ ||
             index_count_ + 3 * (count - 2) > index_capacity_) [[unlikely]]
-            start_run(texture);
+            start_run(texture, nearest);
         const auto first = static_cast<std::uint16_t>(vertex_count_);
         std::memcpy(vertices_.get() + vertex_count_, vertices, sizeof(Vertex) * static_cast<std::size_t>(count));
         std::uint16_t* i = indices_.get() + index_count_;
@@ -134,24 +174,26 @@ public:
     // Sends the pending run, if any, to the sink.
     void flush(FlushReason reason);
 
-    // Drops pending quads without drawing them and forgets the run's texture; blend mode
-    // and viewport are kept. For a display that closes.
+    // Drops pending quads without drawing them and forgets the run's texture and
+    // sampling; blend mode and viewport are kept. For a display that closes.
     void discard() {
         quads_ = 0;
         vertex_count_ = 0;
         index_count_ = 0;
         texture_ = 0;
+        nearest_ = false;
     }
 
     int pending_quads() const { return quads_; }
     int pending_triangles() const { return index_count_ / 3; }
     int capacity() const { return capacity_; }
     TextureHandle texture() const { return texture_; }
+    bool nearest() const { return nearest_; }
     BlendMode blend() const { return blend_; }
     const Viewport& viewport() const { return viewport_; }
 
 private:
-    void start_run(TextureHandle texture);
+    void start_run(TextureHandle texture, bool nearest);
 
     QuadSink& sink_;
     int capacity_;
@@ -161,6 +203,7 @@ private:
     int vertex_count_ = 0;
     int index_count_ = 0;
     TextureHandle texture_ = 0;
+    bool nearest_ = false;
     BlendMode blend_ = BlendMode::alpha;
     Viewport viewport_;
     std::unique_ptr<Vertex[]> vertices_;

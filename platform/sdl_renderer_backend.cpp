@@ -15,9 +15,9 @@
 // SDL_RenderGeometry would need a second, int-sized copy of the indices.
 //
 // ON STATE
-// SDL keeps the blend mode and scale mode per texture, so the blend mode of a run is
-// set on its texture just before the draw, and only when that texture's recorded mode
-// differs. The viewport is SDL's clip rectangle, which clips without moving drawing
+// SDL keeps the blend mode and scale mode per texture, so the blend mode of a run and
+// its sampling (linear, or nearest for an exact run: batching_backend.h) are set on its
+// texture just before the draw, and only when that texture's recorded mode differs. The viewport is SDL's clip rectangle, which clips without moving drawing
 // coordinates; SDL_RenderClear fills the whole target regardless of it, as the OpenGL
 // back-end's clear does. reset_state_cache() is the one place that forgets cached
 // renderer state, and it runs after every open.
@@ -89,6 +89,8 @@ private:
     struct Slot {
         SDL_Texture* texture = nullptr;
         SDL_BlendMode blend = SDL_BLENDMODE_INVALID;
+        SDL_ScaleMode scale = SDL_ScaleModeNearest;  // as last set
+        bool filtered = false;
     };
 
     void draw_run(const QuadRun& run) override;
@@ -154,6 +156,15 @@ bool SdlRendererBackend::attach(SDL_Renderer* renderer, Error* error) {
     take_callers_window(SDL_RenderGetWindow(renderer), width, height);
     renderer_ = renderer;
     start_renderer(error);
+    // Logical size or scale of the caller's: a display pixel may not be an output pixel.
+    float scale_x = 1.0f, scale_y = 1.0f;
+    SDL_RenderGetScale(renderer_, &scale_x, &scale_y);
+    int output_width = width, output_height = height;
+    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+    if (scale_x != 1.0f || scale_y != 1.0f || output_width != width || output_height != height) {
+        output_is_display_ = false;
+        set_nearest_for_exact_draws(nearest_for_exact_draws());
+    }
     return true;
 }
 
@@ -173,6 +184,7 @@ void SdlRendererBackend::close() {
     }
     slots_.clear();
     free_slots_.clear();
+    forget_textures();
     hand_back_target();
     if (!attached_) {
         SDL_DestroyRenderer(renderer_);
@@ -225,7 +237,8 @@ TextureHandle SdlRendererBackend::create_texture(const std::uint8_t* rgba, int w
         SDL_DestroyTexture(texture);
         return 0;
     }
-    SDL_SetTextureScaleMode(texture, filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    const SDL_ScaleMode scale = filtered ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    SDL_SetTextureScaleMode(texture, scale);
 
     std::size_t index;
     if (!free_slots_.empty()) {
@@ -235,7 +248,8 @@ TextureHandle SdlRendererBackend::create_texture(const std::uint8_t* rgba, int w
         index = slots_.size();
         slots_.emplace_back();
     }
-    slots_[index] = Slot{texture, SDL_BLENDMODE_INVALID};
+    slots_[index] = Slot{texture, SDL_BLENDMODE_INVALID, scale, filtered};
+    record_texture(static_cast<TextureHandle>(index + 1), width, height, filtered);
     detail::count_made(detail::LiveObject::sdl_texture);
     succeed(error);
     return static_cast<TextureHandle>(index + 1);
@@ -248,6 +262,7 @@ void SdlRendererBackend::destroy_texture(TextureHandle texture) {
     SDL_DestroyTexture(s->texture);
     detail::count_released(detail::LiveObject::sdl_texture);
     *s = Slot{};
+    forget_texture(texture);
     free_slots_.push_back(texture - 1);
     if (last_drawn_ == texture) last_drawn_ = 0;
 }
@@ -269,6 +284,15 @@ void SdlRendererBackend::draw_run(const QuadRun& run) {
     if (s->blend != blend) {
         SDL_SetTextureBlendMode(s->texture, blend);
         s->blend = blend;
+    }
+    // Exact runs of a filtered texture sample the nearest texel (batching_backend.h).
+    const SDL_ScaleMode scale = s->filtered && !run.nearest ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    if (s->scale != scale) {
+        // SDL applies a scale mode to the texture at once, while draws wait in its queue:
+        // those queued must go first, with the mode they were queued under.
+        SDL_RenderFlush(renderer_);
+        SDL_SetTextureScaleMode(s->texture, scale);
+        s->scale = scale;
     }
     if (run.texture != last_drawn_) {
         ++current_.texture_binds;

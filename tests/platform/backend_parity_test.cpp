@@ -4,6 +4,7 @@
 //
 // Needs a display: run under xvfb-run. Without one, the tests skip.
 #include "atlimage/platform/graphics.h"
+#include "platform/batching_backend.h"
 #include "platform/quad_batch.h"
 
 #include "tests/platform/display_test_support.h"
@@ -313,6 +314,70 @@ TEST_P(RealBackend, FilterFlagChoosesLinearOrNearestAndEdgesClamp) {
         gfx::draw_image_rect(img, 10.0f, 10.0f, 40.0f, 10.0f);
         EXPECT_TRUE(near(Screen::grab(), 10 + row.x, 15, row.want, row.tolerance));
     }
+}
+
+// Exact draws (scale 1, upright, on whole pixels) of a filtered image and of text go to
+// nearest sampling; the picture must be the one linear sampling gives, byte for byte,
+// and draws that are not exact must stay linear. The scene holds both kinds, over each
+// other, in a noisy picture of odd size (so its texture is padded), drawn once with the
+// choice on and once with every filtered draw sampled linearly.
+TEST_P(RealBackend, ExactDrawsSampleNearestWithThePixelsOfLinear) {
+    auto* batching = dynamic_cast<gfx::BatchingBackend*>(gfx::current_backend());
+    ASSERT_NE(batching, nullptr);
+    const auto noise = [](int x, int y) {
+        const auto n = static_cast<std::uint8_t>((x * 73 + y * 151 + x * y * 19) & 0xff);
+        return std::array<std::uint8_t, 4>{n, static_cast<std::uint8_t>(255 - n), static_cast<std::uint8_t>(n * 3),
+                                           static_cast<std::uint8_t>(n < 40 ? 0 : n < 90 ? 128 : 255)};
+    };
+    TImage img(picture(13, 7, noise), 13, 7, 0, 1, gfx::image_filtered);
+    const struct Draw {
+        float x, y, degrees, scale, alpha;
+    } draws[] = {
+        {10.0f, 10.0f, 0.0f, 1.0f, 1.0f},    // exact
+        {30.0f, 10.0f, 0.0f, 1.0f, 0.5f},    // exact, translucent
+        {35.0f, 13.0f, 0.0f, 1.0f, 1.0f},    // exact, over the one before
+        {50.5f, 10.0f, 0.0f, 1.0f, 1.0f},    // half a pixel off: linear
+        {70.0f, 10.25f, 0.0f, 1.0f, 1.0f},   // a quarter off: linear
+        {90.0f, 10.0f, 0.0f, 2.0f, 1.0f},    // scaled: linear
+        {10.0f, 40.0f, 30.0f, 1.0f, 1.0f},   // rotated: linear
+        {40.0f, 40.0f, 0.0f, 1.0f, 1.0f},    // exact after a linear draw of the same texture
+    };
+    const auto scene = [&] {
+        gfx::clear_screen();
+        for (const Draw& d : draws) {
+            gfx::set_transform(d.degrees, d.scale, d.scale);
+            gfx::set_alpha(d.alpha);
+            gfx::draw_image(img, d.x, d.y);
+        }
+        gfx::set_transform(0.0f, 1.0f, 1.0f);
+        gfx::set_alpha(1.0f);
+        gfx::draw_text("Exact 0123 {}", 8.0f, 70.0f);
+        gfx::draw_text("half", 8.5f, 90.0f);
+        return Screen::grab();
+    };
+    const Screen nearest = scene();
+    batching->set_nearest_for_exact_draws(false);
+    const Screen linear = scene();
+    batching->set_nearest_for_exact_draws(true);
+    const Screen again = scene();
+    ASSERT_EQ(nearest.rgba.size(), linear.rgba.size());
+    int differ = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (nearest.at(x, y) != linear.at(x, y) && differ++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") differs between nearest and linear sampling";
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(again.rgba, nearest.rgba) << "switching back gives the first picture";
+
+    // The scene can tell the two apart: the off-pixel draws sampled nearest would differ.
+    TImage unfiltered(picture(13, 7, noise), 13, 7, 0, 1, 0);
+    gfx::clear_screen();
+    gfx::draw_image(unfiltered, 50.5f, 10.0f);
+    const Screen forced = Screen::grab();
+    bool any = false;
+    for (int y = 10; y < 17; ++y)
+        for (int x = 50; x < 64; ++x) any = any || forced.at(x, y) != linear.at(x, y);
+    EXPECT_TRUE(any) << "nearest sampling of a draw half a pixel off should show";
 }
 
 TEST_P(RealBackend, ReadPixelsOfASubRectangleComesTopDown) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -193,6 +195,67 @@ TEST(QuadBatch, RunCarriesTheStateItsQuadsWereAddedUnder) {
     EXPECT_EQ(sink.runs[1].viewport, (Viewport{1, 2, 3, 4}));
     EXPECT_EQ(sink.runs[2].blend, BlendMode::shade);
     EXPECT_EQ(sink.runs[2].viewport, (Viewport{5, 6, 7, 8}));
+}
+
+// A change of sampling ends a run as a change of texture does, and only then.
+TEST(QuadBatch, SamplingChangeEndsTheRun) {
+    struct NearestSink final : gfx::QuadSink {
+        void draw_run(const QuadRun& run) override { runs.push_back({run.quads, run.nearest, run.reason}); }
+        struct Run {
+            int quads;
+            bool nearest;
+            FlushReason reason;
+        };
+        std::vector<Run> runs;
+    } sink;
+    QuadBatch batch(sink);
+    const Vertex corners[4] = {};
+    for (const bool nearest : {false, false, true, true, true, false}) batch.add(5, corners, nearest);
+    batch.flush(FlushReason::present);
+    ASSERT_EQ(sink.runs.size(), 3u);
+    EXPECT_EQ(sink.runs[0].quads, 2);
+    EXPECT_FALSE(sink.runs[0].nearest);
+    EXPECT_EQ(sink.runs[0].reason, FlushReason::sampling_change);
+    EXPECT_EQ(sink.runs[1].quads, 3);
+    EXPECT_TRUE(sink.runs[1].nearest);
+    EXPECT_FALSE(sink.runs[2].nearest);
+    EXPECT_EQ(sink.runs[2].reason, FlushReason::present);
+}
+
+// Which quads sample texel centres of a 64 x 32 texture: the 8 x 4 texel block at
+// texel (16, 8) drawn over pixels, moved, stretched, turned and rounded.
+TEST(QuadBatch, SamplesTexelCentresOnlyForWholePixelsOneTexelEach) {
+    const auto quad = [](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
+        return std::array<Vertex, 4>{{{x0, y0, 255, 255, 255, 255, u0, v0},
+                                      {x1, y0, 255, 255, 255, 255, u1, v0},
+                                      {x1, y1, 255, 255, 255, 255, u1, v1},
+                                      {x0, y1, 255, 255, 255, 255, u0, v1}}};
+    };
+    const float u0 = 16.0f / 64, v0 = 8.0f / 32, u1 = 24.0f / 64, v1 = 12.0f / 32;
+    const struct {
+        const char* name;
+        std::array<Vertex, 4> q;
+        bool exact;
+    } rows[] = {
+        {"whole pixels", quad(10, 20, 18, 24, u0, v0, u1, v1), true},
+        {"negative whole pixels", quad(-3, -2, 5, 2, u0, v0, u1, v1), true},
+        {"off by float rounding", quad(10.0001f, 20, 18.0001f, 24, u0, v0, u1, v1), true},
+        {"half a pixel off", quad(10.5f, 20, 18.5f, 24, u0, v0, u1, v1), false},
+        {"a tenth off in y", quad(10, 20.1f, 18, 24.1f, u0, v0, u1, v1), false},
+        {"stretched", quad(10, 20, 26, 24, u0, v0, u1, v1), false},
+        {"squeezed in y", quad(10, 20, 18, 22, u0, v0, u1, v1), false},
+        {"mirrored", quad(18, 20, 10, 24, u0, v0, u1, v1), false},
+        {"texels between edges", quad(10, 20, 18, 24, u0 + 0.5f / 64, v0, u1 + 0.5f / 64, v1), false},
+        {"empty", quad(10, 20, 10, 20, u0, v0, u0, v0), false},
+    };
+    for (const auto& row : rows) {
+        const Vertex(&q)[4] = *reinterpret_cast<const Vertex(*)[4]>(row.q.data());
+        EXPECT_EQ(gfx::samples_texel_centres(q, 64.0f, 32.0f), row.exact) << row.name;
+    }
+    auto turned = quad(10, 20, 18, 24, u0, v0, u1, v1);
+    std::swap(turned[1].x, turned[3].x);  // a quarter turn's corner order
+    std::swap(turned[1].y, turned[3].y);
+    EXPECT_FALSE(gfx::samples_texel_centres(*reinterpret_cast<const Vertex(*)[4]>(turned.data()), 64.0f, 32.0f));
 }
 
 TEST(QuadBatch, DiscardDropsPendingQuadsAndForgetsTheTexture) {
