@@ -26,6 +26,7 @@
 // hold it, stored at its index.
 #include "atlimage/atl.h"
 
+#include "atl_loading.h"
 #include "frame_list_builder.h"
 
 #include "atlimage/atl_format.h"
@@ -119,6 +120,41 @@ const std::shared_ptr<const FrameList>& empty_frame_list() {
     return empty;
 }
 
+// The first pass: the entry count, from the first header only (none without a
+// header), bounded by what the description can hold; the arrays sized for it.
+std::size_t size_entries(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& stream) {
+    const std::int32_t count = reader.read_header_count();
+    const std::int64_t entry_capacity = std::max<std::int64_t>(stream.size() + 1, min_entry_capacity);
+    const auto entries = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, entry_capacity));
+    allocate_entries(atl, entries);
+    return entries;
+}
+
+// The second pass: the rows, into `atl` whose image is loaded. Rows beyond the entry
+// count have no slot and are left out.
+void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& stream, std::size_t entries) {
+    const double texture_width = TAtl::NextPow2(atl.image->width());
+    const double texture_height = TAtl::NextPow2(atl.image->height());
+    detail::FrameListBuilder groups(atl.groups, detail::frame_slot_budget(stream.size()));
+    format::Row row;
+    format::Fields fields;
+    atl.nameEnds.reserve(std::min<std::size_t>(entries, static_cast<std::size_t>(stream.size()) + 1));
+    std::size_t i = 0;
+    while (i < entries && reader.next_row(row)) {
+        if (row.has_extra)
+            format::read_fields(row, fields);
+        else
+            fields = {};
+        store_entry(atl, i, entry_record(row, fields, texture_width, texture_height));
+        store_fields(atl, entries, i, row, fields);
+        atl.nameText += row.name;
+        atl.nameEnds.push_back(static_cast<std::uint32_t>(atl.nameText.size()));
+        groups.insert(row.group, row.frame, static_cast<std::int32_t>(i));
+        ++i;
+    }
+    atl.shapes = entry_shapes(atl, i);
+}
+
 // Reads the description at `url`; its image is `given`, or when that is null its
 // companion PNG loaded with `flags`.
 std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, std::shared_ptr<gfx::TImage> given,
@@ -126,43 +162,28 @@ std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, std
     const auto stream = gfx::open_stream(url, &error);
     if (!stream) return nullptr;
     auto atl = std::make_shared<TAtl>();
-
-    // First pass: the entry count, from the first header only. No header leaves -1.
     format::DescriptionReader reader(*stream);
-    const std::int32_t count = reader.read_header_count();
-    const std::int64_t entry_capacity = std::max<std::int64_t>(stream->size() + 1, min_entry_capacity);
-    const auto entries = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, entry_capacity));
-    allocate_entries(*atl, entries);
+    const std::size_t entries = size_entries(*atl, reader, *stream);
 
+    const bool from_files = !given && !url.starts_with(gfx::embedded_url_prefix);
+    if (from_files) detail::remember_source(*atl, url, flags);
     atl->image = given ? std::move(given) : gfx::load_image(detail::companion_image_path(url), flags, &error);
     if (!atl->image) return nullptr;
-    const double texture_width = TAtl::NextPow2(atl->image->width());
-    const double texture_height = TAtl::NextPow2(atl->image->height());
-
-    // Second pass: the rows. Rows beyond the entry count have no slot and are left out.
-    detail::FrameListBuilder groups(atl->groups, detail::frame_slot_budget(stream->size()));
-    format::Row row;
-    format::Fields fields;
-    atl->nameEnds.reserve(std::min<std::size_t>(entries, static_cast<std::size_t>(stream->size()) + 1));
-    std::size_t i = 0;
-    while (i < entries && reader.next_row(row)) {
-        if (row.has_extra)
-            format::read_fields(row, fields);
-        else
-            fields = {};
-        store_entry(*atl, i, entry_record(row, fields, texture_width, texture_height));
-        store_fields(*atl, entries, i, row, fields);
-        atl->nameText += row.name;
-        atl->nameEnds.push_back(static_cast<std::uint32_t>(atl->nameText.size()));
-        groups.insert(row.group, row.frame, static_cast<std::int32_t>(i));
-        ++i;
-    }
+    read_rows(*atl, reader, *stream, entries);
     stream->close();
-    atl->shapes = entry_shapes(*atl, i);
     return atl;
 }
 
 }  // namespace
+
+std::shared_ptr<TAtl> detail::read_atlas(gfx::Stream& description, std::shared_ptr<gfx::TImage> image) {
+    auto atl = std::make_shared<TAtl>();
+    format::DescriptionReader reader(description);
+    const std::size_t entries = size_entries(*atl, reader, description);
+    atl->image = std::move(image);
+    read_rows(*atl, reader, description, entries);
+    return atl;
+}
 
 namespace {
 

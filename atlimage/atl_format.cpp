@@ -10,8 +10,11 @@
 #include "atlimage/text_convert.h"
 
 #include <algorithm>
+#include <zlib.h>
+
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 namespace atlas {
@@ -144,6 +147,43 @@ void write_column_names(std::string& out) {
         if (c > 0) out += separator;
         out += column_names[c];
     }
+    append_line_end(out);
+}
+
+ImageMarker image_marker_of(std::span<const unsigned char> png) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes lengths as uInt: fed in pieces below 4 GiB.
+    for (std::size_t at = 0; at < png.size();) {
+        const std::size_t piece = std::min<std::size_t>(png.size() - at, std::size_t{1} << 30);
+        crc = crc32(crc, png.data() + at, static_cast<uInt>(piece));
+        at += piece;
+    }
+    return {png.size(), static_cast<std::uint32_t>(crc)};
+}
+
+std::optional<ImageMarker> read_image_marker(std::string_view line) {
+    if (!line.starts_with(image_marker)) return std::nullopt;
+    const std::string_view rest = line.substr(image_marker.size());
+    const auto blank = rest.find(' ');
+    if (blank == std::string_view::npos) return std::nullopt;
+    ImageMarker marker;
+    const std::string_view size = rest.substr(0, blank), crc = rest.substr(blank + 1);
+    const auto [size_end, size_error] = std::from_chars(size.data(), size.data() + size.size(), marker.size);
+    const auto [crc_end, crc_error] = std::from_chars(crc.data(), crc.data() + crc.size(), marker.crc, 16);
+    if (size_error != std::errc() || size_end != size.data() + size.size() || crc_error != std::errc() ||
+        crc_end != crc.data() + crc.size() || crc.size() != 8)
+        return std::nullopt;
+    return marker;
+}
+
+void write_image_marker(std::span<const unsigned char> png, std::string& out) {
+    const ImageMarker marker = image_marker_of(png);
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(marker.crc));
+    out += image_marker;
+    out += std::to_string(marker.size);
+    out += ' ';
+    out += crc;
     append_line_end(out);
 }
 

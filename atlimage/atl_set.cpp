@@ -69,4 +69,26 @@ std::shared_ptr<TAtlImage> TAtlSet::Image(const std::string& group) const {
     return TAtlImage::Create(std::move(page), group);
 }
 
+TAtl::ReloadStatus TAtlSet::ReloadIfChanged(gfx::Error* error, std::int32_t settle_ms) {
+    using Status = TAtl::ReloadStatus;
+    Status result = Status::unchanged;
+    gfx::Error first_problem;
+    for (const auto& page : pages) {
+        if (!page) continue;
+        gfx::Error page_error;
+        const Status status = page->ReloadIfChanged(&page_error, settle_ms);
+        if (status == Status::reloaded) {
+            result = Status::reloaded;
+        } else if ((status == Status::waiting || status == Status::failed) && !first_problem) {
+            first_problem = page_error;
+            if (result == Status::unchanged) result = status;
+        }
+    }
+    if (result == Status::reloaded || result == Status::unchanged)
+        gfx::succeed(error);
+    else if (error != nullptr)
+        *error = first_problem;
+    return result;
+}
+
 }  // namespace atlas

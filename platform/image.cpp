@@ -180,6 +180,18 @@ std::shared_ptr<TImage> load_image(std::string_view url, int flags, Error* error
     return load_image(url, default_layer_options(flags), error);
 }
 
+std::shared_ptr<TImage> load_image_from_png(std::span<const unsigned char> bytes, std::string_view where, int flags,
+                                            Error* error) {
+    Pixmap picture = decode_png(bytes, error);
+    if (picture.empty()) {
+        if (error != nullptr) error->where = std::string(where);
+        return nullptr;
+    }
+    const int width = picture.width;
+    const int height = picture.height;
+    return make_image(std::move(picture), width, height, 0, 1, default_layer_options(flags));
+}
+
 std::shared_ptr<TImage> load_image(std::string_view url, const ImageOptions& options, Error* error) {
     Pixmap picture = load_png(url, error);
     if (picture.empty()) return nullptr;

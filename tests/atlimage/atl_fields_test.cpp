@@ -381,6 +381,18 @@ TEST_F(AtlasSet, FindsGroupsAndEntriesAcrossItsPages) {
     set->Image("coin")->Draw(10, 10, 0);
     ASSERT_EQ(display->backend().quads.size(), 2u);
     EXPECT_NE(display->backend().quads[0].texture, display->backend().quads[1].texture);
+
+    // A repacked page reloads in place, the others stay as they are.
+    const auto coin_image = set->Image("coin");
+    EXPECT_EQ(set->ReloadIfChanged(nullptr, 0), atlas::TAtl::ReloadStatus::unchanged);
+    write("s-1.atl", "#frames: 2\ncoin_0, 0, 0, 4, 4, 4, coin, 0\ncoin_1, 4, 0, 4, 4, 4, coin, 1\n");
+    EXPECT_EQ(set->ReloadIfChanged(nullptr, 0), atlas::TAtl::ReloadStatus::reloaded);
+    EXPECT_EQ(coin_image->frames->size(), 2u);
+    EXPECT_EQ(set->FindEntry("coin_1").page, set->pages[1]);
+    write("s-0.atl", "#frames: 2\nhero_0, 0, 0, 8, 8, 8, hero, 0\n");
+    gfx::Error error_now;
+    EXPECT_EQ(set->ReloadIfChanged(&error_now, 0), atlas::TAtl::ReloadStatus::waiting);
+    EXPECT_NE(error_now.message().find("s-0.atl"), std::string::npos) << error_now.message();
 }
 
 TEST_F(AtlasSet, ADescriptionIsASetOfOnePageAndFailuresSayWhich) {

@@ -139,6 +139,33 @@ public:
     // The entry's nine-slice insets in pixels of its whole picture; nothing without.
     std::optional<format::Insets> EntryNine(std::int32_t entry) const;
 
+    // ---- hot reload ------------------------------------------------------------------------
+    // An atlas loaded from files (not "incbin::" blocks) can load them again into this
+    // very object, so that an artist sees a repacked atlas in the running game. Every
+    // TAtlImage made from it stays valid and draws the new art from the next draw on: a
+    // group's frame list is refilled in place (a group gone from the description is left
+    // empty, so its images draw nothing); an image's lastFrame is still the one of its
+    // Create. Polling is the game's: nothing runs on another thread.
+    //
+    // A reload never shows a torn atlas. Both files are read whole, then their times and
+    // sizes looked at again; a description with an "#image: " marker (atlastool writes
+    // one) is taken only with the very picture the marker names; a description with
+    // fewer rows than its header counts, or whose last row is cut short, is taken for one
+    // still being written. When the new files fail to load, the atlas keeps drawing what
+    // it had, and tries again once the files change again.
+    enum class ReloadStatus {
+        unchanged,  // the files are as last loaded
+        reloaded,   // the new art is in place
+        waiting,    // the files are changing or do not yet match each other; poll again
+        failed,     // the new files are complete but cannot be loaded; `error` says why
+    };
+    // Polls the files' times and sizes (cheap: two stat calls) and reloads once a change
+    // has settled for `settle_ms` milliseconds. `error` says why for waiting and failed,
+    // and is cleared otherwise.
+    ReloadStatus ReloadIfChanged(gfx::Error* error = nullptr, std::int32_t settle_ms = 50);
+    // Reloads now, whatever the times say; unchanged for an atlas not loaded from files.
+    ReloadStatus Reload(gfx::Error* error = nullptr);
+
     // Lets go of the atlas image; tables and groups stay readable.
     virtual void ReleaseImage();
     // Entry index of frame 0 of group `name`; 0 when there is no such group.
@@ -187,6 +214,23 @@ public:
     // per row read): one allocation for all names, whatever their number.
     std::string nameText;
     std::vector<std::uint32_t> nameEnds;
+
+    // Where Load found the atlas, for reloading: the description's URL and the image
+    // flags (empty for an atlas made otherwise), and the files' times and sizes as
+    // loaded and as last seen changing.
+    struct FileStamp {
+        std::int64_t size = -1;
+        std::int64_t modified = 0;  // nanoseconds, as the file system keeps them
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct Source {
+        std::string url;
+        std::int32_t flags = -1;
+        FileStamp description, image;                  // as loaded (or as last failed)
+        FileStamp pendingDescription, pendingImage;    // a change not yet settled
+        std::int64_t pendingSince = 0;                 // steady-clock milliseconds
+    };
+    Source source;
 };
 
 }  // namespace atlas

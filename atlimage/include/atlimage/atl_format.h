@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,6 +140,27 @@ void write_header(std::int32_t count, std::string& out);
 void write_comment(std::string_view text, std::string& out);
 // Appends the column-name comment: "#name, x, y, w, h, charW, parent, frame".
 void write_column_names(std::string& out);
+
+// ---- whole-file markers ------------------------------------------------------------------
+// Comment lines "#KEY: VALUE" that say something of the whole file; readers of the eight
+// columns ignore them with every other comment.
+
+// "#image: SIZE CRC": the companion PNG this description was written with, as its size
+// in bytes and the CRC-32 of its bytes in 8 hexadecimal digits. A reloading game takes a
+// description only together with that very picture, so it never shows a new
+// description over an old picture or the other way round.
+inline constexpr std::string_view image_marker = "#image: ";
+struct ImageMarker {
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    bool operator==(const ImageMarker&) const = default;
+};
+ImageMarker image_marker_of(std::span<const unsigned char> png);
+// The marker of a line that starts with image_marker; nothing when the rest is not
+// exactly "SIZE CRC".
+std::optional<ImageMarker> read_image_marker(std::string_view line);
+// Appends the marker line for `png`.
+void write_image_marker(std::span<const unsigned char> png, std::string& out);
 
 struct Line {
     std::int64_t number = 0;  // 1-based

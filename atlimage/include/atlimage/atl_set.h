@@ -42,6 +42,11 @@ public:
     // the number of entries: look names up once and keep the result.
     EntryRef FindEntry(std::string_view name) const;
 
+    // Polls every page for new files (TAtl::ReloadIfChanged). Reloaded when any page
+    // was; else the status of the first page that is waiting or failed, with `error`
+    // saying why; unchanged otherwise. A changed list of pages needs a new Load.
+    TAtl::ReloadStatus ReloadIfChanged(gfx::Error* error = nullptr, std::int32_t settle_ms = 50);
+
     // The image of group `name` from the page that holds it; when no page does, an image
     // without frames (lastFrame -1), as TAtlImage::Create gives for a missing group.
     std::shared_ptr<TAtlImage> Image(const std::string& group) const;

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -119,6 +120,10 @@ std::shared_ptr<TImage> load_image(std::string_view url, const ImageOptions& opt
 // The same with the options of the free-function layer (graphics.h): the default
 // renderer's mask colour, and the automatic centre handle when it is on.
 std::shared_ptr<TImage> load_image(std::string_view url, int flags = -1, Error* error = nullptr);
+
+// The same from a PNG file's bytes already in memory (`where` names them in errors).
+std::shared_ptr<TImage> load_image_from_png(std::span<const unsigned char> bytes, std::string_view where, int flags = -1,
+                                            Error* error = nullptr);
 
 // Loads a PNG by URL cut into `count` cells of `cell_width` by `cell_height`,
 // starting at `first_cell`. Null when the PNG cannot be loaded or the cell size is
