@@ -76,18 +76,24 @@ std::pair<gfx::Pixmap, std::vector<std::uint8_t>> atlas_picture(const std::strin
     return {std::move(picture), std::move(bytes)};
 }
 
-// The frames of the description at `path`, checked against the picture's size.
-std::vector<JsonFrame> description_frames(const std::string& path, int width, int height) {
+// The description at `path` opened, refused when it is a page index or has no header.
+std::unique_ptr<gfx::Stream> open_description(const std::string& path) {
     gfx::Error why;
-    const auto stream = gfx::open_stream(path, &why);
+    auto stream = gfx::open_stream(path, &why);
     if (!stream) throw ToolError(why.message());
-    std::string first = stream->read_line();
-    if (atlas::format::is_page_index_line(first))
+    if (atlas::format::is_page_index_line(stream->read_line()))
         throw ToolError(path + ": a page index; export each of its pages (.atl files) on its own");
+    if (atlas::format::DescriptionReader(*stream).read_header_count() < 0)
+        throw ToolError(path + ": no \"#frames: N\" line; not an atlas description");
+    return stream;
+}
+
+// The frames of the description in `stream`, read from `path`, checked against the
+// picture's size.
+std::vector<JsonFrame> description_frames(gfx::Stream& stream, const std::string& path, int width, int height) {
     namespace format = atlas::format;
-    format::DescriptionReader reader(*stream);
+    format::DescriptionReader reader(stream);
     const std::int32_t count = reader.read_header_count();
-    if (count < 0) throw ToolError(path + ": no \"#frames: N\" line; not an atlas description");
     std::vector<JsonFrame> frames;
     std::map<std::string, std::int64_t, std::less<>> line_of;
     format::Row row;
@@ -140,10 +146,10 @@ int run_export(const std::vector<std::string>& args, std::ostream& out) {
     const std::string base = export_base(request.output);
     const std::string json_path = base + ".json";
     const std::string png_path = base + ".png";
-    // The picture first: its size bounds every rectangle.
+    const auto description = open_description(request.description);
     auto [picture, png] = atlas_picture(request.description);
     JsonAtlas atlas;
-    atlas.frames = description_frames(request.description, picture.width, picture.height);
+    atlas.frames = description_frames(*description, request.description, picture.width, picture.height);
     atlas.image = file_name_of(png_path);
     atlas.array_form = request.format == "json-array";
     atlas.width = picture.width;
