@@ -25,15 +25,14 @@ public:
 
     void set_blend(BlendMode mode) final { batch_.set_blend(mode); }
     void set_viewport(int x, int y, int width, int height) final { batch_.set_viewport({x, y, width, height}); }
-    // Quads that sample texel centres of a filtered texture go into runs of nearest
+    // Polygons that sample texel centres of a filtered texture go into runs of nearest
     // sampling (quad_batch.h, ON EXACT DRAWS): the same pixels, cheaper.
     void draw_polygon(TextureHandle texture, const Vertex* vertices, int count) final {
         if (texture == 0 || !is_open()) return;
         bool nearest = false;
-        if (count == 4 && exact_draws_) {
+        if (exact_draws_) {
             if (texture != grid_.texture) find_grid(texture);
-            nearest = grid_.filtered && samples_texel_centres(*reinterpret_cast<const Vertex(*)[4]>(vertices),
-                                                              grid_.width, grid_.height);
+            nearest = grid_.filtered && samples_texel_centres(vertices, count, grid_.width, grid_.height);
         }
         batch_.add(texture, vertices, count, nearest);
     }

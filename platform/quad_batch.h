@@ -30,11 +30,12 @@
 // limit a batch to max_capacity quads.
 //
 // ON EXACT DRAWS
-// A quad whose pixels each sample one texel at its very centre (whole-pixel corners,
-// one texel per pixel, upright and unmirrored) shows the same pixels whether the
-// texture is filtered or not, and nearest sampling is the cheaper of the two for a
-// software rasteriser. samples_texel_centres() tells such quads apart; the back-end
-// asks for nearest sampling on them, so that their run samples the cheap way.
+// A polygon whose pixels each sample one texel at its very centre (texels shifted onto
+// pixels by whole pixels: one texel per pixel, upright and unmirrored) shows the same
+// pixels whether the texture is filtered or not, and nearest sampling is the cheaper of
+// the two for a software rasteriser. samples_texel_centres() tells such polygons apart;
+// the back-end asks for nearest sampling on them, so that their run samples the cheap
+// way.
 //
 // The batch knows no graphics API: a sink that only counts is enough to drive it.
 #pragma once
@@ -79,24 +80,25 @@ struct QuadRun {
     bool nearest;  // every polygon of the run samples texel centres: nearest sampling is exact
 };
 
-// Whether every pixel that quad `q` (corners top-left, top-right, bottom-right,
-// bottom-left of its rectangle) covers samples a texture of `texture_width` by
-// `texture_height` texels at a texel's centre: its corners on whole pixels, its texture
-// coordinates on texel edges, one texel per pixel, upright and unmirrored. Positions
-// and texel positions within 1/1024 of a whole number count as whole (float rounding
-// of a trimmed rectangle's edges); that far off a centre, linear sampling gives the
-// texel's own value.
-inline bool samples_texel_centres(const Vertex (&q)[4], float texture_width, float texture_height) {
+// Whether every pixel that the polygon of `count` vertices covers samples a texture of
+// `texture_width` by `texture_height` texels at a texel's centre: the polygon maps
+// texels onto pixels by a shift of whole pixels alone (one texel per pixel, upright,
+// unmirrored), so every vertex lies the same whole number of pixels away from its
+// texel position. Differences within 1/1024 of a whole number count as whole (float
+// rounding of a trimmed rectangle's edges); that far off a centre, linear sampling gives
+// the texel's own value.
+inline bool samples_texel_centres(const Vertex* vertices, int count, float texture_width, float texture_height) {
     constexpr float tolerance = 1.0f / 1024.0f;
-    const auto whole = [](float value) { return std::abs(value - std::nearbyint(value)) <= tolerance; };
-    const auto same = [](float a, float b) { return std::abs(a - b) <= tolerance; };
-    const float left = q[0].x, top = q[0].y, right = q[2].x, bottom = q[2].y;
-    const float u0 = q[0].u * texture_width, v0 = q[0].v * texture_height;
-    const float u1 = q[2].u * texture_width, v1 = q[2].v * texture_height;
-    return q[1].y == top && q[1].x == right && q[3].x == left && q[3].y == bottom &&  // upright rectangle
-           q[1].u == q[2].u && q[3].u == q[0].u && q[1].v == q[0].v && q[3].v == q[2].v &&
-           right > left && bottom > top && whole(left) && whole(top) && whole(u0) && whole(v0) &&
-           same(right - left, u1 - u0) && same(bottom - top, v1 - v0);
+    if (count < 3) return false;
+    const float dx = vertices[0].x - vertices[0].u * texture_width;
+    const float dy = vertices[0].y - vertices[0].v * texture_height;
+    if (std::abs(dx - std::nearbyint(dx)) > tolerance || std::abs(dy - std::nearbyint(dy)) > tolerance) return false;
+    for (int i = 1; i < count; ++i) {
+        const Vertex& v = vertices[i];
+        if (std::abs(v.x - v.u * texture_width - dx) > tolerance || std::abs(v.y - v.v * texture_height - dy) > tolerance)
+            return false;
+    }
+    return true;
 }
 
 class QuadSink {

@@ -353,6 +353,10 @@ TEST_P(RealBackend, ExactDrawsSampleNearestWithThePixelsOfLinear) {
         gfx::set_alpha(1.0f);
         gfx::draw_text("Exact 0123 {}", 8.0f, 70.0f);
         gfx::draw_text("half", 8.5f, 90.0f);
+        const gfx::Geometry geometry = gfx::get_geometry();
+        gfx::set_geometry(gfx::Geometry::polygons);  // glyphs as their tight polygons
+        gfx::draw_text("Polygons @&%", 80.0f, 70.0f);
+        gfx::set_geometry(geometry);
         return Screen::grab();
     };
     const Screen nearest = scene();

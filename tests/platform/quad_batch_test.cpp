@@ -222,8 +222,9 @@ TEST(QuadBatch, SamplingChangeEndsTheRun) {
     EXPECT_EQ(sink.runs[2].reason, FlushReason::present);
 }
 
-// Which quads sample texel centres of a 64 x 32 texture: the 8 x 4 texel block at
-// texel (16, 8) drawn over pixels, moved, stretched, turned and rounded.
+// Which polygons sample texel centres of a 64 x 32 texture: the 8 x 4 texel block at
+// texel (16, 8) drawn over pixels, moved, stretched, turned and rounded, and a cut
+// corner of it.
 TEST(QuadBatch, SamplesTexelCentresOnlyForWholePixelsOneTexelEach) {
     const auto quad = [](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
         return std::array<Vertex, 4>{{{x0, y0, 255, 255, 255, 255, u0, v0},
@@ -246,16 +247,20 @@ TEST(QuadBatch, SamplesTexelCentresOnlyForWholePixelsOneTexelEach) {
         {"squeezed in y", quad(10, 20, 18, 22, u0, v0, u1, v1), false},
         {"mirrored", quad(18, 20, 10, 24, u0, v0, u1, v1), false},
         {"texels between edges", quad(10, 20, 18, 24, u0 + 0.5f / 64, v0, u1 + 0.5f / 64, v1), false},
-        {"empty", quad(10, 20, 10, 20, u0, v0, u0, v0), false},
     };
-    for (const auto& row : rows) {
-        const Vertex(&q)[4] = *reinterpret_cast<const Vertex(*)[4]>(row.q.data());
-        EXPECT_EQ(gfx::samples_texel_centres(q, 64.0f, 32.0f), row.exact) << row.name;
-    }
+    for (const auto& row : rows) EXPECT_EQ(gfx::samples_texel_centres(row.q.data(), 4, 64.0f, 32.0f), row.exact) << row.name;
+
     auto turned = quad(10, 20, 18, 24, u0, v0, u1, v1);
     std::swap(turned[1].x, turned[3].x);  // a quarter turn's corner order
     std::swap(turned[1].y, turned[3].y);
-    EXPECT_FALSE(gfx::samples_texel_centres(*reinterpret_cast<const Vertex(*)[4]>(turned.data()), 64.0f, 32.0f));
+    EXPECT_FALSE(gfx::samples_texel_centres(turned.data(), 4, 64.0f, 32.0f)) << "turned";
+
+    // A triangle of the block at whole pixels, and the same with one corner half off.
+    auto corner = quad(10, 20, 18, 24, u0, v0, u1, v1);
+    EXPECT_TRUE(gfx::samples_texel_centres(corner.data(), 3, 64.0f, 32.0f)) << "triangle";
+    corner[2].x += 0.5f;
+    EXPECT_FALSE(gfx::samples_texel_centres(corner.data(), 3, 64.0f, 32.0f)) << "triangle, one corner off";
+    EXPECT_FALSE(gfx::samples_texel_centres(corner.data(), 2, 64.0f, 32.0f)) << "two vertices are no polygon";
 }
 
 TEST(QuadBatch, DiscardDropsPendingQuadsAndForgetsTheTexture) {
