@@ -35,9 +35,12 @@
 #include "bench/particles.h"
 #include "bench/png_file.h"
 #include "atlimage/platform/graphics.h"
+#include "platform/batching_backend.h"
 #include "platform/random.h"
 
 #include <chrono>
+#include <cmath>
+#include <unordered_map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,7 +76,7 @@ Lines:
       (embedded files registered, window open, sprites and atlas loaded, tight shapes
       computed). U: what computing the tight shapes of every sprite frame, atlas entry
       and the atlas image costs, measured again after start-up.
-  backend=B path=P fps=F ms_per_frame=M ms_min=A ms_max=Z draw_calls=D texture_binds=T
+  backend=B path=P fps=F ms_per_frame=M ms_min=A ms_max=Z cpu_ms=C draw_calls=D texture_binds=T
       triangles=N particles=K
       One configuration. P is one of
         atlas           particles drawn through the atlas images (one texture), with the
@@ -84,19 +87,37 @@ Lines:
                         geometry on), one texture per sprite;
         separate_quads  the same with whole quads;
         reference       the atlas path's polygons sent straight through the drawing layer,
-                        without particle or atlas-image code: the floor for `atlas`.
+                        without particle or atlas-image code: the floor for `atlas`;
+        floor_gl        (opengl only) the atlas path's particles as whole quads, drawn by a
+                        plain OpenGL program of its own in its own window: one vertex
+                        array, one draw call, the same texture, blending and filtering,
+                        no status text;
+        floor_sdl       (sdl_renderer only) the same through one SDL_RenderGeometry call;
+        upright         `atlas` with every particle unturned;
+        upright_whole   `upright` with every particle on whole pixels: every draw is
+                        exact and samples the nearest texel;
+        upright_whole_linear  the same with exact draws sampled linearly.
       F frames per second and M milliseconds per frame (median over the slices), A and Z
-      the fastest and slowest slice; D, T, N draw calls, texture binds and triangles of
+      the fastest and slowest slice, C the process's CPU time per frame (all threads, the
+      rasteriser's too; median over the slices: load from other processes stretches it
+      far less than wall time); D, T, N draw calls, texture binds and triangles of
       one steady frame (-1 where a back-end cannot count); K live particles.
-  backend=B path=stress|stress_quads ... scale=0.1 sprites_per_s=R
+  backend=B path=stress|stress_quads|stress_floor_gl|stress_floor_sdl ... scale=0.1
+      sprites_per_s=R
       50,000 long-lived particles at scale 0.1 on the atlas path, so that the cost per
-      sprite rather than rasterisation is measured, with and without tight geometry
-      (interleaved); R particles drawn per second.
+      sprite rather than rasterisation is measured, with and without tight geometry, and
+      the same particles drawn by the back-end's floor (interleaved); R particles drawn
+      per second.
   backend=B ratio=X/Y fps_ratio=Q | ms_ratio=Q
       Q = X's frame rate over Y's (fps_ratio) or X's frame time over Y's (ms_ratio), for
       atlas/separate, atlas/atlas_quads, separate/separate_quads,
-      atlas_polygons/atlas, atlas/reference and stress/stress_quads. An ms_ratio below 1
-      means X is faster.
+      atlas_polygons/atlas, atlas/reference, atlas_quads/floor_gl, atlas/floor_gl,
+      atlas_quads/floor_sdl, atlas/floor_sdl, upright/atlas,
+      upright_whole/upright_whole_linear and stress/stress_quads. An ms_ratio below 1
+      means X is faster; cpu_ratio is the same ratio of CPU time per frame.
+  backend=B ratio=stress/stress_floor_gl|stress_floor_sdl rate_ratio=Q cpu_ratio=P
+      Q = the stress line's sprites per second over the floor's; P the same ratio of
+      sprites per second of CPU time. Above 1 means ours draws more.
   backend=B unavailable
       That back-end cannot be opened here; its lines are left out.
 
@@ -130,6 +151,23 @@ void remove_all_particles() {
     while (!TPart::particles.empty()) TPart::particles.front().Remove();
 }
 
+// Replaces every particle by `count` long-lived ones at scale 0.1, spread over the
+// display at random, turned at random, moving and spinning as the benchmark's do.
+void make_stress_particles(int count) {
+    remove_all_particles();
+    const auto w = static_cast<double>(gfx::display_width());
+    const auto h = static_cast<double>(gfx::display_height());
+    for (int i = 0; i < count; ++i) {
+        const auto x = static_cast<float>(gfx::rnd(0.0, w));
+        const auto y = static_cast<float>(gfx::rnd(0.0, h));
+        const auto angle = static_cast<float>(gfx::rnd(0.0, 360.0));
+        const auto spin = static_cast<float>(gfx::rnd(-1.0, 1.0));
+        TPart::Create(1000000, x, y, angle, 0.6f, spin).scale = stress_scale;
+    }
+}
+
+double sprites_per_second(const Result& r) { return r.seconds > 0.0 ? static_cast<double>(r.sprites) / r.seconds : 0.0; }
+
 void print_line(const Progress& progress, const char* backend, const char* path, const Result& r, bool with_rate,
                 std::vector<Bar>& bars) {
     progress.clear();
@@ -138,10 +176,8 @@ void print_line(const Progress& progress, const char* backend, const char* path,
                 backend, path, r.fps(), r.ms_per_frame(), r.ms_min(), r.ms_max(), r.cpu_ms_per_frame(),
                 static_cast<long long>(r.stats.draw_calls), static_cast<long long>(r.stats.texture_binds),
                 static_cast<long long>(r.stats.triangles), r.particles);
-    if (with_rate) {
-        const double rate = r.seconds > 0.0 ? static_cast<double>(r.sprites) / r.seconds : 0.0;
-        std::printf(" scale=%.1f sprites_per_s=%.0f", static_cast<double>(stress_scale), rate);
-    }
+    if (with_rate)
+        std::printf(" scale=%.1f sprites_per_s=%.0f", static_cast<double>(stress_scale), sprites_per_second(r));
     std::printf("\n");
     std::fflush(stdout);
     bars.push_back({std::string(backend) + " " + path, r.ms_per_frame(), r.ms_min(), r.ms_max()});
@@ -174,6 +210,58 @@ double shapes_ms(const atlas::TAtl& atlas) {
                              (atlas.image->flags() & gfx::image_filtered) != 0);
     atlas::entry_shapes(atlas, atlas.shapes.size());
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Poses the live particles for one slice (Config::pose) and gives each back its own
+// turn, spin and position afterwards, so that the configurations measured after it see
+// the scene as it moves. A particle emitted during a frame is posed from the next frame
+// on: one particle in 500 draws turned in each frame.
+class Posing {
+public:
+    explicit Posing(Pose pose) : pose_(pose) {}
+    Posing(const Posing&) = delete;
+    Posing& operator=(const Posing&) = delete;
+    ~Posing() {
+        for (TPart& p : TPart::particles) {
+            const auto it = kept_.find(&p);
+            if (it == kept_.end()) continue;
+            p.rotation = it->second.rotation;
+            p.spin = it->second.spin;
+            p.x += it->second.moved_x;
+            p.y += it->second.moved_y;
+        }
+    }
+
+    void before_frame() {
+        if (pose_ == Pose::as_they_move) return;
+        for (TPart& p : TPart::particles) {
+            Kept& kept = kept_.try_emplace(&p, Kept{p.rotation, p.spin, 0.0f, 0.0f}).first->second;
+            p.rotation = 0.0f;
+            p.spin = 0.0f;
+            if (pose_ != Pose::upright_whole) continue;
+            // The frame moves each particle before it draws it: start it where that move
+            // ends on a whole pixel (float rounding stays far inside what counts as whole).
+            const float x = p.x + p.dx, y = p.y + p.dy;
+            kept.moved_x += x - std::round(x);
+            kept.moved_y += y - std::round(y);
+            p.x = std::round(x) - p.dx;
+            p.y = std::round(y) - p.dy;
+        }
+    }
+
+private:
+    struct Kept {
+        float rotation, spin, moved_x, moved_y;
+    };
+    Pose pose_;
+    std::unordered_map<const TPart*, Kept> kept_;
+};
+
+// Exact draws sampling the nearest texel (the default) or linearly, on the back-end
+// that draws now.
+void use_nearest_for_exact_draws(bool on) {
+    if (auto* batching = dynamic_cast<gfx::BatchingBackend*>(gfx::current_backend()))
+        batching->set_nearest_for_exact_draws(on);
 }
 
 const char* floor_name(std::int32_t directX) { return directX == 1 ? "floor_sdl" : "floor_gl"; }
@@ -304,9 +392,16 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
                               [&] { reference_frame(*atlas->image, quads, switches); });
                     result.particles = static_cast<std::int32_t>(quads.size());
                     break;
-                case Drawer::benchmark_frame:
-                    add_slice(result, seconds / slices, slice_settle, frame);
+                case Drawer::benchmark_frame: {
+                    Posing posing(config.pose);
+                    use_nearest_for_exact_draws(config.nearest_for_exact_draws);
+                    add_slice(result, seconds / slices, slice_settle, [&] {
+                        posing.before_frame();
+                        frame();
+                    });
+                    use_nearest_for_exact_draws(true);
                     break;
+                }
                 case Drawer::floor:
                     floor_slice(result, *floor, quads.size(), seconds / slices, slice_settle);
                     break;
@@ -332,27 +427,25 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
 
     // Stress: the steady particles are replaced by 50,000 long-lived small ones spread
     // over the display; the benchmark frame still emits its one particle per frame.
-    // With and without tight geometry, in interleaved slices.
+    // With and without tight geometry, and the floor, in interleaved slices.
     constexpr int stress_count = static_cast<int>(std::size(stress_configs));
     for (const std::int32_t directX : {0, 1}) {
         const char* label = backend_label(directX);
         bool want[stress_count] = {};
         bool any = false;
+        int floor_way = -1;
         for (int way = 0; way < stress_count; ++way) {
-            want[way] = wanted(label, stress_configs[way].name);
+            want[way] = runs_on(stress_configs[way], directX) && wanted(label, stress_configs[way].name);
             any = any || want[way];
+            if (want[way] && stress_configs[way].floor) floor_way = way;
         }
         if (!any || !use_backend(directX)) continue;
         progress.show(std::string("measuring ") + label + ": stress set-up");
-        remove_all_particles();
-        const auto w = static_cast<double>(gfx::display_width());
-        const auto h = static_cast<double>(gfx::display_height());
-        for (int i = 0; i < stress_particles; ++i) {
-            const auto x = static_cast<float>(gfx::rnd(0.0, w));
-            const auto y = static_cast<float>(gfx::rnd(0.0, h));
-            const auto angle = static_cast<float>(gfx::rnd(0.0, 360.0));
-            const auto spin = static_cast<float>(gfx::rnd(-1.0, 1.0));
-            TPart::Create(1000000, x, y, angle, 0.6f, spin).scale = stress_scale;
+        make_stress_particles(stress_particles);
+        std::unique_ptr<Floor> floor;
+        if (floor_way >= 0) {
+            floor = open_floor(directX, floor_scene(snapshot_quads(*atlas), atlas->image->picture()));
+            if (!floor) return 1;
         }
         TPart::singleSurface = 1;
         Result results[stress_count];
@@ -361,6 +454,10 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
                 if (!want[way]) continue;
                 progress.show(std::string("measuring ") + label + ": slice " + std::to_string(slice + 1) + "/" +
                               std::to_string(slices) + ", " + stress_configs[way].name);
+                if (stress_configs[way].floor) {
+                    floor_slice(results[way], *floor, stress_particles, seconds / slices, 1);
+                    continue;
+                }
                 gfx::set_geometry(stress_configs[way].full_quads ? gfx::Geometry::full_quads : default_geometry);
                 add_slice(results[way], seconds / slices, 1, frame);
             }
@@ -372,6 +469,13 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
             const std::string what = std::string(stress_configs[0].name) + "/" + stress_configs[1].name;
             print_ratio(progress, label, what.c_str(), "ms_ratio", results[0].ms_per_frame() / results[1].ms_per_frame(),
                         results[0].cpu_ms_per_frame() / results[1].cpu_ms_per_frame());
+        }
+        if (want[0] && floor_way >= 0) {
+            const std::string what = std::string(stress_configs[0].name) + "/" + stress_configs[floor_way].name;
+            print_ratio(progress, label, what.c_str(), "rate_ratio",
+                        sprites_per_second(results[0]) / sprites_per_second(results[floor_way]),
+                        results[floor_way].cpu_ms_per_frame() / results[0].cpu_ms_per_frame() *
+                            static_cast<double>(results[0].particles) / static_cast<double>(results[floor_way].particles));
         }
     }
     remove_all_particles();

@@ -22,10 +22,11 @@ bool names_known_configuration(std::string_view only) {
     if (backend != backend_label(0) && backend != backend_label(1)) return false;
     if (colon == std::string_view::npos) return true;
     const std::string_view path = only.substr(colon + 1);
+    const std::int32_t directX = backend == backend_label(1) ? 1 : 0;
     for (const StressConfig& stress : stress_configs)
-        if (path == stress.name) return true;
+        if (path == stress.name) return runs_on(stress, directX);
     const int index = config_index(path);
-    return index >= 0 && runs_on(configs[index], backend == backend_label(1) ? 1 : 0);
+    return index >= 0 && runs_on(configs[index], directX);
 }
 
 }  // namespace bench::measure

@@ -30,15 +30,26 @@ enum class Drawer {
 // Any back-end, for Config::backend.
 inline constexpr std::int32_t any_backend = -1;
 
+// How the benchmark frame's particles are posed while a configuration draws them.
+enum class Pose {
+    as_they_move,  // turned and placed as the particles move
+    upright,       // not turned (rotation and spin 0)
+    upright_whole, // not turned, each on whole pixels: every particle's draw is exact
+};
+
 // One configuration of a back-end: the singleSurface switch (1 atlas, 0 separate
-// images), the geometry setting, what draws it, and the one back-end (directX value) it
-// is measured beside, or any_backend.
+// images), the geometry setting, what draws it, the one back-end (directX value) it is
+// measured beside or any_backend, the pose of the particles, and whether exact draws
+// sample the nearest texel (the drawing layer's default) or every filtered draw samples
+// linearly.
 struct Config {
     const char* name;
     std::int32_t single_surface;
     gfx::Geometry geometry;
     Drawer drawer;
     std::int32_t backend = any_backend;
+    Pose pose = Pose::as_they_move;
+    bool nearest_for_exact_draws = true;
 };
 
 // Whether `config` is measured on back-end `directX`.
@@ -56,6 +67,10 @@ inline constexpr Config configs[] = {
     {"reference", 1, gfx::Geometry::measured, Drawer::reference_frame},
     {"floor_gl", 1, gfx::Geometry::full_quads, Drawer::floor, 0},
     {"floor_sdl", 1, gfx::Geometry::full_quads, Drawer::floor, 1},
+    {"upright", 1, gfx::Geometry::measured, Drawer::benchmark_frame, any_backend, Pose::upright},
+    {"upright_whole", 1, gfx::Geometry::measured, Drawer::benchmark_frame, any_backend, Pose::upright_whole},
+    {"upright_whole_linear", 1, gfx::Geometry::measured, Drawer::benchmark_frame, any_backend, Pose::upright_whole,
+     false},
 };
 inline constexpr int config_count = static_cast<int>(std::size(configs));
 
@@ -80,19 +95,30 @@ inline constexpr Ratio ratios[] = {
     {"atlas", "floor_gl", false},
     {"atlas_quads", "floor_sdl", false},
     {"atlas", "floor_sdl", false},
+    {"upright", "atlas", false},
+    {"upright_whole", "upright_whole_linear", false},
 };
 
-// The stress pair: the atlas path with 50,000 small long-lived particles, with the
-// default geometry and with whole quads, in interleaved slices; the ratio of the first
-// one's frame time over the second one's follows them.
+// The stress configurations: the atlas path with 50,000 small long-lived particles, with
+// the default geometry and with whole quads, and the floor of the back-end drawing the
+// same particles, in interleaved slices; the ratios of the first one's frame time over
+// the second one's and of its sprites per second over the floor's follow them.
 struct StressConfig {
     const char* name;
     bool full_quads;  // false: the geometry setting the program started with
+    bool floor = false;
+    std::int32_t backend = any_backend;
 };
 inline constexpr StressConfig stress_configs[] = {
     {"stress", false},
     {"stress_quads", true},
+    {"stress_floor_gl", true, true, 0},
+    {"stress_floor_sdl", true, true, 1},
 };
+
+constexpr bool runs_on(const StressConfig& config, std::int32_t directX) {
+    return config.backend == any_backend || config.backend == directX;
+}
 
 // Whether `only` (the --only value; empty selects everything) selects configuration
 // `path` of back-end `backend`: it is empty, the back-end's name, or "backend:path".

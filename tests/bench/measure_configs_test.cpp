@@ -47,14 +47,22 @@ TEST(MeasureConfigsTest, OnlyNamesBackEndsAndTheirConfigurations) {
         {"opengl:Atlas", false},
         {"opengl:atlas:x", false},
         {"opengl:atlas_", false},
+        {"opengl:floor_gl", true},
+        {"opengl:floor_sdl", false},
+        {"sdl_renderer:floor_sdl", true},
+        {"sdl_renderer:floor_gl", false},
     };
     for (const auto& c : cases) EXPECT_EQ(names_known_configuration(c.only), c.known) << "'" << c.only << "'";
-    // Every configuration in the tables can be named on either back-end.
-    for (const char* backend : {backend_label(0), backend_label(1)}) {
+    // Every configuration in the tables can be named on the back-ends it runs on, and
+    // only there (a floor belongs to one back-end).
+    for (const std::int32_t directX : {0, 1}) {
+        const char* backend = backend_label(directX);
         for (const Config& c : configs)
-            EXPECT_TRUE(names_known_configuration(std::string(backend) + ":" + c.name)) << backend << ":" << c.name;
+            EXPECT_EQ(names_known_configuration(std::string(backend) + ":" + c.name), runs_on(c, directX))
+                << backend << ":" << c.name;
         for (const StressConfig& s : stress_configs)
-            EXPECT_TRUE(names_known_configuration(std::string(backend) + ":" + s.name)) << backend << ":" << s.name;
+            EXPECT_EQ(names_known_configuration(std::string(backend) + ":" + s.name), runs_on(s, directX))
+                << backend << ":" << s.name;
     }
 }
 
