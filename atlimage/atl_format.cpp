@@ -187,6 +187,51 @@ void write_image_marker(std::span<const unsigned char> png, std::string& out) {
     append_line_end(out);
 }
 
+std::optional<Kerning> read_kerning(std::string_view line, std::string* problem) {
+    const auto refuse = [problem](std::string why) -> std::optional<Kerning> {
+        if (problem != nullptr) *problem = std::move(why);
+        return std::nullopt;
+    };
+    if (!line.starts_with(kern_marker)) return refuse("not a kerning line");
+    std::string_view rest = line.substr(kern_marker.size());
+    std::string_view parts[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto at = rest.find(separator);
+        if ((at == std::string_view::npos) != (i == 3)) return refuse("a kerning line reads \"#kern: GROUP, FIRST, SECOND, ADJUST\"");
+        parts[i] = rest.substr(0, at);
+        if (at != std::string_view::npos) rest.remove_prefix(at + separator.size());
+    }
+    Kerning kerning;
+    kerning.group = parts[0];
+    std::uint32_t codes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::string_view text = parts[1 + i];
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), codes[i]);
+        if (ec != std::errc() || end != text.data() + text.size() || codes[i] > 0x10FFFF)
+            return refuse("the code \"" + std::string(text) + "\" is no decimal code point (0 to 1114111)");
+    }
+    const std::string_view adjust = parts[3];
+    const auto [end, ec] = std::from_chars(adjust.data(), adjust.data() + adjust.size(), kerning.adjust);
+    if (ec != std::errc() || end != adjust.data() + adjust.size() || kerning.adjust < -max_kerning ||
+        kerning.adjust > max_kerning)
+        return refuse("the adjustment \"" + std::string(adjust) + "\" is no whole number from -256 to 256");
+    kerning.first = codes[0];
+    kerning.second = codes[1];
+    return kerning;
+}
+
+void write_kerning(std::string_view group, char32_t first, char32_t second, std::int32_t adjust, std::string& out) {
+    out += kern_marker;
+    out += group;
+    out += separator;
+    append_int(static_cast<std::int32_t>(first), out);
+    out += separator;
+    append_int(static_cast<std::int32_t>(second), out);
+    out += separator;
+    append_int(adjust, out);
+    append_line_end(out);
+}
+
 std::int32_t DescriptionReader::read_header_count() {
     rewind();
     std::int32_t count = -1;

@@ -415,3 +415,34 @@ TEST_F(AtlasSet, ADescriptionIsASetOfOnePageAndFailuresSayWhich) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KerningLines, ReadWrittenAndRefused) {
+    std::string written;
+    atlas::format::write_kerning("font", U'A', U'V', -2, written);
+    EXPECT_EQ(written, "#kern: font, 65, 86, -2\r\n");
+    const auto back = atlas::format::read_kerning(std::string_view(written).substr(0, written.size() - 2));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->group, "font");
+    EXPECT_EQ(back->first, U'A');
+    EXPECT_EQ(back->second, U'V');
+    EXPECT_EQ(back->adjust, -2);
+    EXPECT_EQ(atlas::format::read_kerning("#kern: my font, 128512, 32, 256")->second, U' ');
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"#kern: font, 65, 86", "reads \"#kern: GROUP, FIRST, SECOND, ADJUST\""},
+        {"#kern: font, 65, 86, -2, 9", "reads \"#kern: GROUP, FIRST, SECOND, ADJUST\""},
+        {"#kern: font, A, 86, -2", "no decimal code point"},
+        {"#kern: font, 65, 1114112, -2", "no decimal code point"},
+        {"#kern: font, 65, 86, -257", "no whole number from -256 to 256"},
+        {"#kern: font, 65, 86, 1.5", "no whole number"},
+    };
+    for (const auto& [line, why] : refused) {
+        std::string problem;
+        EXPECT_FALSE(atlas::format::read_kerning(line, &problem)) << line;
+        EXPECT_NE(problem.find(why), std::string::npos) << line << ": " << problem;
+    }
+}
+
+}  // namespace

@@ -162,6 +162,24 @@ std::optional<ImageMarker> read_image_marker(std::string_view line);
 // Appends the marker line for `png`.
 void write_image_marker(std::span<const unsigned char> png, std::string& out);
 
+// "#kern: GROUP, FIRST, SECOND, ADJUST": in the font that group GROUP is, the pen moves by
+// ADJUST more pixels (negative: closer) between the glyph of code FIRST and the glyph of
+// code SECOND that follows it. Codes are decimal code points; ADJUST a whole number
+// within +-max_kerning. A line that breaks these rules, or names a code the group has
+// no glyph for, is ignored by every reader and reported by the checks.
+inline constexpr std::string_view kern_marker = "#kern: ";
+inline constexpr std::int32_t max_kerning = 256;
+struct Kerning {
+    std::string_view group;  // a view into the line
+    char32_t first = 0, second = 0;
+    std::int32_t adjust = 0;
+};
+// The kerning pair of a line that starts with kern_marker; nothing, and why in
+// `problem` when given, when the line breaks the form above.
+std::optional<Kerning> read_kerning(std::string_view line, std::string* problem = nullptr);
+// Appends the kerning line.
+void write_kerning(std::string_view group, char32_t first, char32_t second, std::int32_t adjust, std::string& out);
+
 struct Line {
     std::int64_t number = 0;  // 1-based
     LineKind kind = LineKind::row;
