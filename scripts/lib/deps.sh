@@ -4,7 +4,7 @@
 ATLAS_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libgl-dev libgl1-mesa-dri libfreetype-dev fonts-dejavu-core
-  libstb-dev nlohmann-json3-dev
+  libstb-dev nlohmann-json3-dev libharfbuzz-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
