@@ -1,5 +1,13 @@
 // CPU cost of TPart::DrawAll on the atlas path, without a GPU: a recording back-end
 // that only counts receives the quads. Reports ns_per_particle (target: at most 50).
+//
+// BM_DrawAllOverBareLoop sets it beside the least a program can do for the same
+// vertices: a bare loop over the same particles that looks each sprite frame up in a
+// table made once (its trimmed rectangle and texture coordinates), computes the same
+// rotated corners and writes the same vertices into an array. Both run in turns within
+// one benchmark, timed by the thread's CPU clock, so load from other processes falls on
+// both alike; `ratio` is DrawAll's time over the bare loop's. Before timing, the bare loop's vertices are checked
+// against the ones DrawAll hands the back-end, so the two do the same work.
 #include "bench/particles.h"
 
 #include "bench_test_support.h"
@@ -7,13 +15,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <ctime>
+#include <vector>
+
 namespace {
 
 using bench::TPart;
 
-void set_up(int particles) {
+std::shared_ptr<atlas::TAtl> set_up(int particles, bool record = false) {
     static const std::shared_ptr<atlas::TAtl> atlas = bench_test::load_sprites();
-    bench_test::open_recording_display(800, 600, /*record_quads=*/false);
+    bench_test::open_recording_display(800, 600, record);
     bench_test::clear_particles();
     gfx::seed_random(1);
     for (int i = 0; i < particles; ++i) {
@@ -23,6 +35,7 @@ void set_up(int particles) {
     for (int i = 0; i < 100; ++i) TPart::UpdateAll();  // spread out and turned
     TPart::singleSurface = 1;
     TPart::DrawAll();  // makes the atlas texture
+    return atlas;
 }
 
 void BM_DrawAllAtlasPath(benchmark::State& state) {
@@ -38,6 +51,119 @@ void BM_DrawAllAtlasPath(benchmark::State& state) {
     bench_test::clear_particles();
 }
 BENCHMARK(BM_DrawAllAtlasPath)->Arg(500)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// ---- the bare loop -----------------------------------------------------------------------
+
+// What the bare loop knows of a sprite frame: its trimmed rectangle around the centre
+// and the texture coordinates of its edges, worked out once.
+struct FrameRect {
+    float x0, y0, x1, y1;
+    float u0, v0, u1, v1;
+};
+
+float mix(float a, float b, float f) { return (1.0f - f) * a + f * b; }
+
+// table[sprite][frame], from the atlas the way the drawing layer trims an entry.
+std::vector<std::vector<FrameRect>> frame_table(const atlas::TAtl& atlas) {
+    std::vector<std::vector<FrameRect>> table(TPart::sprite_count);
+    for (std::size_t s = 0; s < TPart::sprite_count; ++s) {
+        const auto& image = TPart::atlasImages[s];
+        if (!image) continue;
+        for (std::int32_t f = 0; f <= image->lastFrame; ++f) {
+            const auto e = static_cast<std::size_t>((*image->frames)[static_cast<std::size_t>(f)]);
+            const auto w = static_cast<float>(atlas.widths[e]), h = static_cast<float>(atlas.heights[e]);
+            const float hx = static_cast<float>(atlas.widths[e] / 2), hy = static_cast<float>(atlas.heights[e] / 2);
+            const float x0 = -hx, y0 = -hy, x1 = w - hx, y1 = h - hy;
+            const gfx::FrameShape* shape = e < atlas.shapes.size() ? &atlas.shapes[e] : nullptr;
+            if (shape == nullptr || shape->full) {
+                table[s].push_back({x0, y0, x1, y1, atlas.u0[e], atlas.v0[e], atlas.u1[e], atlas.v1[e]});
+                continue;
+            }
+            table[s].push_back({mix(x0, x1, shape->x0), mix(y0, y1, shape->y0), mix(x0, x1, shape->x1),
+                                mix(y0, y1, shape->y1), mix(atlas.u0[e], atlas.u1[e], shape->x0),
+                                mix(atlas.v0[e], atlas.v1[e], shape->y0), mix(atlas.u0[e], atlas.u1[e], shape->x1),
+                                mix(atlas.v0[e], atlas.v1[e], shape->y1)});
+        }
+    }
+    return table;
+}
+
+// The bare loop: every particle's four corners into `out`; returns the vertices written.
+std::size_t bare_loop(const std::vector<std::vector<FrameRect>>& table, gfx::Vertex* out) {
+    gfx::Vertex* v = out;
+    for (const TPart& p : TPart::particles) {
+        const FrameRect& r = table[static_cast<std::size_t>(p.sprite)][static_cast<std::size_t>(p.frame)];
+        const float radians = p.rotation * 0.017453292f;
+        const float c = std::cos(radians), n = std::sin(radians);
+        const float m00 = c * p.scale, m01 = -n * p.scale, m10 = n * p.scale, m11 = c * p.scale;
+        const float a = p.alpha >= 0.0f ? (p.alpha <= 1.0f ? p.alpha : 1.0f) : 0.0f;
+        const auto alpha = static_cast<std::uint8_t>(a * 255.0f + 0.5f);
+        const float lx[4] = {r.x0, r.x1, r.x1, r.x0};
+        const float ly[4] = {r.y0, r.y0, r.y1, r.y1};
+        const float u[4] = {r.u0, r.u1, r.u1, r.u0};
+        const float w[4] = {r.v0, r.v0, r.v1, r.v1};
+        for (int k = 0; k < 4; ++k, ++v)
+            *v = {p.x + m00 * lx[k] + m01 * ly[k], p.y + m10 * lx[k] + m11 * ly[k], 255, 255, 255, alpha, u[k], w[k]};
+    }
+    return static_cast<std::size_t>(v - out);
+}
+
+// The first vertex where the bare loop and DrawAll differ, or -1.
+long first_difference(const std::vector<gfx::Vertex>& bare, const gfx::RecordingBackend& recorder) {
+    std::size_t i = 0;
+    for (const auto& polygon : recorder.polygons)
+        for (int k = 0; k < polygon.count; ++k, ++i) {
+            const gfx::Vertex& a = polygon.vertices[k];
+            if (i >= bare.size()) return static_cast<long>(i);
+            const gfx::Vertex& b = bare[i];
+            if (a.x != b.x || a.y != b.y || a.u != b.u || a.v != b.v || a.a != b.a || a.r != b.r)
+                return static_cast<long>(i);
+        }
+    return i == bare.size() ? -1 : static_cast<long>(i);
+}
+
+// The calling thread's CPU time: other processes' load on a shared machine stretches
+// wall time, not this.
+double thread_cpu_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+void BM_DrawAllOverBareLoop(benchmark::State& state) {
+    const auto particles = static_cast<int>(state.range(0));
+    const std::shared_ptr<atlas::TAtl> atlas = set_up(particles, /*record=*/true);
+    const auto table = frame_table(*atlas);
+    std::vector<gfx::Vertex> vertices(static_cast<std::size_t>(particles) * 4);
+    vertices.resize(bare_loop(table, vertices.data()));
+    auto* recorder = dynamic_cast<gfx::RecordingBackend*>(gfx::current_backend());
+    recorder->polygons.clear();
+    TPart::DrawAll();
+    if (const long at = first_difference(vertices, *recorder); at >= 0) {
+        state.SkipWithError(("the bare loop's vertex " + std::to_string(at) + " is not DrawAll's").c_str());
+        return;
+    }
+    set_up(particles, /*record=*/false);
+
+    double draw_all = 0.0, bare = 0.0;  // nanoseconds of this thread's CPU time
+    for (auto _ : state) {
+        const double t0 = thread_cpu_ns();
+        TPart::DrawAll();
+        gfx::present(false);
+        const double t1 = thread_cpu_ns();
+        benchmark::DoNotOptimize(bare_loop(table, vertices.data()));
+        benchmark::ClobberMemory();
+        const double t2 = thread_cpu_ns();
+        draw_all += t1 - t0;
+        bare += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations()) * particles;
+    state.counters["draw_all_ns"] = draw_all / n;
+    state.counters["bare_ns"] = bare / n;
+    state.counters["ratio"] = draw_all / bare;
+    bench_test::clear_particles();
+}
+BENCHMARK(BM_DrawAllOverBareLoop)->Arg(500)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
