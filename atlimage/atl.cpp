@@ -138,7 +138,9 @@ void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& 
     detail::FrameListBuilder groups(atl.groups, detail::frame_slot_budget(stream.size()));
     format::Row row;
     format::Fields fields;
+    // Names together take less than the description's own size: one allocation.
     atl.nameEnds.reserve(std::min<std::size_t>(entries, static_cast<std::size_t>(stream.size()) + 1));
+    if (entries > 0) atl.nameText.reserve(static_cast<std::size_t>(stream.size()));
     std::size_t i = 0;
     while (i < entries && reader.next_row(row)) {
         if (row.has_extra)
