@@ -10,6 +10,7 @@
 #pragma once
 
 #include "tools/atlastool/font.h"
+#include "tools/atlastool/frame_fields.h"
 #include "tools/atlastool/packer.h"
 #include "tools/atlastool/sheet.h"
 
@@ -30,6 +31,7 @@ struct PackRequest {
     PackOptions options;
     std::vector<std::string> inputs;  // PATH[:WxH][=NAME] as given
     std::vector<SheetInput> sheets;   // the inputs read by parse_sheet_input (sheet.h)
+    FieldOptions fields;              // --pivot, --ms, --nine (frame_fields.h)
     bool help = false;
 };
 PackRequest parse_pack_arguments(const std::vector<std::string>& args);

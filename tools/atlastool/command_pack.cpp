@@ -10,9 +10,12 @@
 
 #include "atlimage/platform/png_loader.h"
 
+#include "atlimage/atl_pages.h"
+
 #include <charconv>
 #include <iomanip>
 #include <ostream>
+#include <sstream>
 
 namespace atlastool {
 
@@ -44,24 +47,100 @@ std::string atlas_output(std::string_view option, const std::string& text) {
 
 int max_atlas_side() { return static_cast<int>(gfx::max_png_side); }
 
+namespace {
+
+std::vector<OutputFile> concatenate(std::vector<OutputFile> first, std::vector<OutputFile> second) {
+    for (auto& file : second) first.push_back(std::move(file));
+    return first;
+}
+
+}  // namespace
+
+namespace {
+
+std::string percent_of(std::int64_t part, std::int64_t whole) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << (whole > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0)
+         << "%";
+    return text.str();
+}
+
+// The line that says what trimming and sharing saved, in pixels of the pictures.
+void write_savings(std::ostream& out, const PackStats& s, const PackOptions& options) {
+    out << "pictures " << s.pictures << " pixels";
+    if (options.trim)
+        out << ", trimmed to the visible pixels " << s.visible << " (" << percent_of(s.visible, s.pictures)
+            << "), with the 1-pixel margin " << s.cropped << " (" << percent_of(s.cropped, s.pictures) << ")";
+    if (options.dedup)
+        out << ", identical pictures stored once " << s.stored << " (" << percent_of(s.stored, s.pictures) << ")";
+    out << "\n";
+}
+
+}  // namespace
+
 void write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
                  std::ostream& out, const std::string& too_big) {
     const std::string base = output_base(output);
-    const std::string atl_path = base + ".atl";
-    const std::string png_path = base + ".png";
-    PackedAtlas atlas;
+    PackedSet set;
     try {
-        atlas = pack_groups(groups, options);
+        set = pack_pages(groups, options);
     } catch (const DoesNotFit& error) {
-        throw ToolError(atl_path + ": " + (too_big.empty() ? std::string(error.what()) : too_big));
+        throw ToolError(base + ".atl: " + (too_big.empty() ? std::string(error.what()) : too_big));
     }
-    const std::string text = format_description(atlas, file_name_of(atl_path));
-    // The picture first: the description is what a program opens, so it changes last.
-    write_files({{png_path, encode_png(atlas.image)}, {atl_path, {text.begin(), text.end()}}});
-    out << "wrote " << atl_path << " and " << png_path << ": " << atlas.entries.size()
-        << (atlas.entries.size() == 1 ? " entry in " : " entries in ") << groups.size()
-        << (groups.size() == 1 ? " group, " : " groups, ") << atlas.image.width << "x" << atlas.image.height << ", "
-        << std::fixed << std::setprecision(1) << packing_efficiency(atlas) * 100.0 << "% of the texture used\n";
+    std::size_t entries = 0;
+    for (const auto& page : set.pages) entries += page.entries.size();
+    const auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + (n == 1 ? one : many);
+    };
+    const auto used = [](const PackedAtlas& page) {
+        std::ostringstream text;
+        text << page.image.width << "x" << page.image.height << ", " << std::fixed << std::setprecision(1)
+             << packing_efficiency(page) * 100.0 << "% of the texture used";
+        return text.str();
+    };
+
+    // Pictures first, descriptions after, the index last: what a program opens changes
+    // last.
+    std::vector<OutputFile> pictures;
+    std::vector<OutputFile> descriptions;
+    if (set.pages.size() == 1) {
+        const std::string atl_path = base + ".atl";
+        const std::string png_path = base + ".png";
+        const std::string text = format_description(set.pages[0], file_name_of(atl_path));
+        pictures.push_back({png_path, encode_png(set.pages[0].image)});
+        descriptions.push_back({atl_path, {text.begin(), text.end()}});
+        write_files(concatenate(std::move(pictures), std::move(descriptions)));
+        out << "wrote " << atl_path << " and " << png_path << ": " << count(entries, " entry in ", " entries in ")
+            << count(groups.size(), " group, ", " groups, ") << used(set.pages[0]) << "\n";
+        if (options.trim || options.dedup) write_savings(out, set.stats, options);
+        return;
+    }
+
+    std::vector<std::string> page_names;
+    for (std::size_t i = 0; i < set.pages.size(); ++i) {
+        const std::string page_base = base + "-" + std::to_string(i);
+        const std::string atl_name = file_name_of(page_base + ".atl");
+        if (const auto problem = atlas::format::page_path_problem(atl_name); !problem.empty())
+            throw ToolError("-o " + output + ": the page name \"" + atl_name + "\" cannot be listed in an index (" +
+                            std::string(problem) + ")");
+        page_names.push_back(atl_name);
+    }
+    for (std::size_t i = 0; i < set.pages.size(); ++i) {
+        pictures.push_back({base + "-" + std::to_string(i) + ".png", encode_png(set.pages[i].image)});
+        const std::string text = format_description(set.pages[i], page_names[i]);
+        descriptions.push_back({base + "-" + std::to_string(i) + ".atl", {text.begin(), text.end()}});
+    }
+    std::string index;
+    atlas::format::write_page_index(page_names, index);
+    const std::string index_path = base + std::string(atlas::format::page_index_extension);
+    descriptions.push_back({index_path, {index.begin(), index.end()}});
+    write_files(concatenate(std::move(pictures), std::move(descriptions)));
+    out << "wrote " << index_path << " and " << set.pages.size() << " pages: " << count(entries, " entry in ", " entries in ")
+        << count(groups.size(), " group\n", " groups\n");
+    for (std::size_t i = 0; i < set.pages.size(); ++i)
+        out << "  " << base << "-" << i << ".atl/.png: " << count(set.pages[i].entries.size(), " entry, ", " entries, ")
+            << used(set.pages[i]) << "\n";
+    if (options.trim || options.dedup) write_savings(out, set.stats, options);
 }
 
 namespace {
@@ -94,6 +173,38 @@ const OptionTable<PackRequest>& pack_options() {
                         [](PackRequest& r, std::string_view o, const std::string& v) {
                             read_atlas_size(r.options, o, v);
                         }});
+        rows.push_back({{"--no-trim", 0,
+                         {{"", "store whole pictures; by default each is cropped to its visible pixels plus a "
+                               "1-pixel margin, and its row says where the crop stood (src=)"}}},
+                        [](PackRequest& r, std::string_view, const std::string&) { r.options.trim = false; }});
+        rows.push_back({{"--pivot", 0,
+                         {{"GROUP=X,Y", "the pivot of the group's frames, in pixels of the whole picture"},
+                          {"X,Y", "the pivot of every group's frames, as fractions of each picture's size (0.5,1: "
+                                  "the middle of the bottom edge)"}}},
+                        [](PackRequest& r, std::string_view o, const std::string& v) {
+                            read_pivot_option(r.fields, o, v);
+                        }});
+        rows.push_back({{"--ms", 0, {{"[GROUP=]N", "frame time in milliseconds, of one group or of all"}}},
+                        [](PackRequest& r, std::string_view o, const std::string& v) {
+                            read_ms_option(r.fields, o, v);
+                        }});
+        rows.push_back({{"--nine", 0,
+                         {{"[GROUP=]L,T,R,B", "nine-slice insets in pixels, of one group or of all"}}},
+                        [](PackRequest& r, std::string_view o, const std::string& v) {
+                            read_nine_option(r.fields, o, v);
+                        }});
+        rows.push_back({{"--packer", 0,
+                         {{"maxrects", "MaxRects placement, falling back to the skyline (default)"},
+                          {"skyline", "the skyline placement alone"}}},
+                        [](PackRequest& r, std::string_view o, const std::string& v) {
+                            if (v == "maxrects")
+                                r.options.packer = PackerKind::maxrects;
+                            else if (v == "skyline")
+                                r.options.packer = PackerKind::skyline;
+                            else
+                                throw ToolError("option " + std::string(o) + " needs maxrects or skyline, not \"" +
+                                                v + "\"");
+                        }});
         return rows;
     }();
     return table;
@@ -105,7 +216,13 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out) {
         write_command_help(out, pack_command().help);
         return 0;
     }
-    write_atlas(load_inputs(request.sheets, largest_atlas_area(request.options)), request.options, request.output, out);
+    // Pictures that could not fill every page there may be are refused while reading,
+    // before they fill the memory (at most 2^30 pixels, 4 GiB).
+    const std::int64_t budget =
+        std::min<std::int64_t>(largest_atlas_area(request.options) * atlas::format::max_pages, std::int64_t{1} << 30);
+    std::vector<Group> groups = load_inputs(request.sheets, budget);
+    apply_field_options(groups, request.fields);
+    write_atlas(groups, request.options, request.output, out);
     return 0;
 }
 
@@ -113,6 +230,8 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out) {
 
 PackRequest parse_pack_arguments(const std::vector<std::string>& args) {
     PackRequest request;
+    request.options.trim = true;
+    request.options.dedup = true;
     const ParsedArguments parsed = parse_options("pack", pack_options(), args, request);
     request.help = parsed.help;
     if (request.help) return request;
@@ -125,7 +244,9 @@ PackRequest parse_pack_arguments(const std::vector<std::string>& args) {
 const Command& pack_command() {
     static const Command command{
         {"pack", "INPUT...",
-         R"(Packs PNG pictures into OUT.atl and OUT.png. An INPUT is:
+         R"(Packs PNG pictures into OUT.atl and OUT.png, or into pages OUT-0.atl and
+OUT-0.png, OUT-1.atl, ... listed in OUT.pages when they do not fit one
+--max-size texture (each group whole in one page). An INPUT is:
   PATH           a PNG file: the whole picture is one frame
   FOLDER         its PNG files in natural order (walk_2 before walk_10)
   ...:WxH        each picture cut into W x H cells, left to right, then
@@ -135,10 +256,16 @@ const Command& pack_command() {
                  walk_0.png=walk walk_1.png=walk
 Without =NAME every file is a group of its own, named by its file name
 without extension. Entries are named GROUP_0, GROUP_1, ... Pictures without
-alpha get black made transparent, as the library's image loader does.)",
+alpha get black made transparent, as the library's image loader does.
+Identical pictures (after trimming) are stored once. Repeat --pivot, --ms
+and --nine for several groups; a folder's atlas.json gives them too, per
+folder or per picture ({"pivot": [16, 30], "ms": 100, "frames":
+{"walk_3.png": {"ms": 250}}}), and the command line beats it.)",
          option_infos(pack_options()),
          {"pack -o art/sprites --extrude 1 ships.png:32x16 boss.png ui/ok.png=button",
-          "pack -o art/hero hero/walk/=walk hero/jump_0.png=jump hero/jump_1.png=jump"}},
+          "pack -o art/hero hero/walk/=walk hero/jump_0.png=jump hero/jump_1.png=jump",
+          "pack -o art/hero --pivot 0.5,1 --pivot jump=16,30 --ms walk=100 --nine button=4,4,4,4 hero/walk/=walk "
+          "hero/jump/=jump ui/ok.png=button"}},
         run_pack};
     return command;
 }

@@ -20,7 +20,7 @@ std::string format_description(const PackedAtlas& atlas, std::string_view file_n
         row.charW = e.char_width;
         row.group = e.group;
         row.frame = e.frame;
-        format::write_row(row, text);
+        format::write_row(row, e.fields, text);
     }
     return text;
 }

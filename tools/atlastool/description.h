@@ -3,7 +3,8 @@
 // The text is laid out the way the project's own atlas is: lines end in CR LF; line 1
 // is a comment naming the file (its name only, no directory and no time, so the same
 // atlas gives the same bytes anywhere); line 2 the header "#frames: N"; line 3 the
-// column-name comment; then one row per entry, "name, x, y, w, h, charW, parent, frame".
+// column-name comment; then one row per entry, "name, x, y, w, h, charW, parent, frame",
+// followed by the entry's fields (src, pivot, ms, nine; atlimage/atl_fields.h) if any.
 // Coordinates and sizes are whole pixels (below 2^24, which a float row holds exactly)
 // and are written as integers.
 #pragma once

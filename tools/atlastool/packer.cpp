@@ -1,15 +1,20 @@
 #include "tools/atlastool/packer.h"
 
+#include "tools/atlastool/max_rects.h"
 #include "tools/atlastool/rect_pack.h"
 #include "tools/atlastool/tool_error.h"
+#include "atlimage/atl_pages.h"
 #include "atlimage/platform/image.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 
 namespace atlastool {
 namespace {
@@ -49,26 +54,333 @@ std::vector<Candidate> pow2_candidates(int limit, int padding, int widest, int t
     return out;
 }
 
-// Tries both skyline heuristics of the packer; the bottom-left one first.
-bool place_in(std::span<const RectSize> sizes, int bin_width, int bin_height, std::vector<RectPos>& positions) {
+// The first placement that fits. MaxRects mostly fills a bin better than the skyline;
+// the rules and orders below are the ones that won most often on real sprite sets and
+// on generated ones (atlastool_efficiency, scripts/pack_real_art), best first. The
+// skyline comes last, so the result never fits worse than the skyline alone.
+bool place_in(std::span<const RectSize> sizes, int bin_width, int bin_height, PackerKind kind,
+              std::vector<RectPos>& positions) {
+    if (kind == PackerKind::maxrects) {
+        static constexpr std::pair<MaxRectsRule, RectOrder> tries[] = {
+            {MaxRectsRule::best_short_side, RectOrder::longer_side},
+            {MaxRectsRule::best_short_side, RectOrder::area},
+            {MaxRectsRule::best_area, RectOrder::area},
+            {MaxRectsRule::bottom_left, RectOrder::height},
+        };
+        for (const auto& [rule, order] : tries)
+            if (place_max_rects(sizes, bin_width, bin_height, rule, order, positions)) return true;
+    }
     return place_rects(sizes, bin_width, bin_height, PackHeuristic::bottom_left, positions) ||
            place_rects(sizes, bin_width, bin_height, PackHeuristic::best_fit, positions);
 }
 
-void copy_with_extrusion(const gfx::Pixmap& source, gfx::Pixmap& target, int left, int top, int extrude) {
-    const int w = source.width;
-    const int h = source.height;
+// The part of a frame's picture that is stored: all of it, or its trimmed crop.
+struct Crop {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+void copy_with_extrusion(const gfx::Pixmap& source, const Crop& crop, gfx::Pixmap& target, int left, int top,
+                         int extrude) {
+    const int w = crop.width;
+    const int h = crop.height;
     for (int ty = -extrude; ty < h + extrude; ++ty) {
-        const int sy = std::clamp(ty, 0, h - 1);
-        for (int tx = -extrude; tx < w + extrude; ++tx) {
-            const int sx = std::clamp(tx, 0, w - 1);
-            const std::size_t from = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(w) + sx) * 4;
-            const std::size_t to =
-                (static_cast<std::size_t>(top + ty) * static_cast<std::size_t>(target.width) + (left + tx)) * 4;
-            std::copy_n(&source.rgba[from], 4, &target.rgba[to]);
-        }
+        const int sy = crop.y + std::clamp(ty, 0, h - 1);
+        const std::size_t row = static_cast<std::size_t>(sy) * static_cast<std::size_t>(source.width);
+        std::uint8_t* to =
+            &target.rgba[(static_cast<std::size_t>(top + ty) * static_cast<std::size_t>(target.width) +
+                          static_cast<std::size_t>(left - extrude)) * 4];
+        const std::uint8_t* first = &source.rgba[(row + static_cast<std::size_t>(crop.x)) * 4];
+        for (int tx = -extrude; tx < 0; ++tx, to += 4) std::copy_n(first, 4, to);
+        to = std::copy_n(first, static_cast<std::size_t>(w) * 4, to);
+        const std::uint8_t* last = first + static_cast<std::size_t>(w - 1) * 4;
+        for (int tx = 0; tx < extrude; ++tx, to += 4) std::copy_n(last, 4, to);
     }
 }
+
+// The bounding box of the texels with alpha above 0; width 0 when there are none.
+Crop visible_box(const gfx::Pixmap& p) {
+    int left = p.width, right = -1, top = p.height, bottom = -1;
+    for (int y = 0; y < p.height; ++y) {
+        const std::uint8_t* row = &p.rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) * 4];
+        int first = 0;
+        while (first < p.width && row[first * 4 + 3] == 0) ++first;
+        if (first == p.width) continue;
+        int last = p.width - 1;
+        while (row[last * 4 + 3] == 0) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The trimmed crop: the visible box grown by one texel on every side, within the
+// picture; one transparent texel when nothing is visible.
+Crop trimmed_crop(const Crop& visible, const gfx::Pixmap& p) {
+    if (visible.width == 0) return {0, 0, 1, 1};
+    const int left = std::max(visible.x - 1, 0);
+    const int top = std::max(visible.y - 1, 0);
+    const int right = std::min(visible.x + visible.width + 1, p.width);
+    const int bottom = std::min(visible.y + visible.height + 1, p.height);
+    return {left, top, right - left, bottom - top};
+}
+
+std::uint64_t crop_hash(const gfx::Pixmap& p, const Crop& c) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(static_cast<std::uint64_t>(c.width));
+    mix(static_cast<std::uint64_t>(c.height));
+    for (int y = 0; y < c.height; ++y) {
+        const std::uint8_t* row =
+            &p.rgba[(static_cast<std::size_t>(c.y + y) * static_cast<std::size_t>(p.width) + c.x) * 4];
+        for (int i = 0; i < c.width * 4; i += 8) {
+            std::uint64_t v = 0;
+            std::memcpy(&v, row + i, static_cast<std::size_t>(std::min(8, c.width * 4 - i)));
+            mix(v);
+        }
+    }
+    return h;
+}
+
+bool same_texels(const gfx::Pixmap& a, const Crop& ca, const gfx::Pixmap& b, const Crop& cb) {
+    if (ca.width != cb.width || ca.height != cb.height) return false;
+    const std::size_t bytes = static_cast<std::size_t>(ca.width) * 4;
+    for (int y = 0; y < ca.height; ++y) {
+        const auto* ra = &a.rgba[(static_cast<std::size_t>(ca.y + y) * static_cast<std::size_t>(a.width) + ca.x) * 4];
+        const auto* rb = &b.rgba[(static_cast<std::size_t>(cb.y + y) * static_cast<std::size_t>(b.width) + cb.x) * 4];
+        if (std::memcmp(ra, rb, bytes) != 0) return false;
+    }
+    return true;
+}
+
+// A frame ready to be placed: what of which picture is stored.
+struct PreparedFrame {
+    const gfx::Pixmap* pixels = nullptr;
+    Crop crop;
+    bool trimmed = false;  // the crop is smaller than the picture
+    std::uint64_t hash = 0;
+    int same_as = -1;  // as Frame::same_as, checked
+};
+
+struct PreparedGroup {
+    const Group* group = nullptr;
+    std::vector<PreparedFrame> frames;
+};
+
+// One page's boxes: the rectangles that take room, and which box each entry shows.
+struct Boxes {
+    std::vector<RectSize> sizes;  // with extrusion and padding
+    std::vector<const PreparedFrame*> stored;  // per box: the frame whose texels it holds
+    std::vector<std::size_t> of_entry;         // per entry, groups in order
+    std::int64_t area = 0;
+    int widest = 0, tallest = 0;
+};
+
+class Packer {
+public:
+    Packer(const std::vector<Group>& groups, const PackOptions& options) : options_(options) {
+        if (groups.empty()) throw ToolError("nothing to pack: no inputs");
+        fixed_ = options.size_mode == SizeMode::fixed;
+        limit_w_ = fixed_ ? options.fixed_width : largest_pow2_within(options.max_size);
+        limit_h_ = fixed_ ? options.fixed_height : largest_pow2_within(options.max_size);
+        std::map<std::string, const Group*> seen;
+        for (const auto& group : groups) {
+            const auto [at, inserted] = seen.emplace(group.name, &group);
+            if (!inserted)
+                throw ToolError("group name \"" + group.name + "\" is used by both " + at->second->source + " and " +
+                                group.source + "; give one of them another name with =NAME");
+            if (group.frames.empty()) throw ToolError(group.source + ": no frames to pack");
+            prepare(group);
+        }
+    }
+
+    std::size_t group_count() const { return groups_.size(); }
+    const PackStats& stats() const { return stats_; }
+
+    // Whether groups [begin, end) fit into one page of the largest size.
+    bool fits(std::size_t begin, std::size_t end) const {
+        const Boxes boxes = make_boxes(begin, end);
+        const std::int64_t bin_area = std::int64_t{limit_w_ + options_.padding} * (limit_h_ + options_.padding);
+        if (boxes.area > bin_area) return false;
+        std::vector<RectPos> positions;
+        return place_in(boxes.sizes, limit_w_ + options_.padding, limit_h_ + options_.padding, options_.packer,
+                        positions);
+    }
+
+    // The page of groups [begin, end), which fit().
+    PackedAtlas page(std::size_t begin, std::size_t end) {
+        const Boxes boxes = make_boxes(begin, end);
+        const int pad = options_.padding;
+        const int ext = options_.extrude;
+        std::vector<RectPos> positions;
+        int width = 0;
+        int height = 0;
+        if (fixed_) {
+            if (place_in(boxes.sizes, limit_w_ + pad, limit_h_ + pad, options_.packer, positions)) {
+                width = limit_w_;
+                height = limit_h_;
+            }
+        } else {
+            for (const auto& c : pow2_candidates(limit_w_, pad, boxes.widest, boxes.tallest, boxes.area)) {
+                if (place_in(boxes.sizes, c.width + pad, c.height + pad, options_.packer, positions)) {
+                    width = c.width;
+                    height = c.height;
+                    break;
+                }
+            }
+        }
+        if (width == 0) throw DoesNotFit(does_not_fit(boxes.sizes.size()));
+
+        PackedAtlas atlas;
+        std::size_t entry = 0;
+        for (std::size_t g = begin; g < end; ++g) {
+            const PreparedGroup& prepared = groups_[g];
+            const Group& group = *prepared.group;
+            for (std::size_t f = 0; f < group.frames.size(); ++f, ++entry) {
+                const Frame& frame = group.frames[f];
+                const PreparedFrame& p = prepared.frames[f];
+                const PreparedFrame& shown =
+                    p.same_as >= 0 ? prepared.frames[static_cast<std::size_t>(p.same_as)] : p;
+                const RectPos at = positions[boxes.of_entry[entry]];
+                PackedEntry e;
+                e.name = group.name + "_" + std::to_string(f);
+                e.group = group.name;
+                e.frame = static_cast<int>(f);
+                e.x = at.x + ext;
+                e.y = at.y + ext;
+                e.width = shown.crop.width;
+                e.height = shown.crop.height;
+                e.char_width = frame.char_width;
+                e.fields = frame.fields;
+                e.fields.src.reset();
+                if (shown.trimmed)
+                    e.fields.src = atlas::format::Source{shown.crop.x, shown.crop.y, shown.pixels->width,
+                                                         shown.pixels->height};
+                atlas.entries.push_back(std::move(e));
+            }
+        }
+        if (options_.size_mode == SizeMode::tight) {
+            width = 0;
+            height = 0;
+            for (const auto& e : atlas.entries) {
+                width = std::max(width, e.x + e.width + ext);
+                height = std::max(height, e.y + e.height + ext);
+            }
+        }
+        atlas.image.width = width;
+        atlas.image.height = height;
+        atlas.image.has_alpha = true;
+        atlas.image.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+        for (std::size_t b = 0; b < boxes.stored.size(); ++b) {
+            const PreparedFrame& p = *boxes.stored[b];
+            copy_with_extrusion(*p.pixels, p.crop, atlas.image, positions[b].x + ext, positions[b].y + ext, ext);
+            stats_.stored += std::int64_t{p.crop.width} * p.crop.height;
+        }
+        if (options_.bleed) bleed_transparent_texels(atlas.image);
+        return atlas;
+    }
+
+    std::string does_not_fit(std::size_t pictures) const {
+        return std::to_string(pictures) + " pictures do not fit into " + std::to_string(limit_w_) + "x" +
+               std::to_string(limit_h_) + " pixels; " +
+               (fixed_ ? "choose a larger --size" : "raise --max-size or split the atlas");
+    }
+
+    // Why group `g` alone does not fit into a page.
+    std::string group_too_large(std::size_t g) const {
+        const Boxes boxes = make_boxes(g, g + 1);
+        const Group& group = *groups_[g].group;
+        return "group \"" + group.name + "\" (" + group.source + "): its " + std::to_string(boxes.sizes.size()) +
+               (boxes.sizes.size() == 1 ? " picture" : " pictures") + " of " + std::to_string(boxes.area) +
+               " pixels with padding do not fit into one " + std::to_string(limit_w_) + "x" +
+               std::to_string(limit_h_) + " page; " +
+               (fixed_ ? "choose a larger --size" : "raise --max-size") + " or split the group";
+    }
+
+private:
+    void prepare(const Group& group) {
+        PreparedGroup prepared;
+        prepared.group = &group;
+        const int ext = options_.extrude;
+        for (std::size_t f = 0; f < group.frames.size(); ++f) {
+            const Frame& frame = group.frames[f];
+            PreparedFrame p;
+            if (frame.same_as >= 0 && static_cast<std::size_t>(frame.same_as) < f) {
+                p.same_as = frame.same_as;
+                prepared.frames.push_back(p);
+                continue;
+            }
+            p.pixels = &frame.pixels;
+            p.crop = {0, 0, frame.pixels.width, frame.pixels.height};
+            const std::int64_t whole = std::int64_t{frame.pixels.width} * frame.pixels.height;
+            stats_.pictures += whole;
+            if (options_.trim) {
+                const Crop visible = visible_box(frame.pixels);
+                stats_.visible += std::int64_t{visible.width} * visible.height;
+                p.crop = trimmed_crop(visible, frame.pixels);
+                p.trimmed = p.crop.width != frame.pixels.width || p.crop.height != frame.pixels.height;
+            } else {
+                stats_.visible += whole;
+            }
+            stats_.cropped += std::int64_t{p.crop.width} * p.crop.height;
+            const int w = p.crop.width + 2 * ext;
+            const int h = p.crop.height + 2 * ext;
+            if (w > limit_w_ || h > limit_h_)
+                throw ToolError((frame.source.empty() ? group.source : frame.source) + ": frame " +
+                                std::to_string(f) + " needs " + std::to_string(w) + "x" + std::to_string(h) +
+                                " pixels" + (p.trimmed ? " after trimming" : "") + " with extrusion, more than the " +
+                                std::to_string(limit_w_) + "x" + std::to_string(limit_h_) + " atlas allows" +
+                                (fixed_ ? " (--size)" : " (--max-size)"));
+            if (options_.dedup) p.hash = crop_hash(frame.pixels, p.crop);
+            prepared.frames.push_back(p);
+        }
+        groups_.push_back(std::move(prepared));
+    }
+
+    Boxes make_boxes(std::size_t begin, std::size_t end) const {
+        Boxes boxes;
+        const int pad = options_.padding;
+        const int ext = options_.extrude;
+        std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_hash;  // hash -> boxes
+        for (std::size_t g = begin; g < end; ++g) {
+            const std::size_t group_start = boxes.of_entry.size();
+            for (const PreparedFrame& p : groups_[g].frames) {
+                if (p.same_as >= 0) {
+                    boxes.of_entry.push_back(boxes.of_entry[group_start + static_cast<std::size_t>(p.same_as)]);
+                    continue;
+                }
+                if (options_.dedup) {
+                    auto& candidates = by_hash[p.hash];
+                    const auto same = std::find_if(candidates.begin(), candidates.end(), [&](std::size_t b) {
+                        return same_texels(*boxes.stored[b]->pixels, boxes.stored[b]->crop, *p.pixels, p.crop);
+                    });
+                    if (same != candidates.end()) {
+                        boxes.of_entry.push_back(*same);
+                        continue;
+                    }
+                    candidates.push_back(boxes.sizes.size());
+                }
+                const int w = p.crop.width + 2 * ext + pad;
+                const int h = p.crop.height + 2 * ext + pad;
+                boxes.of_entry.push_back(boxes.sizes.size());
+                boxes.sizes.push_back({w, h});
+                boxes.stored.push_back(&p);
+                boxes.area += std::int64_t{w} * h;
+                boxes.widest = std::max(boxes.widest, w);
+                boxes.tallest = std::max(boxes.tallest, h);
+            }
+        }
+        return boxes;
+    }
+
+    PackOptions options_;
+    bool fixed_ = false;
+    int limit_w_ = 0, limit_h_ = 0;
+    std::vector<PreparedGroup> groups_;
+    PackStats stats_;
+};
 
 }  // namespace
 
@@ -87,16 +399,30 @@ void bleed_transparent_texels(gfx::Pixmap& image) {
     // transparent texel is reached first from one of its nearest visible texels (in
     // steps, diagonal steps counting 1) and takes that texel's colour. Texels are
     // visited in row order at each distance, so the result depends on the pixels alone.
+    // A visible texel whose eight neighbours are all visible colours nothing, so it is
+    // left out of the queue; that changes no texel's colour and saves most of the work
+    // on a densely packed atlas.
     std::vector<std::uint32_t> queue;
-    queue.reserve(count);
-    std::vector<bool> done(count, false);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (image.rgba[i * 4 + 3] != 0) {
-            done[i] = true;
-            queue.push_back(static_cast<std::uint32_t>(i));
+    std::vector<std::uint8_t> done(count, 0);
+    for (std::size_t i = 0; i < count; ++i) done[i] = image.rgba[i * 4 + 3] != 0;
+    const auto visible = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= w || y >= h ||
+               done[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] != 0;
+    };
+    bool any_visible = false;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!visible(x, y)) continue;
+            any_visible = true;
+            const bool inner = visible(x - 1, y - 1) && visible(x, y - 1) && visible(x + 1, y - 1) &&
+                               visible(x - 1, y) && visible(x + 1, y) && visible(x - 1, y + 1) &&
+                               visible(x, y + 1) && visible(x + 1, y + 1);
+            if (!inner)
+                queue.push_back(static_cast<std::uint32_t>(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                                           static_cast<std::size_t>(x)));
         }
     }
-    if (queue.empty()) return;
+    if (!any_visible) return;
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const std::size_t from = queue[head];
         const int x = static_cast<int>(from % static_cast<std::size_t>(w));
@@ -107,8 +433,8 @@ void bleed_transparent_texels(gfx::Pixmap& image) {
                 const int ny = y + dy;
                 if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
                 const std::size_t to = static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx);
-                if (done[to]) continue;
-                done[to] = true;
+                if (done[to] != 0) continue;
+                done[to] = 1;
                 std::copy_n(&image.rgba[from * 4], 3, &image.rgba[to * 4]);
                 queue.push_back(static_cast<std::uint32_t>(to));
             }
@@ -117,111 +443,42 @@ void bleed_transparent_texels(gfx::Pixmap& image) {
 }
 
 PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& options) {
-    if (groups.empty()) throw ToolError("nothing to pack: no inputs");
-    std::map<std::string, const Group*> seen;
-    for (const auto& group : groups) {
-        const auto [at, inserted] = seen.emplace(group.name, &group);
-        if (!inserted)
-            throw ToolError("group name \"" + group.name + "\" is used by both " + at->second->source + " and " +
-                            group.source + "; give one of them another name with =NAME");
-        if (group.frames.empty()) throw ToolError(group.source + ": no frames to pack");
+    Packer packer(groups, options);
+    if (!packer.fits(0, packer.group_count())) {
+        std::size_t pictures = 0;
+        for (const auto& g : groups) pictures += g.frames.size();
+        throw DoesNotFit(packer.does_not_fit(pictures));
     }
+    return packer.page(0, packer.group_count());
+}
 
-    const int pad = options.padding;
-    const int ext = options.extrude;
-    const bool fixed = options.size_mode == SizeMode::fixed;
-    const int limit_w = fixed ? options.fixed_width : largest_pow2_within(options.max_size);
-    const int limit_h = fixed ? options.fixed_height : largest_pow2_within(options.max_size);
-
-    // Every entry's box in the bin: the extruded picture plus padding on its right and
-    // bottom. The bin is `pad` larger than the picture, so that the padding of boxes on
-    // the picture's right and bottom edges falls outside it.
-    std::vector<RectSize> boxes;
-    std::vector<PackedEntry> entries;
-    std::vector<std::size_t> box_of;  // per entry: its box; frames with same_as share one
-    std::vector<const gfx::Pixmap*> pictures;  // per box
-    std::int64_t box_area = 0;
-    int widest = 0;
-    int tallest = 0;
-    for (const auto& group : groups) {
-        const std::size_t group_start = entries.size();
-        for (std::size_t f = 0; f < group.frames.size(); ++f) {
-            const Frame& frame = group.frames[f];
-            const bool shared = frame.same_as >= 0 && static_cast<std::size_t>(frame.same_as) < f;
-            const auto& pixels = shared ? group.frames[static_cast<std::size_t>(frame.same_as)].pixels : frame.pixels;
-            PackedEntry entry;
-            entry.name = group.name + "_" + std::to_string(f);
-            entry.group = group.name;
-            entry.frame = static_cast<int>(f);
-            entry.width = pixels.width;
-            entry.height = pixels.height;
-            entry.char_width = frame.char_width;
-            entries.push_back(std::move(entry));
-            if (shared) {
-                box_of.push_back(box_of[group_start + static_cast<std::size_t>(frame.same_as)]);
-                continue;
+PackedSet pack_pages(const std::vector<Group>& groups, const PackOptions& options) {
+    Packer packer(groups, options);
+    const std::size_t n = packer.group_count();
+    PackedSet set;
+    std::size_t begin = 0;
+    while (begin < n) {
+        // The most groups from `begin` on that fit one page: all of them, as a rule;
+        // else found by halving, since more groups rarely fit where fewer did not.
+        std::size_t count = n - begin;
+        if (!packer.fits(begin, n)) {
+            if (!packer.fits(begin, begin + 1)) throw DoesNotFit(packer.group_too_large(begin));
+            std::size_t fitting = 1;
+            std::size_t failing = n - begin;
+            while (failing - fitting > 1) {
+                const std::size_t middle = fitting + (failing - fitting) / 2;
+                (packer.fits(begin, begin + middle) ? fitting : failing) = middle;
             }
-            const int w = pixels.width + 2 * ext;
-            const int h = pixels.height + 2 * ext;
-            if (w > limit_w || h > limit_h)
-                throw ToolError((frame.source.empty() ? group.source : frame.source) + ": frame " + std::to_string(f) +
-                                " needs " + std::to_string(w) + "x" + std::to_string(h) +
-                                " pixels with extrusion, more than the " + std::to_string(limit_w) + "x" +
-                                std::to_string(limit_h) + " atlas allows" + (fixed ? " (--size)" : " (--max-size)"));
-            box_of.push_back(boxes.size());
-            boxes.push_back({w + pad, h + pad});
-            box_area += std::int64_t{w + pad} * (h + pad);
-            widest = std::max(widest, w + pad);
-            tallest = std::max(tallest, h + pad);
-            pictures.push_back(&pixels);
+            count = fitting;
         }
+        if (set.pages.size() == static_cast<std::size_t>(atlas::format::max_pages))
+            throw DoesNotFit("the pictures need more than " + std::to_string(atlas::format::max_pages) +
+                             " pages; raise --max-size or split the atlas");
+        set.pages.push_back(packer.page(begin, begin + count));
+        begin += count;
     }
-
-    std::vector<RectPos> positions;
-    int width = 0;
-    int height = 0;
-    if (fixed) {
-        if (place_in(boxes, options.fixed_width + pad, options.fixed_height + pad, positions)) {
-            width = options.fixed_width;
-            height = options.fixed_height;
-        }
-    } else {
-        for (const auto& c : pow2_candidates(limit_w, pad, widest, tallest, box_area)) {
-            if (place_in(boxes, c.width + pad, c.height + pad, positions)) {
-                width = c.width;
-                height = c.height;
-                break;
-            }
-        }
-    }
-    if (width == 0)
-        throw DoesNotFit(std::to_string(boxes.size()) + " pictures do not fit into " + std::to_string(limit_w) + "x" +
-                        std::to_string(limit_h) + " pixels; " +
-                        (fixed ? "choose a larger --size" : "raise --max-size or split the atlas"));
-
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        entries[i].x = positions[box_of[i]].x + ext;
-        entries[i].y = positions[box_of[i]].y + ext;
-    }
-    if (options.size_mode == SizeMode::tight) {
-        width = 0;
-        height = 0;
-        for (const auto& e : entries) {
-            width = std::max(width, e.x + e.width + ext);
-            height = std::max(height, e.y + e.height + ext);
-        }
-    }
-
-    PackedAtlas atlas;
-    atlas.image.width = width;
-    atlas.image.height = height;
-    atlas.image.has_alpha = true;
-    atlas.image.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    for (std::size_t b = 0; b < pictures.size(); ++b)
-        copy_with_extrusion(*pictures[b], atlas.image, positions[b].x + ext, positions[b].y + ext, ext);
-    if (options.bleed) bleed_transparent_texels(atlas.image);
-    atlas.entries = std::move(entries);
-    return atlas;
+    set.stats = packer.stats();
+    return set;
 }
 
 double packing_efficiency(const PackedAtlas& atlas) {

@@ -1,9 +1,24 @@
-// Packing groups of pictures into one atlas image and its entry table.
+// Packing groups of pictures into atlas images (pages) and their entry tables.
 //
 // A group is one multi-frame sprite (or one glyph font): its frames become entries
-// named "<group>_<frame>", in frame order. The packer places every entry with
-// rect_pack.h and copies its pixels into one RGBA picture, then lays out the rows of
-// the description: groups in the order given, each group's frames from 0 up.
+// named "<group>_<frame>", in frame order. The packer places every entry (max_rects.h,
+// or the skyline of rect_pack.h) and copies its pixels into one RGBA picture per page,
+// then lays out the rows of each page's description: groups in the order given, each
+// group's frames from 0 up.
+//
+// Trimming (PackOptions::trim): each picture is cropped to the bounding box of its
+// texels with alpha above 0, grown by one texel on every side (within the picture), so
+// that linear filtering at the crop's edge samples exactly the texels the whole picture
+// would have there. The entry's rectangle is the crop; its `src` field says where the
+// crop stood in the whole picture and how large that was. A crop as large as the picture
+// gets no `src`. A picture without any visible texel keeps one transparent texel.
+//
+// Sharing (PackOptions::dedup): pictures that are identical after trimming (same size,
+// same texels) are stored once within a page; their rows get the same rectangle, each
+// with its own `src`. Frames with Frame::same_as share regardless.
+//
+// Pages: pack_pages fills a page with as many groups as fit, in the order given, then
+// starts the next; a group never spans two pages, so an animation never changes texture.
 //
 // Around every entry:
 //   - extrusion: `extrude` rings of the entry's own edge pixels (corners take the
@@ -27,6 +42,7 @@
 // The result depends only on the groups and the options: same input, same bytes.
 #pragma once
 
+#include "atlimage/atl_fields.h"
 #include "atlimage/platform/png_loader.h"
 
 #include <cstdint>
@@ -43,6 +59,9 @@ struct Frame {
     // frame shows too (its `pixels` are not used and get no place of their own). The
     // empty glyphs of a font share one rectangle this way.
     int same_as = -1;
+    // Pivot, frame time and nine-slice insets, in pixels of the whole picture; written as
+    // given. `src` is the packer's own and is ignored here.
+    atlas::format::Fields fields;
 };
 
 struct Group {
@@ -53,6 +72,11 @@ struct Group {
 
 enum class SizeMode { pow2, tight, fixed };
 
+// How rectangles are placed. maxrects tries several MaxRects rules and orders and then
+// the skyline, and takes the first that fits (max_rects.h); skyline is stb_rect_pack's
+// skyline alone (rect_pack.h), the packer of earlier versions.
+enum class PackerKind { maxrects, skyline };
+
 struct PackOptions {
     int padding = 1;
     int extrude = 0;
@@ -61,6 +85,9 @@ struct PackOptions {
     int fixed_width = 0;
     int fixed_height = 0;
     bool bleed = true;  // see bleed_transparent_texels
+    bool trim = false;   // crop pictures to their visible texels (see above)
+    bool dedup = false;  // store identical pictures once per page
+    PackerKind packer = PackerKind::maxrects;
 };
 
 // One row of the description.
@@ -70,6 +97,7 @@ struct PackedEntry {
     int frame = 0;
     int x = 0, y = 0, width = 0, height = 0;
     int char_width = 0;
+    atlas::format::Fields fields;  // the frame's fields, and `src` when it was trimmed
 };
 
 struct PackedAtlas {
@@ -77,13 +105,31 @@ struct PackedAtlas {
     std::vector<PackedEntry> entries;  // in row order
 };
 
-// Packs `groups`. Throws ToolError when an entry is too large on its own (naming its
-// input file) or group names repeat, and DoesNotFit when all entries together do not
-// fit.
+// Areas in texels, summed over the pictures that take room of their own (not same_as):
+struct PackStats {
+    std::int64_t pictures = 0;  // the whole pictures
+    std::int64_t visible = 0;   // cropped exactly to their texels with alpha above 0
+    std::int64_t cropped = 0;   // the rectangles after trimming (with its margin), or whole
+    std::int64_t stored = 0;    // the rectangles in the pages, shared ones counted once
+};
+
+struct PackedSet {
+    std::vector<PackedAtlas> pages;  // at least one
+    PackStats stats;
+};
+
+// Packs `groups` into one page. Throws ToolError when an entry is too large on its own
+// (naming its input file) or group names repeat, and DoesNotFit when all entries
+// together do not fit.
 PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& options);
 
-// The most pixels an atlas made with `options` can have: inputs whose pictures add up
-// to more cannot fit, and are refused before more of them are read.
+// Packs `groups` into as few pages as filling them in order gives. Throws ToolError
+// for what pack_groups refuses, except that the entries are spread over pages instead;
+// DoesNotFit (naming the group and its size) when one group alone does not fit a page,
+// or the pages would be more than atlas::format::max_pages.
+PackedSet pack_pages(const std::vector<Group>& groups, const PackOptions& options);
+
+// The most texels one page made with `options` can have.
 std::int64_t largest_atlas_area(const PackOptions& options);
 
 // Gives every texel of alpha 0 the colour of its nearest texel with alpha above 0

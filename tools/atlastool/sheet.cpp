@@ -2,6 +2,7 @@
 
 #include "atlimage/atl_format.h"
 
+#include "tools/atlastool/frame_fields.h"
 #include "tools/atlastool/json_atlas.h"
 #include "tools/atlastool/tool_error.h"
 
@@ -224,7 +225,11 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
     for (const auto& input : inputs) {
         std::vector<std::string> files{input.path};
         std::error_code error;
-        if (fs::is_directory(input.path, error)) files = folder_pictures(input.path);
+        std::optional<SideFile> side;  // the folder's atlas.json (frame_fields.h)
+        if (fs::is_directory(input.path, error)) {
+            files = folder_pictures(input.path);
+            side = read_side_file(input.path, files);
+        }
         for (const auto& file : files) {
             SheetInput one = input;
             one.path = file;
@@ -234,12 +239,13 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
                 loaded_groups = load_json_atlas(one, max_pixels - pixels);
             else
                 loaded_groups.push_back(load_sheet(one));
+            if (side) apply_side_file(*side, fs::path(file).filename().string(), loaded_groups.back());
             for (Group& loaded : loaded_groups) {
                 for (const auto& frame : loaded.frames)
                     pixels += std::int64_t{frame.pixels.width} * frame.pixels.height;
                 if (pixels > max_pixels)
                     throw ToolError(file + ": the pictures up to this one have " + std::to_string(pixels) +
-                                    " pixels, more than the atlas can hold (" + std::to_string(max_pixels) +
+                                    " pixels, more than all pages of the atlas can hold (" + std::to_string(max_pixels) +
                                     "); raise --max-size or split the atlas");
                 const bool explicit_name = !input.name.empty();
                 const auto found = by_name.find(loaded.name);

@@ -3,7 +3,9 @@
 // An input argument reads  PATH[:WxH][=NAME]
 //   PATH   a PNG file, or a folder: its PNG files (extension ".png" in any case; other
 //          files and subfolders are passed over) in natural name order, digit runs
-//          compared as numbers, so "walk_2.png" comes before "walk_10.png"; or an
+//          compared as numbers, so "walk_2.png" comes before "walk_10.png", and the
+//          pivots, frame times and nine-slice insets of its side file atlas.json
+//          (frame_fields.h); or an
 //          atlas in the JSON hash form (".json", json_atlas.h) with its PNG, which
 //          gives back its original pictures as groups named by its frame names;
 //   :WxH   cut each picture into cells of W by H pixels, left to right, then top to

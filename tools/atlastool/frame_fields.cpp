@@ -1,0 +1,269 @@
+#include "tools/atlastool/frame_fields.h"
+
+#include "tools/atlastool/tool_error.h"
+
+#include "atlimage/atl_format.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <array>
+#include <set>
+#include <type_traits>
+
+namespace atlastool {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string quoted(std::string_view option, const std::string& value) {
+    return "option " + std::string(option) + " " + value;
+}
+
+// "GROUP=REST" or "REST": the group ("" for every group) and the rest.
+std::pair<std::string, std::string> split_group(const std::string& value) {
+    const auto eq = value.rfind('=');
+    if (eq == std::string::npos) return {"", value};
+    return {value.substr(0, eq), value.substr(eq + 1)};
+}
+
+// `count` numbers separated by commas, each the whole of its part.
+template <class Number>
+std::optional<std::vector<Number>> numbers(const std::string& text, std::size_t count) {
+    std::vector<Number> out;
+    std::size_t start = 0;
+    while (true) {
+        const auto comma = text.find(',', start);
+        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        Number value{};
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (part.empty() || error != std::errc() || end != part.data() + part.size()) return std::nullopt;
+        if constexpr (std::is_floating_point_v<Number>)
+            if (!std::isfinite(value)) return std::nullopt;
+        out.push_back(value);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (out.size() != count) return std::nullopt;
+    return out;
+}
+
+std::string checked_group(std::string_view option, const std::string& value, const std::string& group) {
+    if (value.find('=') != std::string::npos && group.empty())
+        throw ToolError(quoted(option, value) + ": empty group name before \"=\"");
+    return group;
+}
+
+// Why the reader of the fields would ignore one of `fields` on a frame of `width` x
+// `height` pixels, or empty: the bounds are the format's own, applied by writing the
+// row and reading it back.
+std::string field_problem(int width, int height, const atlas::format::Fields& fields) {
+    atlas::format::Row row;
+    row.name = "f";
+    row.group = "f";
+    row.w = static_cast<float>(width);
+    row.h = static_cast<float>(height);
+    std::string line;
+    atlas::format::write_row(row, fields, line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    const atlas::format::Row back = atlas::format::read_row(line);
+    std::vector<atlas::format::FieldProblem> problems;
+    atlas::format::read_fields(back, &problems);
+    return problems.empty() ? std::string() : problems.front().message;
+}
+
+atlas::format::Pivot pivot_in_pixels(const PivotValue& p, const gfx::Pixmap& pixels) {
+    if (!p.fraction) return {p.x, p.y};
+    return {p.x * static_cast<float>(pixels.width), p.y * static_cast<float>(pixels.height)};
+}
+
+std::string frame_label(const Group& group, std::size_t f) {
+    const Frame& frame = group.frames[f];
+    return "frame " + std::to_string(f) + " of group \"" + group.name + "\" (" +
+           (frame.source.empty() ? group.source : frame.source) + ", " + std::to_string(frame.pixels.width) + "x" +
+           std::to_string(frame.pixels.height) + ")";
+}
+
+// ---- the side file ------------------------------------------------------------------------
+
+PivotValue json_pivot(const Json& value, bool fraction, const std::string& where) {
+    if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
+        throw ToolError(where + ": needs two numbers, as [16, 30]");
+    const auto x = value[0].get<double>();
+    const auto y = value[1].get<double>();
+    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e7 || std::abs(y) > 1e7)
+        throw ToolError(where + ": needs two finite numbers");
+    return {fraction, static_cast<float>(x), static_cast<float>(y)};
+}
+
+std::int32_t json_whole(const Json& value, std::int64_t low, std::int64_t high, const std::string& where) {
+    if (!value.is_number_integer() || value.get<std::int64_t>() < low || value.get<std::int64_t>() > high)
+        throw ToolError(where + ": needs a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    return static_cast<std::int32_t>(value.get<std::int64_t>());
+}
+
+// The values of one object; `where` names it ("a/atlas.json" or "a/atlas.json: frames/x.png").
+SideValues json_values(const Json& object, const std::string& where, bool folder_level) {
+    if (!object.is_object()) throw ToolError(where + ": needs an object {...}");
+    SideValues values;
+    for (const auto& [key, value] : object.items()) {
+        const std::string at = where + (folder_level ? ": " : "/") + key;
+        if (key == "pivot" || key == "pivot_fraction") {
+            if (values.pivot) throw ToolError(at + ": give either pivot or pivot_fraction, not both");
+            values.pivot = json_pivot(value, key == "pivot_fraction", at);
+        } else if (key == "ms") {
+            values.ms = json_whole(value, 1, atlas::format::max_frame_ms, at);
+        } else if (key == "nine") {
+            if (!value.is_array() || value.size() != 4)
+                throw ToolError(at + ": needs four whole numbers, as [4, 4, 4, 4]");
+            std::array<std::int32_t, 4> v{};
+            for (std::size_t i = 0; i < 4; ++i) v[i] = json_whole(value[i], 0, atlas::format::max_picture_side, at);
+            values.nine = atlas::format::Insets{v[0], v[1], v[2], v[3]};
+        } else if (!(folder_level && key == "frames")) {
+            throw ToolError(at + ": unknown key (known: pivot, pivot_fraction, ms, nine" +
+                            (folder_level ? std::string(", frames") : std::string()) + ")");
+        }
+    }
+    return values;
+}
+
+void set_values(const SideValues& values, const std::string& where, Group& group) {
+    for (std::size_t f = 0; f < group.frames.size(); ++f) {
+        Frame& frame = group.frames[f];
+        atlas::format::Fields fields = frame.fields;
+        if (values.pivot) fields.pivot = pivot_in_pixels(*values.pivot, frame.pixels);
+        if (values.ms) fields.ms = values.ms;
+        if (values.nine) fields.nine = values.nine;
+        if (const auto problem = field_problem(frame.pixels.width, frame.pixels.height, fields); !problem.empty())
+            throw ToolError(where + ": " + frame_label(group, f) + ": " + problem);
+        frame.fields = fields;
+    }
+}
+
+}  // namespace
+
+void read_pivot_option(FieldOptions& fields, std::string_view option, const std::string& value) {
+    const auto [group, rest] = split_group(value);
+    const auto xy = numbers<float>(rest, 2);
+    if (!xy)
+        throw ToolError(quoted(option, value) + ": needs GROUP=X,Y in pixels or X,Y as fractions of the picture, "
+                                                "such as walk=16,30 or 0.5,1");
+    fields.pivot[checked_group(option, value, group)] = {group.empty(), (*xy)[0], (*xy)[1]};
+}
+
+void read_ms_option(FieldOptions& fields, std::string_view option, const std::string& value) {
+    const auto [group, rest] = split_group(value);
+    const auto ms = numbers<std::int32_t>(rest, 1);
+    if (!ms || (*ms)[0] < 1 || (*ms)[0] > atlas::format::max_frame_ms)
+        throw ToolError(quoted(option, value) + ": needs [GROUP=]N, N milliseconds from 1 to " +
+                        std::to_string(atlas::format::max_frame_ms));
+    fields.ms[checked_group(option, value, group)] = (*ms)[0];
+}
+
+void read_nine_option(FieldOptions& fields, std::string_view option, const std::string& value) {
+    const auto [group, rest] = split_group(value);
+    const auto v = numbers<std::int32_t>(rest, 4);
+    if (!v || std::any_of(v->begin(), v->end(), [](std::int32_t n) { return n < 0; }))
+        throw ToolError(quoted(option, value) +
+                        ": needs [GROUP=]L,T,R,B, four whole numbers of pixels from 0 up, such as button=4,4,4,4");
+    fields.nine[checked_group(option, value, group)] = {(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
+}
+
+void apply_field_options(std::vector<Group>& groups, const FieldOptions& fields) {
+    std::set<std::string> names;
+    for (const auto& g : groups) names.insert(g.name);
+    const auto check_names = [&](const char* option, const auto& values) {
+        for (const auto& [name, value] : values)
+            if (!name.empty() && names.count(name) == 0)
+                throw ToolError("option " + std::string(option) + " " + name + "=...: no group is named \"" + name +
+                                "\"");
+    };
+    check_names("--pivot", fields.pivot);
+    check_names("--ms", fields.ms);
+    check_names("--nine", fields.nine);
+
+    // The value for `group`, else the one for every group, and the option as given.
+    const auto find = [](const auto& values, const std::string& group) -> decltype(&values.begin()->second) {
+        if (const auto it = values.find(group); it != values.end()) return &it->second;
+        if (const auto it = values.find(""); it != values.end()) return &it->second;
+        return nullptr;
+    };
+    for (Group& group : groups) {
+        const PivotValue* pivot = find(fields.pivot, group.name);
+        const std::int32_t* ms = find(fields.ms, group.name);
+        const atlas::format::Insets* nine = find(fields.nine, group.name);
+        if (pivot == nullptr && ms == nullptr && nine == nullptr) continue;
+        for (std::size_t f = 0; f < group.frames.size(); ++f) {
+            Frame& frame = group.frames[f];
+            if (frame.pixels.empty()) continue;  // a frame shown through same_as has no picture of its own
+            atlas::format::Fields next = frame.fields;
+            if (pivot) next.pivot = pivot_in_pixels(*pivot, frame.pixels);
+            if (ms) next.ms = *ms;
+            if (nine) next.nine = *nine;
+            if (const auto problem = field_problem(frame.pixels.width, frame.pixels.height, next); !problem.empty()) {
+                const char* option = pivot && next.pivot != frame.fields.pivot && problem.find("pivot") != std::string::npos
+                                         ? "--pivot"
+                                         : nine && problem.find("nine") != std::string::npos ? "--nine" : "--ms";
+                throw ToolError("option " + std::string(option) + ": " + frame_label(group, f) + ": " + problem);
+            }
+            frame.fields = next;
+        }
+    }
+}
+
+std::optional<SideFile> read_side_file(const std::string& folder, const std::vector<std::string>& pictures) {
+    namespace fs = std::filesystem;
+    const std::string path = (fs::path(folder) / side_file_name).string();
+    std::error_code error;
+    if (!fs::exists(path, error)) return std::nullopt;
+    if (!fs::is_regular_file(path, error)) throw ToolError(path + ": is not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ToolError(path + ": cannot open the file");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Json json;
+    try {
+        json = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        // e.what() names the line and column: "[json.exception.parse_error.101] parse
+        // error at line 3, column 5: ..."
+        std::string why = e.what();
+        if (const auto at = why.find("] "); at != std::string::npos) why = why.substr(at + 2);
+        throw ToolError(path + ": not valid JSON: " + why);
+    }
+    SideFile side;
+    side.path = path;
+    side.folder = json_values(json, path, true);
+    if (const auto frames = json.find("frames"); frames != json.end()) {
+        if (!frames->is_object()) throw ToolError(path + ": frames: needs an object of picture file names");
+        std::set<std::string> present;
+        for (const auto& p : pictures) present.insert(fs::path(p).filename().string());
+        for (const auto& [name, values] : frames->items()) {
+            const std::string where = path + ": frames/" + name;
+            if (present.count(name) == 0)
+                throw ToolError(where + ": the folder holds no picture of that name");
+            side.frames[name] = json_values(values, where, false);
+        }
+    }
+    return side;
+}
+
+void apply_side_file(const SideFile& side, const std::string& file_name, Group& group) {
+    SideValues values = side.folder;
+    std::string where = side.path;
+    if (const auto it = side.frames.find(file_name); it != side.frames.end()) {
+        const SideValues& own = it->second;
+        if (own.pivot) values.pivot = own.pivot;
+        if (own.ms) values.ms = own.ms;
+        if (own.nine) values.nine = own.nine;
+        where += ": frames/" + file_name;
+    }
+    set_values(values, where, group);
+}
+
+}  // namespace atlastool
