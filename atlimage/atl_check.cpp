@@ -190,6 +190,14 @@ private:
         else if (row.group.front() == ' ' || row.group.back() == ' ')
             add(number, "the group name " + quote_text(row.group) +
                             " starts or ends with a blank, which is part of the name");
+        // Entry 0 as an empty glyph in no group: the font atlases' way of letting a
+        // group's unfilled frames draw nothing. Neither its size nor its frame is a
+        // mistake, and neither are the gaps it fills.
+        if (row.entry == 0 && row.w == 0 && row.h == 0 && row.frame < 0) {
+            empty_first_entry_ = true;
+            rows_.push_back(std::move(row));
+            return;
+        }
         if (row.frame < 0) add(number, "frame " + std::to_string(row.frame) + " is negative; the entry is in no group");
         rows_.push_back(std::move(row));
     }
@@ -242,7 +250,7 @@ private:
         for (const auto& [name, group] : groups) {
             const std::int64_t highest = group.frames.rbegin()->first;
             const std::int64_t missing = highest + 1 - static_cast<std::int64_t>(group.frames.size());
-            if (missing == 0) continue;
+            if (missing == 0 || empty_first_entry_) continue;
             std::string list;
             int listed = 0;
             std::int64_t expected = 0;
@@ -266,6 +274,7 @@ private:
         double tallest = 0;
         for (const Row& row : rows_) {
             if (!read_by_library(row) || !row.complete) continue;
+            if (row.entry == 0 && empty_first_entry_) continue;
             if (!(row.w > 0) || !(row.h > 0)) {
                 add(row.line, "the rectangle is empty (w " + number_text(row.w) + ", h " + number_text(row.h) + ")",
                     FindingKind::empty_rect);
@@ -330,6 +339,7 @@ private:
 
     CheckReport report_;
     std::vector<Row> rows_;
+    bool empty_first_entry_ = false;  // entry 0 is an empty glyph in no group
     int header_line_ = 0;
     std::int32_t count_ = -1;
 };

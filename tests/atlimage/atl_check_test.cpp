@@ -127,6 +127,22 @@ TEST(AtlCheck, FindsEveryKindOfMistakeOnItsLine) {
     EXPECT_DOUBLE_EQ(report.rows[15].y, 30.5);
 }
 
+TEST(AtlCheck, AnEmptyFirstGlyphInNoGroupFillsAFontsGaps) {
+    // Codes 32, 65 and 0x410: frames 0, 33 and 1008; every other frame draws entry 0.
+    const std::string font =
+        "#frames: 4\n"
+        "empty, 0, 0, 0, 0, 0, font, -1\n"
+        "space, 0, 0, 4, 8, 4, font, 0\n"
+        "A, 10, 0, 6, 8, 6, font, 33\n"
+        "Be, 20, 0, 6, 8, 6, font, 1008\n";
+    expect_findings(font, {});
+    // Anywhere but first, or with a size, it is the mistake it looks like.
+    expect_findings("#frames: 2\nA, 10, 0, 6, 8, 6, font, 1\nempty, 0, 0, 0, 0, 0, font, -1\n",
+                    {{2, "has no frame 0"}, {3, "is negative"}, {3, "rectangle is empty"}});
+    expect_findings("#frames: 2\nempty, 0, 0, 1, 1, 0, font, -1\nA, 10, 0, 6, 8, 6, font, 1\n",
+                    {{2, "is negative"}, {3, "has no frame 0"}});
+}
+
 TEST(AtlCheck, CountAndHeaderMistakes) {
     struct Case {
         const char* label;

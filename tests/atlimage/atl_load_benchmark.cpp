@@ -1,6 +1,7 @@
 // Micro-benchmarks of the atlas library: TAtl::Load on large generated descriptions
 // (MB/s of description text, and its growth with size), Load of the embedded atlas
 // with its PNG decode, and the per-entry cost of DrawEntry on the recording back-end.
+#include "atlimage/atl_check.h"
 #include "atlimage/atl_image.h"
 
 #include "atl_fixtures.h"
@@ -63,6 +64,33 @@ BENCHMARK(BM_LoadGeneratedDescription)
     ->Arg(200'000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+
+// A description the checks find nothing in: `rows` 8 x 8 rectangles a pixel apart on a
+// 4096 x 4096 picture, in groups of ten frames.
+std::string clean_description(int rows) {
+    std::string text = "#frames: " + std::to_string(rows) + "\r\n";
+    char line[128];
+    for (int i = 0; i < rows; ++i) {
+        const int n = std::snprintf(line, sizeof line, "sprite_%06d, %d, %d, 8, 8, 8, group_%05d, %d\r\n", i,
+                                    (i % 455) * 9, (i / 455) * 9, i / 10, i % 10);
+        text.append(line, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// The description checks, for comparison with a load: on the generated descriptions
+// (whose random rectangles overlap, tens of thousands of findings) and on a clean one.
+void BM_CheckGeneratedDescription(benchmark::State& state) {
+    const std::string description = state.range(1) != 0 ? clean_description(static_cast<int>(state.range(0)))
+                                                        : generate_description(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto report = atlas::check_description_text(description, 4096, 4096);
+        benchmark::DoNotOptimize(report);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(description.size()));
+}
+BENCHMARK(BM_CheckGeneratedDescription)->Args({100'000, 0})->Args({100'000, 1})->Unit(benchmark::kMillisecond);
 
 bool register_atlone() {
     const std::string description = atl_test::read_file(std::string(ASSETS_DIR) + "/atlone.atl");
