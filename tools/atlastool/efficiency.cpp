@@ -2,13 +2,19 @@
 //
 // Makes 50 sprites of mixed sizes from a fixed seed (small bullets and icons, medium
 // ships, a few large pieces, some wide or tall), packs them with the options given
-// below, and prints the packing efficiency: the sum of the entries' areas over the
-// area of the power-of-two texture the library makes for the atlas.
+// below and with each packer (MaxRects, the default, and the skyline), and prints the
+// packing efficiency: the sum of the entries' areas over the area of the power-of-two
+// texture the library makes for the atlas.
 //
 //   atlastool_efficiency [--seed N] [--count N] [--seeds N]
+//   atlastool_efficiency --inputs INPUT...     (pack's inputs: a real sprite set)
 //
 // It prints one set in detail and the mean over several seeds.
 #include "tools/atlastool/packer.h"
+#include "tools/atlastool/sheet.h"
+#include "tools/atlastool/tool_error.h"
+
+#include <chrono>
 
 #include <cstdint>
 #include <cstdio>
@@ -65,26 +71,71 @@ std::vector<atlastool::Group> make_sprites(std::uint64_t seed, int count) {
 struct Setting {
     const char* label;
     int padding, extrude;
+    atlastool::PackerKind packer;
 };
 
-// "texture": entry area over the power-of-two texture; "packed": over the area the
-// entries span (the --size tight picture), which shows the packer itself.
+// "texture": entry area over the power-of-two texture; "packed": over the smallest bin
+// of the texture's width that the packer fills (its height found by halving), which
+// shows the packer itself whatever power of two it lands on.
 struct Efficiency {
     int width, height;  // of the power-of-two texture
     double texture, packed;
+    double seconds;     // of one pack at the power-of-two size
 };
 
-Efficiency measure(const std::vector<atlastool::Group>& sprites, const Setting& setting) {
+bool fits(const std::vector<atlastool::Group>& sprites, atlastool::PackOptions options, int width, int height) {
+    options.size_mode = atlastool::SizeMode::fixed;
+    options.fixed_width = width;
+    options.fixed_height = height;
+    try {
+        atlastool::pack_groups(sprites, options);
+        return true;
+    } catch (const atlastool::ToolError&) {  // DoesNotFit, or one picture taller than the bin
+        return false;
+    }
+}
+
+Efficiency measure(const std::vector<atlastool::Group>& sprites, const Setting& setting, bool trim = false) {
     atlastool::PackOptions options;
     options.padding = setting.padding;
     options.extrude = setting.extrude;
+    options.packer = setting.packer;
+    options.trim = trim;
+    options.dedup = trim;
+    const auto start = std::chrono::steady_clock::now();
     const auto atlas = atlastool::pack_groups(sprites, options);
-    options.size_mode = atlastool::SizeMode::tight;
-    const auto tight = atlastool::pack_groups(sprites, options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double texture = atlastool::packing_efficiency(atlas);
     const double used = texture * static_cast<double>(atlas.image.width) * atlas.image.height;
+    int fitting = atlas.image.height;
+    int failing = 0;
+    while (fitting - failing > 1) {
+        const int middle = failing + (fitting - failing) / 2;
+        (fits(sprites, options, atlas.image.width, middle) ? fitting : failing) = middle;
+    }
     return {atlas.image.width, atlas.image.height, texture,
-            used / (static_cast<double>(tight.image.width) * tight.image.height)};
+            used / (static_cast<double>(atlas.image.width) * fitting), seconds};
+}
+
+// `atlastool_efficiency --inputs INPUT...`: the same measures on pictures read as
+// `atlastool pack` reads them (trimmed and shared as pack does), for real sprite sets.
+int measure_inputs(int argc, char** argv, int first) {
+    std::vector<atlastool::SheetInput> inputs;
+    for (int i = first; i < argc; ++i) inputs.push_back(atlastool::parse_sheet_input(argv[i]));
+    const auto groups = atlastool::load_inputs(inputs, std::int64_t{1} << 30);
+    std::size_t frames = 0;
+    for (const auto& g : groups) frames += g.frames.size();
+    std::printf("%zu frames in %zu groups, trimmed, identical pictures once, padding 1\n", frames, groups.size());
+    std::printf("  %-10s %-10s %-9s %-8s %s\n", "packer", "texture", "texture%", "packed%", "seconds");
+    for (const auto packer : {atlastool::PackerKind::skyline, atlastool::PackerKind::maxrects}) {
+        const Setting s{packer == atlastool::PackerKind::skyline ? "skyline" : "maxrects", 1, 0, packer};
+        const Efficiency e = measure(groups, s, true);
+        char size[32];
+        std::snprintf(size, sizeof size, "%dx%d", e.width, e.height);
+        std::printf("  %-10s %-10s %-9.1f %-8.1f %.3f\n", s.label, size, e.texture * 100.0, e.packed * 100.0,
+                    e.seconds);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -93,6 +144,14 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     int count = 50;
     int seeds = 20;
+    if (argc > 1 && std::strcmp(argv[1], "--inputs") == 0) {
+        try {
+            return measure_inputs(argc, argv, 2);
+        } catch (const atlastool::ToolError& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return 2;
+        }
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seed") == 0) seed = std::strtoull(argv[i + 1], nullptr, 10);
         if (std::strcmp(argv[i], "--count") == 0) count = std::atoi(argv[i + 1]);
@@ -103,7 +162,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const Setting settings[] = {{"padding 0", 0, 0}, {"padding 1 (default)", 1, 0}, {"padding 1, extrude 2", 1, 2}};
+    using atlastool::PackerKind;
+    const Setting settings[] = {
+        {"skyline, padding 0", 0, 0, PackerKind::skyline},
+        {"maxrects, padding 0", 0, 0, PackerKind::maxrects},
+        {"skyline, padding 1", 1, 0, PackerKind::skyline},
+        {"maxrects, padding 1", 1, 0, PackerKind::maxrects},
+        {"skyline, pad 1, ext 2", 1, 2, PackerKind::skyline},
+        {"maxrects, pad 1, ext 2", 1, 2, PackerKind::maxrects},
+    };
 
     std::printf("%d sprites of mixed sizes\n\n", count);
     std::printf("seed %llu:\n", static_cast<unsigned long long>(seed));
