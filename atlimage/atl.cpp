@@ -120,6 +120,47 @@ const std::shared_ptr<const FrameList>& empty_frame_list() {
     return empty;
 }
 
+// A kerning line as read, before the groups it names are complete.
+struct PendingKerning {
+    std::string group;
+    std::uint64_t key;
+    std::int32_t adjust;
+};
+
+std::uint64_t kerning_key(char32_t first, char32_t second) {
+    return (static_cast<std::uint64_t>(first) << 21) | static_cast<std::uint64_t>(second);
+}
+
+void keep_kerning(std::string_view line, std::vector<PendingKerning>& pairs) {
+    if (const auto kerning = format::read_kerning(line))
+        pairs.push_back({std::string(kerning->group), kerning_key(kerning->first, kerning->second), kerning->adjust});
+}
+
+// True when code `c` has a frame in `frames`.
+bool has_code(const FrameList& frames, char32_t c) {
+    return c >= 32 && static_cast<std::size_t>(c - 32) < frames.size();
+}
+
+// The kerning tables of the groups, from pairs whose codes both have frames.
+void build_kerning(TAtl& atl, std::vector<PendingKerning>& pairs) {
+    // Stable, so that of a pair given twice the first line comes first and counts.
+    std::stable_sort(pairs.begin(), pairs.end(), [](const PendingKerning& a, const PendingKerning& b) {
+        return a.group != b.group ? a.group < b.group : a.key < b.key;
+    });
+    for (const PendingKerning& pair : pairs) {
+        const auto group = atl.groups.find(pair.group);
+        if (group == atl.groups.end() || !group->second) continue;
+        const auto first = static_cast<char32_t>(pair.key >> 21);
+        const auto second = static_cast<char32_t>(pair.key & 0x1FFFFF);
+        if (!has_code(*group->second, first) || !has_code(*group->second, second)) continue;
+        auto& table = atl.kerning[pair.group];
+        if (!table) table = std::make_shared<KerningTable>();
+        if (!table->keys.empty() && table->keys.back() == pair.key) continue;
+        table->keys.push_back(pair.key);
+        table->adjustments.push_back(pair.adjust);
+    }
+}
+
 // The first pass: the entry count, from the first header only (none without a
 // header), bounded by what the description can hold; the arrays sized for it.
 std::size_t size_entries(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& stream) {
@@ -141,8 +182,16 @@ void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& 
     // Names together take less than the description's own size: one allocation.
     atl.nameEnds.reserve(std::min<std::size_t>(entries, static_cast<std::size_t>(stream.size()) + 1));
     if (entries > 0) atl.nameText.reserve(static_cast<std::size_t>(stream.size()));
+    std::vector<PendingKerning> pairs;
     std::size_t i = 0;
-    while (i < entries && reader.next_row(row)) {
+    format::Line line;
+    while (reader.next_line(line)) {
+        if (line.kind == format::LineKind::comment) {
+            if (line.text.starts_with(format::kern_marker)) keep_kerning(line.text, pairs);
+            continue;
+        }
+        if (line.kind != format::LineKind::row || i >= entries) continue;
+        format::read_row(line.text, row);
         if (row.has_extra)
             format::read_fields(row, fields);
         else
@@ -155,6 +204,7 @@ void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& 
         ++i;
     }
     atl.shapes = entry_shapes(atl, i);
+    build_kerning(atl, pairs);
 }
 
 // Reads the description at `url`; its image is `given`, or when that is null its
@@ -271,6 +321,18 @@ std::int32_t TAtl::EntryOf(const std::string& name) const {
     const auto found = groups.find(name);
     if (found == groups.end() || !found->second || found->second->empty()) return 0;
     return found->second->front();
+}
+
+std::int32_t KerningTable::adjust(char32_t first, char32_t second) const {
+    const std::uint64_t key = kerning_key(first, second);
+    const auto at = std::lower_bound(keys.begin(), keys.end(), key);
+    if (at == keys.end() || *at != key) return 0;
+    return adjustments[static_cast<std::size_t>(at - keys.begin())];
+}
+
+std::shared_ptr<const KerningTable> TAtl::KerningOf(const std::string& group) const {
+    const auto found = kerning.find(group);
+    return found == kerning.end() ? nullptr : found->second;
 }
 
 std::shared_ptr<const FrameList> TAtl::FramesOf(const std::string& name) const {

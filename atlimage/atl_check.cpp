@@ -110,6 +110,10 @@ private:
             read_header(number, line);
             return;
         case format::LineKind::comment:
+            if (line.starts_with(format::kern_marker)) {
+                read_kerning_line(number, line);
+                return;
+            }
             if (looks_like_header(line))
                 add(number, "looks like a header but is a comment: the header reads \"#frames: N\", one blank after "
                             "the colon");
@@ -117,6 +121,34 @@ private:
         case format::LineKind::row:
             read_row(number, line);
             return;
+        }
+    }
+
+    void read_kerning_line(int number, std::string_view line) {
+        std::string problem;
+        const auto kerning = format::read_kerning(line, &problem);
+        if (!kerning) {
+            add(number, "kerning line ignored: " + problem);
+            return;
+        }
+        kernings_.push_back({number, std::string(kerning->group), kerning->first, kerning->second});
+    }
+
+    // Kerning lines name codes of a group's font: frame code - 32 must be one of its rows.
+    void check_kerning(const std::map<std::string, std::set<std::int32_t>>& frames_of) {
+        for (const auto& k : kernings_) {
+            const auto group = frames_of.find(k.group);
+            if (group == frames_of.end()) {
+                add(k.line, "kerning line ignored: no group " + quote_text(k.group));
+                continue;
+            }
+            for (const char32_t code : {k.first, k.second}) {
+                if (code < 32 || group->second.count(static_cast<std::int32_t>(code - 32)) == 0) {
+                    add(k.line, "kerning line ignored: group " + quote_text(k.group) + " has no glyph for code " +
+                                    std::to_string(static_cast<std::uint32_t>(code)));
+                    break;
+                }
+            }
         }
     }
 
@@ -247,6 +279,12 @@ private:
             }
         }
         report_.groups = static_cast<int>(groups.size());
+        if (!kernings_.empty()) {
+            std::map<std::string, std::set<std::int32_t>> frames_of;
+            for (const auto& [name, group] : groups)
+                for (const auto& frame : group.frames) frames_of[name].insert(frame.first);
+            check_kerning(frames_of);
+        }
         for (const auto& [name, group] : groups) {
             const std::int64_t highest = group.frames.rbegin()->first;
             const std::int64_t missing = highest + 1 - static_cast<std::int64_t>(group.frames.size());
@@ -340,6 +378,12 @@ private:
     CheckReport report_;
     std::vector<Row> rows_;
     bool empty_first_entry_ = false;  // entry 0 is an empty glyph in no group
+    struct KerningLine {
+        int line;
+        std::string group;
+        char32_t first, second;
+    };
+    std::vector<KerningLine> kernings_;
     int header_line_ = 0;
     std::int32_t count_ = -1;
 };

@@ -36,6 +36,7 @@ std::shared_ptr<TAtlImage> TAtlImage::Create(std::shared_ptr<TAtl> atlas, const 
     image->atlas = std::move(atlas);
     if (image->atlas) image->frames = image->atlas->FramesOf(name);
     image->lastFrame = static_cast<std::int32_t>(image->frames->size()) - 1;
+    if (image->atlas) image->kerning = image->atlas->KerningOf(name);
     return image;
 }
 
@@ -48,31 +49,81 @@ void TAtlImage::Draw(float x, float y, std::int32_t frame) {
     atlas->DrawEntry(x, y, entry, hx, hy);
 }
 
-void TAtlImage::DrawText(std::u16string_view text, float x, float y, float gap, std::int32_t fixed) {
-    if (!can_draw(*this)) return;
-    for_each_glyph(*atlas, *frames, text, x, y, gap, fixed, [this](const PlacedGlyph& glyph) {
-        const auto [hx, hy] = handle_of(*this, glyph.entry, glyph.width, glyph.height);
-        atlas->DrawEntry(glyph.x, glyph.y, glyph.entry, hx, hy);
+namespace {
+
+template <class Codes>
+void draw_codes(TAtlImage& image, Codes codes, float x, float y, const TextStyle& style) {
+    layout_glyphs(*image.atlas, *image.frames, codes, x, y, style, [&image](const PlacedGlyph& glyph) {
+        const auto [hx, hy] = handle_of(image, glyph.entry, glyph.width, glyph.height);
+        image.atlas->DrawEntry(glyph.x, glyph.y, glyph.entry, hx, hy);
     });
 }
 
-std::int32_t TAtlImage::TextWidth(std::u16string_view text, float gap, std::int32_t fixed) {
-    if (!can_draw(*this)) return 0;
+// The widest line's width: advance plus gap (and kerning) per glyph, summed in double
+// precision and truncated toward zero at every glyph, so that a fractional gap loses
+// its fraction glyph by glyph. Also counts the lines.
+template <class Codes>
+std::int32_t measure_codes(const TAtlImage& image, Codes codes, const TextStyle& style, std::size_t* lines = nullptr) {
     std::size_t line = 0;
     std::int32_t width = 0;
     std::int32_t widest = 0;
-    for_each_glyph(*atlas, *frames, text, 0.0f, 0.0f, gap, fixed, [&](const PlacedGlyph& glyph) {
+    layout_glyphs(*image.atlas, *image.frames, codes, 0.0f, 0.0f, style, [&](const PlacedGlyph& glyph) {
         if (glyph.line != line) {
             widest = std::max(widest, width);
             width = 0;
             line = glyph.line;
         }
-        // Truncated toward zero at every glyph, so a fractional gap loses its fraction
-        // glyph by glyph.
-        width = detail::trunc_to_int(static_cast<double>(width) + (static_cast<double>(glyph.advance) + gap));
+        width = detail::trunc_to_int(static_cast<double>(width) + glyph.kern +
+                                     (static_cast<double>(glyph.advance) + style.gap));
     });
+    if (lines != nullptr) *lines = line + 1;
     return std::max(widest, width);
 }
+
+TextStyle style_of(const TAtlImage& image, float gap, std::int32_t fixed, float wrap_width = 0.0f) {
+    return TextStyle{gap, fixed, image.kerning.get(), wrap_width};
+}
+
+}  // namespace
+
+void TAtlImage::DrawText(std::u16string_view text, float x, float y, float gap, std::int32_t fixed) {
+    if (!can_draw(*this)) return;
+    draw_codes(*this, Utf16Units(text), x, y, style_of(*this, gap, fixed));
+}
+
+std::int32_t TAtlImage::TextWidth(std::u16string_view text, float gap, std::int32_t fixed) {
+    if (!can_draw(*this)) return 0;
+    return measure_codes(*this, Utf16Units(text), style_of(*this, gap, fixed));
+}
+
+void TAtlImage::DrawText(std::string_view utf8, float x, float y, float gap, std::int32_t fixed, float wrapWidth) {
+    if (!can_draw(*this)) return;
+    draw_codes(*this, Utf8Codes(utf8, replacement_for(*atlas, *frames)), x, y, style_of(*this, gap, fixed, wrapWidth));
+}
+
+std::int32_t TAtlImage::TextWidth(std::string_view utf8, float gap, std::int32_t fixed, float wrapWidth) {
+    if (!can_draw(*this)) return 0;
+    return measure_codes(*this, Utf8Codes(utf8, replacement_for(*atlas, *frames)), style_of(*this, gap, fixed, wrapWidth));
+}
+
+std::int32_t TAtlImage::TextHeight(std::string_view utf8, float gap, std::int32_t fixed, float wrapWidth) {
+    if (!can_draw(*this)) return 0;
+    // Lines as laid out: the breaks of the text and of wrapping, trailing ones included.
+    std::size_t lines = 1;
+    if (wrapWidth > 0.0f) {
+        measure_codes(*this, Utf8Codes(utf8, replacement_for(*atlas, *frames)), style_of(*this, gap, fixed, wrapWidth),
+                      &lines);
+        // A text that ends in line breaks has them after its last glyph.
+        std::size_t trailing = 0;
+        for (auto c = utf8.rbegin(); c != utf8.rend() && *c == '\n'; ++c) ++trailing;
+        lines += trailing;
+    } else {
+        lines += static_cast<std::size_t>(std::count(utf8.begin(), utf8.end(), '\n'));
+    }
+    const auto line_height = static_cast<std::uint32_t>(glyph_line_height(*atlas, *frames));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(lines) * line_height);
+}
+
 
 std::int32_t TAtlImage::TextHeight(std::u16string_view text) {
     const auto lines = static_cast<std::uint32_t>(1 + std::count(text.begin(), text.end(), glyph_line_break));

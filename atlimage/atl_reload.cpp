@@ -106,6 +106,16 @@ void adopt(TAtl& atl, TAtl& fresh) {
         list = old->second;
     }
     atl.groups = std::move(fresh.groups);
+    // Kerning tables likewise: images hold them.
+    for (auto& [name, table] : atl.kerning)
+        if (table && fresh.kerning.count(name) == 0) *table = KerningTable{};
+    for (auto& [name, table] : fresh.kerning) {
+        const auto old = atl.kerning.find(name);
+        if (old == atl.kerning.end() || !old->second) continue;
+        *old->second = std::move(*table);
+        table = old->second;
+    }
+    atl.kerning = std::move(fresh.kerning);
     atl.image = std::move(fresh.image);
     atl.u0 = std::move(fresh.u0);
     atl.v0 = std::move(fresh.v0);

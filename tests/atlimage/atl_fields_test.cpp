@@ -446,3 +446,37 @@ TEST(KerningLines, ReadWrittenAndRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KerningLines, LoadedForTheirGroupAndCheckedAgainstItsGlyphs) {
+    const std::string description =
+        "#frames: 3\n"
+        "#kern: font, 65, 86, -2\n"
+        "#kern: font, 65, 86, 5\n"      // given twice: the first counts
+        "#kern: font, 65, 120, -1\n"    // 'x' has no row
+        "#kern: nope, 65, 86, -1\n"     // no such group
+        "#kern: font, 65, 86\n"         // malformed
+        "A, 0, 0, 4, 4, 4, font, 33\n"
+        "V, 4, 0, 4, 4, 4, font, 54\n"
+        "space, 8, 0, 4, 4, 4, font, 0\n";
+    const atl_test::RecordingDisplay display(gfx::FrameKind::opengl);
+    const auto atl = atl_test::load_description(description, 16, 16);
+    ASSERT_TRUE(atl);
+    const auto table = atl->KerningOf("font");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->size(), 1u);
+    EXPECT_EQ(table->adjust(U'A', U'V'), -2);
+    EXPECT_EQ(table->adjust(U'V', U'A'), 0);
+    EXPECT_EQ(atl->KerningOf("nope"), nullptr);
+    EXPECT_EQ(atlas::TAtlImage::Create(atl, "font")->TextWidth("AV", 0, 0), 6);
+
+    const auto report = atlas::check_description_text(description, 16, 16);
+    std::string all;
+    for (const auto& f : report.findings) all += std::to_string(f.line) + ": " + f.message + "\n";
+    EXPECT_NE(all.find("4: kerning line ignored: group \"font\" has no glyph for code 120"), std::string::npos) << all;
+    EXPECT_NE(all.find("5: kerning line ignored: no group \"nope\""), std::string::npos) << all;
+    EXPECT_NE(all.find("6: kerning line ignored: a kerning line reads"), std::string::npos) << all;
+}
+
+}  // namespace

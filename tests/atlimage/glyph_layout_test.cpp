@@ -137,3 +137,116 @@ TEST(GlyphLayoutDrawn, DrawTextDrawsAtTheLaidOutPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- UTF-8, codes above U+FFFF, kerning, wrapping -------------------------------------------
+
+TEST(Utf8Codes, DecodesWellFormedTextAndReplacesEveryMalformedSequence) {
+    const struct {
+        const char* label;
+        std::string text;
+        std::u32string codes;  // U+FFFD written as R below
+    } cases[] = {
+        {"ASCII", "Hi!", U"Hi!"},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600"},
+        {"the largest code point", "\xF4\x8F\xBF\xBF", U"\U0010FFFF"},
+        {"a stray continuation byte", "a\x80z", U"a\uFFFDz"},
+        // C0 is never a lead (its continuation byte is then a stray one); the longer
+        // overlong forms are one bad sequence each.
+        {"overlong forms", "\xC0\xAF\xE0\x80\xAF\xF0\x80\x80\xAF", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"an encoded surrogate", "\xED\xA0\x80x", U"\uFFFDx"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD"},
+        {"lead bytes F5 to FF", "\xF5\xFF", U"\uFFFD\uFFFD"},
+        {"cut short before another character", "\xE2\x82" "A", U"\uFFFDA"},
+        {"cut short at the end", "A\xF0\x9F\x98", U"A\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        atlas::Utf8Codes codes(c.text);
+        std::u32string got;
+        for (char32_t code; codes.next(code);) got += code;
+        EXPECT_EQ(got, c.codes);
+    }
+}
+
+// A font as atlastool writes one: entry 0 an empty glyph in no group, which every
+// unfilled frame draws (nothing, advance 0); then 4-pixel glyphs for space (32, 2
+// wide), 'A', 'V', 'o', U+1F600, and U+FFFD (entry 6, not in the font at first).
+class TextForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        atl = std::make_shared<atlas::TAtl>();
+        const char32_t codes[] = {0, U' ', U'A', U'V', U'o', U'\U0001F600', U'\uFFFD'};
+        font = std::make_shared<atlas::FrameList>(0x1F600 - 32 + 1, 0);
+        for (std::size_t e = 0; e < std::size(codes); ++e) {
+            const std::int32_t size = codes[e] == 0 ? 0 : codes[e] == U' ' ? 2 : 4;
+            atl->widths.push_back(size);
+            atl->heights.push_back(codes[e] == 0 ? 0 : 10);
+            atl->charWidths.push_back(size);
+            if (codes[e] != 0 && codes[e] != U'\uFFFD') (*font)[codes[e] - 32] = static_cast<std::int32_t>(e);
+        }
+        atl->groups["font"] = font;
+    }
+    std::vector<std::pair<char32_t, float>> placed(std::string_view utf8, const atlas::TextStyle& style) {
+        std::vector<std::pair<char32_t, float>> out;
+        atlas::layout_glyphs(*atl, *font, atlas::Utf8Codes(utf8, atlas::replacement_for(*atl, *font)), 0, 0, style,
+                             [&](const atlas::PlacedGlyph& g) {
+                                 out.emplace_back(g.code, g.x + 100.0f * static_cast<float>(g.line));
+                             });
+        return out;
+    }
+    std::shared_ptr<atlas::TAtl> atl;
+    std::shared_ptr<atlas::FrameList> font;
+};
+
+TEST_F(TextForms, Utf8DrawsCodePointsAndAFallbackForMalformedText) {
+    using P = std::vector<std::pair<char32_t, float>>;
+    EXPECT_EQ(placed("A\xF0\x9F\x98\x80V", {}), (P{{U'A', 0}, {U'\U0001F600', 4}, {U'V', 8}}));
+    // No U+FFFD in this font: "?" instead, which it lacks too: the empty glyph.
+    EXPECT_EQ(placed("A\xFFV", {}), (P{{U'A', 0}, {U'?', 4}, {U'V', 4}}));
+    (*font)[0xFFFD - 32] = 6;
+    EXPECT_EQ(placed("A\xFFV", {}), (P{{U'A', 0}, {U'\uFFFD', 4}, {U'V', 8}}));
+
+    const auto image = atlas::TAtlImage::Create(atl, "font");
+    EXPECT_EQ(image->TextWidth("A\xF0\x9F\x98\x80V", 1, 0), 15);
+    EXPECT_EQ(image->TextWidth(u"AV", 1, 0), image->TextWidth("AV", 1, 0));
+    EXPECT_EQ(image->TextHeight("A\nV\n"), 30);
+}
+
+TEST_F(TextForms, KerningMovesThePenBetweenPairsOnALine) {
+    auto table = std::make_shared<atlas::KerningTable>();
+    table->keys = {(std::uint64_t{U'A'} << 21) | U'V', (std::uint64_t{U'V'} << 21) | U'o'};
+    table->adjustments = {-2, -1};
+    atlas::TextStyle kerned;
+    kerned.kerning = table.get();
+    using P = std::vector<std::pair<char32_t, float>>;
+    EXPECT_EQ(placed("AVo", kerned), (P{{U'A', 0}, {U'V', 2}, {U'o', 5}}));
+    EXPECT_EQ(placed("AVo", {}), (P{{U'A', 0}, {U'V', 4}, {U'o', 8}}));
+    // Not across a line break, nor across a code the font lacks.
+    EXPECT_EQ(placed("A\nV", kerned), (P{{U'A', 0}, {U'V', 100}}));
+    EXPECT_EQ(placed("A#V", kerned), (P{{U'A', 0}, {U'#', 4}, {U'V', 4}}));
+
+    atl->kerning["font"] = table;
+    const auto image = atlas::TAtlImage::Create(atl, "font");
+    ASSERT_EQ(image->kerning, table);
+    EXPECT_EQ(image->TextWidth("AVo", 0, 0), 9);
+    EXPECT_EQ(image->TextWidth(u"AVo", 0, 0), 9);
+}
+
+TEST_F(TextForms, WrappingBreaksAtBlanksBeforeTheWidthIsPassed) {
+    atlas::TextStyle wrapped;
+    wrapped.wrap_width = 20;
+    using P = std::vector<std::pair<char32_t, float>>;
+    // "AV AV AV": words of 8, blanks of 2: "AV AV" is 18 wide, a third word would pass 20.
+    EXPECT_EQ(placed("AV AV AV", wrapped),
+              (P{{U'A', 0}, {U'V', 4}, {U' ', 8}, {U'A', 10}, {U'V', 14}, {U'A', 100}, {U'V', 104}}));
+    // A word wider than the width keeps a line of its own.
+    EXPECT_EQ(placed("A AVAVAVAV", wrapped).back(), (std::pair<char32_t, float>{U'V', 128}));
+    const auto image = atlas::TAtlImage::Create(atl, "font");
+    EXPECT_EQ(image->TextHeight("AV AV AV", 0, 0, 20), 20);
+    EXPECT_EQ(image->TextWidth("AV AV AV", 0, 0, 20), 18);
+    EXPECT_EQ(image->TextHeight("AV AV AV"), 10);
+}
+
+}  // namespace

@@ -33,6 +33,20 @@ namespace atlas {
 // frame lists) come with the description format, atl_format.h. The atlas's map owns
 // each list; FramesOf hands out that very array, and holders only read it.
 
+// A font's kerning pairs (the description's "#kern:" lines for its group): how many
+// pixels the pen moves between two codes, beyond the first glyph's advance.
+class KerningTable {
+public:
+    // The adjustment for `first` followed by `second`; 0 for a pair not listed.
+    std::int32_t adjust(char32_t first, char32_t second) const;
+    bool empty() const { return keys.empty(); }
+    std::size_t size() const { return keys.size(); }
+
+    // Pairs as (first << 21 | second), ascending, and their adjustments.
+    std::vector<std::uint64_t> keys;
+    std::vector<std::int32_t> adjustments;
+};
+
 class TAtl {
 public:
     virtual ~TAtl() = default;
@@ -73,6 +87,12 @@ public:
     };
     std::vector<std::int32_t> extraIndex;
     std::vector<EntryExtras> extras;
+    // Group name -> its kerning pairs, for groups that "#kern:" lines name. A line that
+    // names a code the group has no frame for is left out (the checks report it); of a
+    // pair given twice the first line counts.
+    std::map<std::string, std::shared_ptr<KerningTable>> kerning;
+    // The group's kerning pairs; null when it has none.
+    std::shared_ptr<const KerningTable> KerningOf(const std::string& group) const;
 
     // Reads the description at `url` and loads its companion PNG with image `flags`
     // (-1: the platform's default flags). The companion is `url` with backslashes

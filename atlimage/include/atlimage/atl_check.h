@@ -26,6 +26,8 @@
 //   - negative frame numbers, a frame given twice in one group, frames missing from
 //     a group (the gaps draw entry 0) unless entry 0 is an empty glyph (w and h 0) in
 //     no group, as font atlases write it so that their unfilled frames draw nothing;
+//   - kerning lines ("#kern:", atl_format.h) that break their form, name no group, or
+//     name a code the group has no row for;
 //   - empty rectangles, rectangles reaching outside the image, rectangles that overlap,
 //     and neighbours less than one pixel apart (linear filtering bleeds between them).
 //     Entries that share exactly the same rectangle are not reported: that is how two

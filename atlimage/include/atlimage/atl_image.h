@@ -22,6 +22,9 @@ public:
     std::shared_ptr<const FrameList> frames = std::make_shared<const FrameList>();
     std::int32_t lastFrame = 0;
     std::int32_t midHandle = 1;
+    // The group's kerning pairs (TAtl::KerningOf), applied by every text call; null when
+    // the description has none for the group.
+    std::shared_ptr<const KerningTable> kerning;
     // When true, a frame whose entry has a pivot (atl_fields.h) is drawn with the pivot
     // as its handle: the point that stands on (x, y), and that rotation and scale turn
     // about. Frames without a pivot keep the midHandle rule.
@@ -57,6 +60,16 @@ public:
     virtual std::int32_t TextWidth(std::u16string_view text, float gap, std::int32_t fixed);
     // Number of lines (1 + the count of code 10) times the height of frame 0.
     virtual std::int32_t TextHeight(std::u16string_view text);
+
+    // ---- UTF-8 text ----------------------------------------------------------------------
+    // The same as the UTF-16 forms for text in UTF-8: every code point is one glyph, codes
+    // above U+FFFF included; malformed sequences draw the replacement glyph (U+FFFD, or
+    // "?" when the font has none). With `wrapWidth` above 0, lines are broken at blanks
+    // so that none passes x + wrapWidth where words allow (glyph_layout.h).
+    void DrawText(std::string_view utf8, float x, float y, float gap, std::int32_t fixed, float wrapWidth = 0);
+    std::int32_t TextWidth(std::string_view utf8, float gap, std::int32_t fixed, float wrapWidth = 0);
+    // Lines (after wrapping) times the height of frame 0.
+    std::int32_t TextHeight(std::string_view utf8, float gap = 0, std::int32_t fixed = 0, float wrapWidth = 0);
 
     // How long frame `frame` shows, in milliseconds, as its row says; `fallback` for a
     // frame whose row does not say (or no such frame).
