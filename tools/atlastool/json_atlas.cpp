@@ -340,7 +340,7 @@ std::vector<ImportedGroup> import_json_frames(const JsonAtlas& atlas, const gfx:
     const Reader reader(file);
     if ((atlas.width && *atlas.width != image.width) || (atlas.height && *atlas.height != image.height))
         reader.fail("meta.size", "says " + size_text(atlas.width.value_or(image.width), atlas.height.value_or(image.height)) +
-                                     ", but " + atlas.image + " is " + size_text(image.width, image.height));
+                                     ", but " + printable(atlas.image, longest_quoted_name) + " is " + size_text(image.width, image.height));
 
     // Every check before the first picture is made.
     struct Placed {
@@ -356,7 +356,7 @@ std::vector<ImportedGroup> import_json_frames(const JsonAtlas& atlas, const gfx:
             reader.fail(path + ".frame", "the " + size_text(f.frame.w, f.frame.h) + " rectangle at " +
                                              std::to_string(f.frame.x) + "," + std::to_string(f.frame.y) +
                                              " is not inside the " + size_text(image.width, image.height) +
-                                             " picture " + atlas.image);
+                                             " picture " + printable(atlas.image, longest_quoted_name));
         pixels += std::int64_t{f.source_width} * f.source_height;
         if (pixels > max_pixels)
             reader.fail(path, "the pictures up to this frame have " + std::to_string(pixels) +
@@ -449,6 +449,9 @@ std::vector<Group> load_json_atlas(const SheetInput& input, std::int64_t max_pix
             frame.pixels = std::move(made.picture);
             frame.char_width = made.char_width;
             frame.source = file + ": " + frame_path(made.from->name);
+            // The picture is whole again: the packer trims it anew and writes its own src.
+            frame.fields = frame_fields(*made.from);
+            frame.fields.src.reset();
             group.frames.push_back(std::move(frame));
         }
         groups.push_back(std::move(group));
