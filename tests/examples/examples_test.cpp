@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,8 @@ struct AttachExample {
     const char* name;
     const char* program;
 };
+
+void PrintTo(const AttachExample& example, std::ostream* os) { *os << example.name; }
 
 class AttachExamples : public ::testing::TestWithParam<AttachExample> {};
 
