@@ -211,11 +211,12 @@ TEST_P(AttachExamples, DrawTheGameTheLibraryAndTheGameAgainInOrder) {
             ++seen[want.layer(x, y)];
             if (std::abs(out[0] - in[0]) <= 2 && std::abs(out[1] - in[1]) <= 2 && std::abs(out[2] - in[2]) <= 2)
                 continue;
-            if (differing[want.layer(x, y)]++ == 0)
-                first_difference[want.layer(x, y)] = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-                                   std::to_string(out[0]) + " " + std::to_string(out[1]) + " " +
-                                   std::to_string(out[2]) + ", not " + std::to_string(in[0]) + " " +
-                                   std::to_string(in[1]) + " " + std::to_string(in[2]);
+            if (differing[want.layer(x, y)]++ == 0) {
+                char where[96];
+                std::snprintf(where, sizeof where, "(%d, %d) is %d %d %d, not %d %d %d", x, y, out[0], out[1],
+                              out[2], in[0], in[1], in[2]);
+                first_difference[want.layer(x, y)] = where;
+            }
         }
     for (int l = 0; l <= int(Layer::bar); ++l) {
         const auto layer = static_cast<Layer>(l);
