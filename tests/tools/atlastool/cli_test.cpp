@@ -5,6 +5,7 @@
 #include "tool_fixture.h"
 
 #include "atlimage/atl.h"
+#include "atlimage/atl_format.h"
 #include "tools/atlastool/commands.h"
 #include "tools/atlastool/tool_error.h"
 
@@ -154,9 +155,19 @@ TEST(AtlastoolCli, BadInputWritesNothingAndNamesTheFile) {
         {"cell size does not divide", {"pack", "-o", "@/out", "@/ships.png:7x6"}, "ships.png"},
         {"entry larger than --max-size", {"pack", "-o", "@/out", "--max-size", "16", "@/logo.png"}, "logo.png"},
         {"entry larger than --size", {"pack", "-o", "@/out", "--size", "16x16", "@/logo.png"}, "logo.png"},
-        {"pictures with more pixels than the atlas", {"pack", "-o", "@/out", "--max-size", "32", "@/ships.png:8x6",
-                                                      "@/rocks.png:16x16"},
-         "rocks.png: the pictures up to this one have 1152 pixels"},
+        {"a group larger than a page", {"pack", "-o", "@/out", "--max-size", "32", "@/ships.png:8x6",
+                                        "@/rocks.png:16x16"},
+         "group \"rocks\""},
+        {"a pivot far outside", {"pack", "-o", "@/out", "--pivot", "logo=41,0", "@/logo.png"}, "--pivot"},
+        {"insets wider than the picture", {"pack", "-o", "@/out", "--nine", "11,0,10,0", "@/logo.png"}, "--nine"},
+        {"a frame time of zero", {"pack", "-o", "@/out", "--ms", "logo=0", "@/logo.png"}, "--ms"},
+        {"a pivot for a group that is not there", {"pack", "-o", "@/out", "--pivot", "lgo=1,1", "@/logo.png"},
+         "lgo"},
+        {"a pivot of one number", {"pack", "-o", "@/out", "--pivot", "0.5", "@/logo.png"}, "--pivot"},
+        {"a side file that is no JSON", {"pack", "-o", "@/out", "@/side_broken"}, "side_broken/atlas.json"},
+        {"a side file with an unknown key", {"pack", "-o", "@/out", "@/side_key"}, "atlas.json: pivt"},
+        {"a side file naming a missing picture", {"pack", "-o", "@/out", "@/side_frame"}, "frames/b.png"},
+        {"a side file pivot out of bounds", {"pack", "-o", "@/out", "@/side_far"}, "side_far/atlas.json"},
         {"all entries do not fit", {"pack", "-o", "@/out", "--max-size", "32", "--padding", "8", "@/ships.png:8x6"},
          "out.atl"},
         {"separator in the name", {"pack", "-o", "@/out", "@/bad, name.png"}, "bad, name.png"},
@@ -175,7 +186,7 @@ TEST(AtlastoolCli, BadInputWritesNothingAndNamesTheFile) {
         {"a code below 32", {"font", "-o", "@/out", "--size", "12", "--chars", "10-126", "@/none.ttf"}, "--chars"},
         {"a range that runs backwards", {"font", "-o", "@/out", "--size", "12", "--chars", "126-32", "@/x.ttf"},
          "126-32"},
-        {"a code beyond 16 bits", {"font", "-o", "@/out", "--size", "12", "--chars", "0x10000", "@/x.ttf"},
+        {"a code beyond 0xFFFFF", {"font", "-o", "@/out", "--size", "12", "--chars", "0x100000", "@/x.ttf"},
          "0x10000"},
         {"font that is no font", {"font", "-o", "@/out", "--size", "12", "@/notes.png"}, "notes.png"},
         {"font file missing", {"font", "-o", "@/out", "--size", "12", "@/none.ttf"}, "none.ttf"},
@@ -200,6 +211,15 @@ TEST(AtlastoolCli, BadInputWritesNothingAndNamesTheFile) {
         std::filesystem::create_directory(dir / "holds_notes");
         write_sheet(dir / "holds_notes/a.png", inputs[2].sheet);
         write_text(dir / "holds_notes/notes.png", "not a picture\n");
+        for (const auto& [folder, json] : std::vector<std::pair<std::string, std::string>>{
+                 {"side_broken", "{\"ms\": 100,\n \"pivot\": [1,\n"},
+                 {"side_key", "{\"pivt\": [1, 2]}"},
+                 {"side_frame", "{\"frames\": {\"b.png\": {\"ms\": 5}}}"},
+                 {"side_far", "{\"frames\": {\"a.png\": {\"pivot\": [0, -11]}}}"}}) {
+            std::filesystem::create_directory(dir / folder);
+            write_sheet(dir / (folder + "/a.png"), inputs[2].sheet);
+            write_text(dir / (folder + "/atlas.json"), json);
+        }
         const auto before = dir.files();
 
         std::vector<std::string> args;
@@ -346,12 +366,24 @@ std::string pack_settings(const std::string& output, const atlastool::PackOption
     return "output " + output + ", padding " + std::to_string(o.padding) + ", extrude " + std::to_string(o.extrude) +
            ", max " + std::to_string(o.max_size) + ", size " + std::to_string(static_cast<int>(o.size_mode)) + " " +
            std::to_string(o.fixed_width) + "x" + std::to_string(o.fixed_height) + ", bleed " +
-           std::to_string(o.bleed);
+           std::to_string(o.bleed) + ", trim " + std::to_string(o.trim) + ", dedup " + std::to_string(o.dedup) +
+           ", packer " + std::to_string(static_cast<int>(o.packer));
+}
+
+std::string field_settings(const atlastool::FieldOptions& f) {
+    std::string text;
+    for (const auto& [group, p] : f.pivot)
+        text += ", pivot " + group + "=" + std::to_string(p.x) + "," + std::to_string(p.y) + (p.fraction ? " of" : "");
+    for (const auto& [group, ms] : f.ms) text += ", ms " + group + "=" + std::to_string(ms);
+    for (const auto& [group, n] : f.nine)
+        text += ", nine " + group + "=" + std::to_string(n.left) + "," + std::to_string(n.top) + "," +
+                std::to_string(n.right) + "," + std::to_string(n.bottom);
+    return text;
 }
 
 Reading read_pack(const std::vector<std::string>& args) {
     const auto r = atlastool::parse_pack_arguments(args);
-    return {r.help, r.inputs, pack_settings(r.output, r.options)};
+    return {r.help, r.inputs, pack_settings(r.output, r.options) + field_settings(r.fields)};
 }
 
 Reading read_font(const std::vector<std::string>& args) {
@@ -397,7 +429,11 @@ const std::vector<CommandUnderTest>& commands_under_test() {
         auto font_samples = atlas_samples;
         font_samples.insert({{"--size", "12"}, {"--chars", "65-90,0x400"}, {"--name", "glyphs"}});
         auto pack_samples = atlas_samples;
-        pack_samples.insert({"--size", "64x32"});
+        pack_samples.insert({{"--size", "64x32"},
+                             {"--packer", "skyline"},
+                             {"--pivot", "walk=16,30.5"},
+                             {"--ms", "100"},
+                             {"--nine", "button=4,4,4,4"}});
         return std::vector<CommandUnderTest>{
             {atlastool::pack_command(), {"-o", "art/sprites"}, {"a.png", "b.png:8x8=b"}, read_pack, pack_samples},
             {atlastool::font_command(), {"-o", "art/sans", "--size", "16", "--name", "sans"}, {"Sans.ttf"}, read_font,
@@ -628,6 +664,88 @@ TEST(AtlastoolCli, HelpListsWhatTheTablesRead) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Pivots, frame times and insets reach the rows from the command line and from a
+// folder's atlas.json, the command line first, a group's value before every group's, a
+// picture's before its folder's.
+TEST(AtlastoolCli, PivotsFrameTimesAndInsetsReachTheRows) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> options;
+        const char* side_file;  // written as walk/atlas.json when not empty
+        // Fields of walk_0 (walk/a.png) and walk_1 (walk/b.png), as written after the eighth column.
+        const char* walk_0;
+        const char* walk_1;
+    };
+    const Case cases[] = {
+        {"nothing given", {}, "", "", ""},
+        {"fraction for every group", {"--pivot", "0.5,1"}, "", ", pivot=10 10", ", pivot=10 10"},
+        {"a group's pixels beat every group's fraction", {"--pivot", "0.5,1", "--pivot", "walk=3,4.5"}, "",
+         ", pivot=3 4.5", ", pivot=3 4.5"},
+        {"side file, folder and picture", {}, R"({"ms": 80, "nine": [1, 2, 3, 4], "frames": {"b.png": {"ms": 120}}})",
+         ", ms=80, nine=1 2 3 4", ", ms=120, nine=1 2 3 4"},
+        {"side file fraction", {}, R"({"pivot_fraction": [0.25, 0.5]})", ", pivot=5 5", ", pivot=5 5"},
+        {"the command line beats the side file", {"--ms", "walk=40"}, R"({"ms": 80, "frames": {"b.png": {"ms": 120}}})",
+         ", ms=40", ", ms=40"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDir dir;
+        std::filesystem::create_directory(dir / "walk");
+        write_sheet(dir / "walk/a.png", inputs[2].sheet);  // 20x10, opaque: not trimmed
+        write_sheet(dir / "walk/b.png", inputs[2].sheet);
+        if (*c.side_file != '\0') write_text(dir / "walk/atlas.json", c.side_file);
+        std::vector<std::string> args{"pack", "-o", dir / "out"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(dir / "walk/=walk");
+        const ToolRun run = run_tool(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto text = read_bytes(dir / "out.atl");
+        const std::string atl(text.begin(), text.end());
+        const auto row_fields = [&](const std::string& name) {
+            const auto start = atl.find("\n" + name + ", ");
+            const auto end = atl.find("\r\n", start + 1);
+            const std::string row = atl.substr(start + 1, end - start - 1);
+            std::size_t at = 0;
+            for (int i = 0; i < 8 && at != std::string::npos; ++i) at = row.find(", ", at + (i > 0 ? 2 : 0));
+            return at == std::string::npos ? std::string() : row.substr(at);
+        };
+        EXPECT_EQ(row_fields("walk_0"), c.walk_0);
+        EXPECT_EQ(row_fields("walk_1"), c.walk_1);
+    }
+}
+
+// Pictures that do not fit --max-size become pages with an index; each page loads on
+// its own with whole groups; the same inputs give the same bytes.
+TEST(AtlastoolCli, PicturesBeyondOnePageMakePagesAndAnIndex) {
+    ScratchDir dir;
+    write_inputs(dir);
+    const ToolRun run = run_tool(pack_args(dir, "set", {"--max-size", "32", "--padding", "0"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto index = read_bytes(dir / "set.pages");
+    const std::string text(index.begin(), index.end());
+    ASSERT_TRUE(text.starts_with("#atlas pages: ")) << text;
+    EXPECT_FALSE(std::filesystem::exists(dir / "set.atl")) << "a paged set has no single description";
+    std::map<std::string, int> pages_of_group;
+    int pages = 0;
+    for (; std::filesystem::exists(dir / ("set-" + std::to_string(pages) + ".atl")); ++pages) {
+        EXPECT_NE(text.find("set-" + std::to_string(pages) + ".atl"), std::string::npos);
+        const auto d = atlas::read_description(dir / ("set-" + std::to_string(pages) + ".atl"));
+        ASSERT_TRUE(d.has_value());
+        for (const auto& [group, frames] : d->groups) ++pages_of_group[group];
+    }
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(pages_of_group.size(), std::size(inputs));
+    for (const auto& [group, count] : pages_of_group) EXPECT_EQ(count, 1) << group << " spans pages";
+
+    const auto first = read_bytes(dir / "set-0.png");
+    ASSERT_EQ(run_tool(pack_args(dir, "set", {"--max-size", "32", "--padding", "0"})).status, 0);
+    EXPECT_TRUE(read_bytes(dir / "set-0.png") == first);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "tools/atlastool/packer.h"
 #include "tools/atlastool/tool_error.h"
 
+#include <set>
+
 namespace {
 
 using namespace atlastool_test;
@@ -218,6 +220,130 @@ TEST(AtlastoolPacker, FramesCanShareTheRectangleOfAnEarlierFrame) {
     EXPECT_EQ(std::tie(e[3].x, e[3].y, e[3].width, e[3].height), std::tie(e[1].x, e[1].y, e[1].width, e[1].height));
     EXPECT_EQ(e[2].char_width, 3) << "the advance stays the frame's own";
     EXPECT_EQ(e[2].name, "g_2");
+}
+
+}  // namespace
+
+namespace {
+
+// A w x h frame, transparent but for an opaque block at (bx, by) of bw x bh whose texels
+// all differ (bw == 0: nothing visible); the block's colours do not depend on where it
+// stands, only on `seed`.
+atlastool::Frame framed(int w, int h, int bx, int by, int bw, int bh, int seed = 0) {
+    atlastool::Frame f;
+    f.pixels.width = w;
+    f.pixels.height = h;
+    f.pixels.has_alpha = true;
+    f.pixels.rgba.assign(static_cast<std::size_t>(w * h) * 4, 0);
+    for (int y = by; y < by + bh; ++y)
+        for (int x = bx; x < bx + bw; ++x) {
+            const auto at = static_cast<std::size_t>(y * w + x) * 4;
+            f.pixels.rgba[at] = static_cast<std::uint8_t>(10 + (x - bx) * 9 + seed);
+            f.pixels.rgba[at + 1] = static_cast<std::uint8_t>(20 + (y - by) * 7);
+            f.pixels.rgba[at + 2] = 99;
+            f.pixels.rgba[at + 3] = 255;
+        }
+    f.char_width = w;
+    return f;
+}
+
+// Trimming keeps the visible box plus one texel of margin (within the picture), says
+// where it stood in src, and stores exactly those texels.
+TEST(AtlastoolPacker, TrimmingCropsToTheVisibleTexelsWithAMargin) {
+    struct Case {
+        const char* label;
+        int w, h, bx, by, bw, bh;
+        int cx, cy, cw, ch;  // the expected crop
+        bool src;            // whether the row gets src=
+    };
+    const Case cases[] = {
+        {"border of 3 all round", 12, 10, 3, 3, 6, 4, 2, 2, 8, 6, true},
+        {"visible at the top-left corner", 12, 10, 0, 0, 4, 4, 0, 0, 5, 5, true},
+        {"margin clamped on every side", 8, 8, 1, 0, 6, 8, 0, 0, 8, 8, false},
+        {"a single visible texel", 9, 9, 4, 4, 1, 1, 3, 3, 3, 3, true},
+        {"nothing visible: one texel", 7, 5, 0, 0, 0, 0, 0, 0, 1, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        PackOptions options;
+        options.padding = 0;
+        options.trim = true;
+        options.bleed = false;
+        const auto frame = framed(c.w, c.h, c.bx, c.by, c.bw, c.bh);
+        const auto atlas = atlastool::pack_groups({{"g", "g.png", {frame}}}, options);
+        ASSERT_EQ(atlas.entries.size(), 1u);
+        const auto& e = atlas.entries[0];
+        EXPECT_EQ(std::tie(e.width, e.height), std::tie(c.cw, c.ch));
+        ASSERT_EQ(e.fields.src.has_value(), c.src);
+        if (c.src) EXPECT_EQ(*e.fields.src, (atlas::format::Source{c.cx, c.cy, c.w, c.h}));
+        for (int y = 0; y < c.ch; ++y)
+            for (int x = 0; x < c.cw; ++x)
+                ASSERT_EQ(pixel_at(atlas.image, e.x + x, e.y + y), pixel_at(frame.pixels, c.cx + x, c.cy + y))
+                    << x << "," << y;
+    }
+}
+
+// Pictures identical after trimming share one rectangle (each row keeps its own src);
+// pictures that differ in one texel do not; without dedup nothing is shared.
+TEST(AtlastoolPacker, IdenticalPicturesAreStoredOnce) {
+    Group group{"g", "g.png",
+                {framed(10, 10, 2, 2, 4, 4), framed(14, 9, 7, 3, 4, 4), framed(10, 10, 2, 2, 4, 4, 1),
+                 framed(5, 5, 0, 0, 0, 0), framed(9, 9, 0, 0, 0, 0)}};
+    for (const bool dedup : {true, false}) {
+        SCOPED_TRACE(dedup ? "dedup" : "no dedup");
+        PackOptions options;
+        options.trim = true;
+        options.dedup = dedup;
+        const auto atlas = atlastool::pack_pages({group}, options);
+        ASSERT_EQ(atlas.pages.size(), 1u);
+        const auto& e = atlas.pages[0].entries;
+        const auto rect = [&](std::size_t i) { return std::tie(e[i].x, e[i].y, e[i].width, e[i].height); };
+        EXPECT_EQ(rect(0) == rect(1), dedup) << "same texels at different places";
+        EXPECT_NE(rect(0), rect(2)) << "one colour differs";
+        EXPECT_EQ(rect(3) == rect(4), dedup) << "two empty pictures";
+        EXPECT_EQ(e[1].fields.src, (atlas::format::Source{6, 2, 14, 9}));
+        const std::int64_t crop = 6 * 6;
+        EXPECT_EQ(atlas.stats.cropped, 3 * crop + 2);
+        EXPECT_EQ(atlas.stats.stored, dedup ? 2 * crop + 1 : 3 * crop + 2);
+        EXPECT_EQ(atlas.stats.visible, 3 * 16);
+    }
+}
+
+// Groups that do not fit one page go to further pages, each group whole and in order;
+// identical pictures are shared within a page only; a group larger than a page is
+// refused by name.
+TEST(AtlastoolPacker, PagesHoldWholeGroupsInOrder) {
+    PackOptions options;
+    options.max_size = 32;
+    options.padding = 0;
+    options.dedup = true;
+    // Four groups of two 16x16 pictures: two groups fill a 32x32 page.
+    std::vector<Group> groups;
+    for (int g = 0; g < 4; ++g)
+        groups.push_back({"g" + std::to_string(g), "g.png", {solid_frame(16, 16), framed(16, 16, 0, 0, 16, 16, g)}});
+    const auto set = atlastool::pack_pages(groups, options);
+    // The solid picture is shared within a page: g0, g1 and g2 need 4 boxes, one page.
+    ASSERT_EQ(set.pages.size(), 2u);
+    EXPECT_EQ(set.pages[0].entries.size(), 6u);
+    EXPECT_EQ(set.pages[1].entries.size(), 2u);
+    EXPECT_EQ(set.stats.stored, 6 * 16 * 16) << "the solid picture once per page";
+    std::vector<std::string> order;
+    for (const auto& page : set.pages) {
+        std::set<std::string> in_page;
+        for (const auto& e : page.entries) in_page.insert(e.group);
+        for (const auto& name : in_page) order.push_back(name);
+        EXPECT_LE(page.image.width, 32);
+        EXPECT_LE(page.image.height, 32);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"g0", "g1", "g2", "g3"})) << "every group in exactly one page, in order";
+
+    groups.push_back({"big", "big.png", {solid_frame(20, 20), framed(20, 20, 0, 0, 20, 20)}});
+    try {
+        atlastool::pack_pages(groups, options);
+        ADD_FAILURE() << "no error";
+    } catch (const atlastool::DoesNotFit& error) {
+        EXPECT_NE(std::string(error.what()).find("group \"big\" (big.png)"), std::string::npos) << error.what();
+    }
 }
 
 }  // namespace
