@@ -395,6 +395,55 @@ void TAtl::DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t ent
     }
 }
 
+void TAtl::DrawEntry(std::int32_t entry, const gfx::DrawParams& params) const {
+    DrawEntry(gfx::default_renderer(), entry, params);
+}
+
+void TAtl::DrawEntry(gfx::Renderer& renderer, std::int32_t entry, const gfx::DrawParams& params) const {
+    if (!image || !HasEntry(entry)) return;
+    const auto e = static_cast<std::size_t>(entry);
+    const gfx::TImageFrame* whole = image->frame(0, renderer);
+    if (whole == nullptr) return;
+    float pivot_x = 0.0f, pivot_y = 0.0f;
+    switch (params.pivot) {
+    case gfx::DrawParams::Pivot::entry:
+        if (const format::Fields* fields = EntryFields(entry); fields != nullptr && fields->pivot) {
+            pivot_x = fields->pivot->x;
+            pivot_y = fields->pivot->y;
+            break;
+        }
+        [[fallthrough]];
+    case gfx::DrawParams::Pivot::centre:
+        pivot_x = 0.5f * static_cast<float>(widths[e]);
+        pivot_y = 0.5f * static_cast<float>(heights[e]);
+        break;
+    case gfx::DrawParams::Pivot::top_left:
+        break;
+    case gfx::DrawParams::Pivot::given:
+        pivot_x = params.pivot_x;
+        pivot_y = params.pivot_y;
+        break;
+    }
+    const EntryDraw draw = entry_draw(*this, e, pivot_x, pivot_y);
+    const gfx::FrameShape* shape = e < shapes.size() ? &shapes[e] : nullptr;
+    if (whole->kind() == gfx::FrameKind::opengl) {
+        gfx::TGLImageFrame region;
+        region.texture = whole->texture;
+        region.left = u0[e];
+        region.top = v0[e];
+        region.right = u1[e];
+        region.bottom = v1[e];
+        region.set_shape(shape);
+        renderer.draw_region(region, draw.w, draw.h, draw.handle_x, draw.handle_y, params);
+    } else {
+        gfx::TSdlImageFrame region;
+        region.texture = whole->texture;
+        region.set_tex_coords(u0[e], v0[e], u1[e], v1[e]);
+        region.set_shape(shape);
+        renderer.draw_region(region, draw.w, draw.h, draw.handle_x, draw.handle_y, params);
+    }
+}
+
 std::string TAtl::CutField(std::string& line, const std::string& separator) {
     const auto position = line.find(separator);
     if (position == std::string::npos) {

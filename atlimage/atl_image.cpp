@@ -8,6 +8,7 @@
 #include "atlimage/atl_image.h"
 
 #include "atlimage/glyph_layout.h"
+#include "atlimage/platform/graphics.h"
 #include "atlimage/text_convert.h"
 
 #include <algorithm>
@@ -47,6 +48,20 @@ void TAtlImage::Draw(float x, float y, std::int32_t frame) {
     const auto e = static_cast<std::size_t>(entry);
     const auto [hx, hy] = handle_of(*this, entry, atlas->widths[e], atlas->heights[e]);
     atlas->DrawEntry(x, y, entry, hx, hy);
+}
+
+namespace {
+
+}  // namespace
+
+void TAtlImage::Draw(std::int32_t frame, const gfx::DrawParams& params) const {
+    Draw(gfx::default_renderer(), frame, params);
+}
+
+void TAtlImage::Draw(gfx::Renderer& renderer, std::int32_t frame, const gfx::DrawParams& params) const {
+    if (!can_draw(*this)) return;
+    const std::int32_t entry = frame_entry(*atlas, *frames, frame);
+    if (entry >= 0) atlas->DrawEntry(renderer, entry, params);
 }
 
 namespace {

@@ -137,6 +137,20 @@ void Renderer::draw_region(const TImageFrame& region, float x, float y, float wi
     emit(region, x, y, -handle_x, -handle_y, width - handle_x, height - handle_y);
 }
 
+void Renderer::draw_region(const TImageFrame& region, float width, float height, float pivot_x, float pivot_y,
+                           const DrawParams& params) {
+    if (!is_open()) return;
+    detail::VertexTransform transform;
+    detail::set_rotation_and_scale(transform, params.rotation, params.flip_x ? -params.scale_x : params.scale_x,
+                                   params.flip_y ? -params.scale_y : params.scale_y);
+    detail::set_colour_and_alpha(transform, params.r, params.g, params.b, params.alpha);
+    Vertex vertices[max_polygon_vertices];
+    const int count = detail::frame_vertices(transform, region,
+                                             {params.x, params.y, -pivot_x, -pivot_y, width - pivot_x, height - pivot_y},
+                                             geometry_, tight_blend_, vertices);
+    if (count != 0) backend_->draw_polygon(region.texture, vertices, count);
+}
+
 void Renderer::draw_text(std::string_view text, float x, float y) {
     if (!is_open()) return;
     const auto font = image_font();

@@ -480,3 +480,78 @@ TEST(KerningLines, LoadedForTheirGroupAndCheckedAgainstItsGlyphs) {
 }
 
 }  // namespace
+
+namespace {
+
+// A draw with its own transform lands exactly where the state-based draw with the same
+// transform does, whatever the state holds, and leaves the state alone.
+TEST_P(Trimmed, DrawParamsDrawWhatTheStateWouldWithoutTouchingIt) {
+    using PivotAt = gfx::DrawParams::Pivot;
+    struct Case {
+        const char* label;
+        std::int32_t entry;
+        gfx::DrawParams params;
+        float hx, hy;  // the handle the state-based draw needs for the same picture
+        float sx, sy;  // and its scale (flips are negative scales there)
+    };
+    auto with = [](PivotAt pivot, float sx, float sy, float degrees, bool fx, bool fy) {
+        gfx::DrawParams p;
+        p.x = 70;
+        p.y = 40;
+        p.pivot = pivot;
+        p.scale_x = sx;
+        p.scale_y = sy;
+        p.rotation = degrees;
+        p.flip_x = fx;
+        p.flip_y = fy;
+        p.r = 200;
+        p.g = 100;
+        p.b = 50;
+        p.alpha = 0.5f;
+        return p;
+    };
+    gfx::DrawParams given = with(PivotAt::given, 1, 1, 0, false, false);
+    given.pivot_x = 2;
+    given.pivot_y = 9;
+    const Case cases[] = {
+        {"the entry's own pivot, trimmed", 0, with(PivotAt::entry, 2, 1, 30, false, false), 8, 12, 2, 1},
+        {"no pivot: the centre", 1, with(PivotAt::entry, 1, 1, 0, false, false), 8, 6, 1, 1},
+        {"centre, flipped both ways", 0, with(PivotAt::centre, 1.5f, 0.5f, -45, true, true), 8, 6, -1.5f, -0.5f},
+        {"top-left, flipped across", 3, with(PivotAt::top_left, 1, 1, 90, true, false), 0, 0, -1, 1},
+        {"a given point", 0, given, 2, 9, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        quads().clear();
+        gfx::set_transform(c.params.rotation, c.sx, c.sy);
+        gfx::set_colour(c.params.r, c.params.g, c.params.b);
+        gfx::set_alpha(c.params.alpha);
+        atl->DrawEntry(c.params.x, c.params.y, c.entry, c.hx, c.hy);
+        // Now a state that would put the sprite elsewhere, in other colours.
+        gfx::set_transform(123, 3, 3);
+        gfx::set_colour(1, 2, 3);
+        gfx::set_alpha(1);
+        atl->DrawEntry(c.entry, c.params);
+        ASSERT_EQ(quads().size(), 2u);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(quads()[1].corners[i].x, quads()[0].corners[i].x, 1e-3) << "corner " << i;
+            EXPECT_NEAR(quads()[1].corners[i].y, quads()[0].corners[i].y, 1e-3) << "corner " << i;
+            EXPECT_EQ(quads()[1].corners[i].u, quads()[0].corners[i].u);
+            EXPECT_EQ(quads()[1].corners[i].v, quads()[0].corners[i].v);
+            EXPECT_EQ(quads()[1].corners[i].r, 200);
+            EXPECT_EQ(quads()[1].corners[i].a, quads()[0].corners[i].a);
+        }
+        EXPECT_EQ(gfx::default_renderer().state().rotation, 123.0f);
+        gfx::set_colour(255, 255, 255);
+    }
+    // Through an image: the frame's entry, the same way.
+    quads().clear();
+    auto walk = atlas::TAtlImage::Create(atl, "walk");
+    walk->Draw(1, with(PivotAt::top_left, 1, 1, 0, false, false));
+    ASSERT_EQ(quads().size(), 1u);
+    EXPECT_FLOAT_EQ(quads()[0].corners[0].x, 70 + 1);  // walk_1 is trimmed at (1, 0)
+    walk->Draw(7, with(PivotAt::top_left, 1, 1, 0, false, false));
+    EXPECT_EQ(quads().size(), 1u);
+}
+
+}  // namespace

@@ -203,6 +203,13 @@ public:
     // atlas texture that renderer holds: nothing of the atlas or its image changes, not
     // even frame 0 or the image's handle. Allocates nothing once the texture is made.
     void DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t entry, float handleX, float handleY) const;
+    // Entry `entry` placed, turned, flipped and coloured by `params` alone (renderer.h),
+    // about the pivot it chooses (the entry's own pivot, its centre, its top-left corner
+    // or a given point, all in pixels of the whole picture). Reads and changes no
+    // drawing state; nothing of the atlas changes either. Draws nothing where the form
+    // above draws nothing. The first form draws on the default renderer (graphics.h).
+    void DrawEntry(std::int32_t entry, const gfx::DrawParams& params) const;
+    void DrawEntry(gfx::Renderer& renderer, std::int32_t entry, const gfx::DrawParams& params) const;
 
     // ---- for a renderer of your own -------------------------------------------------
     // Loading needs no display: a game that draws with its own SDL renderer or GL

@@ -49,6 +49,11 @@ public:
 
     // Draws frame `frame` at (x, y).
     virtual void Draw(float x, float y, std::int32_t frame);
+    // Draws frame `frame` placed, turned, flipped and coloured by `params` alone, about
+    // the pivot it chooses (TAtl::DrawEntry's form with DrawParams): no drawing state is
+    // read or changed, and midHandle and usePivot do not apply.
+    void Draw(std::int32_t frame, const gfx::DrawParams& params) const;
+    void Draw(gfx::Renderer& renderer, std::int32_t frame, const gfx::DrawParams& params) const;
     // Draws `text` with glyph c - 32 for code c, from (x, y), laid out by for_each_glyph
     // (glyph_layout.h); code 10 returns to x one line height lower. The pen is kept in 32-bit floats and moves by the cell width
     // (fixed != 0) or the glyph's charWidth (fixed == 0), plus `gap`, after each glyph;

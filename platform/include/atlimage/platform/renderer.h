@@ -94,6 +94,30 @@ struct DrawState {
     int viewport[4] = {0, 0, 0, 0};
 };
 
+// One draw's transform and colour, given in full: a draw that takes it reads none of the
+// renderer's transform, colour, alpha or handle state and changes nothing, so a game
+// need not set and reset state around each sprite. The blend mode and geometry still
+// come from the renderer (they say how pixels combine, not where the sprite goes), and
+// so does nothing else: positions are target pixels, the origin is not added.
+struct DrawParams {
+    float x = 0.0f, y = 0.0f;              // where the pivot lands
+    float scale_x = 1.0f, scale_y = 1.0f;  // about the pivot
+    float rotation = 0.0f;                 // degrees, clockwise on screen, about the pivot
+    std::uint8_t r = 255, g = 255, b = 255;
+    float alpha = 1.0f;                    // 0..1
+    bool flip_x = false, flip_y = false;   // mirrored about the pivot (before rotating)
+    // The point of the picture, in its pixels from the top-left corner, that lands on
+    // (x, y) and that scale, rotation and flips turn about.
+    enum class Pivot : std::uint8_t {
+        entry,     // an atlas entry's own pivot when it has one, else its centre
+        centre,    // the picture's centre
+        top_left,  // (0, 0)
+        given,     // (pivot_x, pivot_y)
+    };
+    Pivot pivot = Pivot::entry;
+    float pivot_x = 0.0f, pivot_y = 0.0f;
+};
+
 namespace detail {
 // The drawing state reduced to what placing a vertex needs (frame_vertices.h).
 struct VertexTransform {
@@ -199,6 +223,11 @@ public:
     // given: the way to draw a part of an image without pointing a frame elsewhere.
     void draw_region(const TImageFrame& region, float x, float y, float width, float height, float handle_x,
                      float handle_y);
+    // `region` over `width` by `height` pixels with its point (pivot_x, pivot_y) on
+    // (params.x, params.y), placed, turned and coloured by `params` alone (DrawParams;
+    // its pivot choice is the caller's to resolve into pivot_x and pivot_y).
+    void draw_region(const TImageFrame& region, float width, float height, float pivot_x, float pivot_y,
+                     const DrawParams& params);
     // `text` in the image font with its top-left at (x, y) minus the drawing handle.
     // Code 10 starts a new line; codes without a glyph are skipped.
     void draw_text(std::string_view text, float x, float y);
