@@ -1,6 +1,7 @@
 // atlasbench-measure: runs the benchmark frame headless and prints frame times.
 //
-//   atlasbench-measure [--seconds S] [--only BACKEND[:PATH]] [--chart FILE.svg]
+//   atlasbench-measure [--seconds S | --frames N] [--only BACKEND[:PATH]] [--chart FILE.svg]
+//   atlasbench-measure --sweep FILE.svg [--seconds S]
 //   atlasbench-measure --screenshot FILE
 //   atlasbench-measure --help
 //
@@ -38,6 +39,9 @@
 #include "platform/batching_backend.h"
 #include "platform/random.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <unordered_map>
@@ -59,7 +63,8 @@ constexpr int stress_particles = 50000;
 constexpr float stress_scale = 0.1f;
 constexpr int screenshot_frame = 600;
 
-constexpr const char* help_text = R"(usage: atlasbench-measure [--seconds S] [--only BACKEND[:PATH]] [--chart FILE.svg]
+constexpr const char* help_text = R"(usage: atlasbench-measure [--seconds S | --frames N] [--only BACKEND[:PATH]] [--chart FILE.svg]
+       atlasbench-measure --sweep FILE.svg [--seconds S]
        atlasbench-measure --screenshot FILE
        atlasbench-measure --help
 
@@ -71,11 +76,17 @@ Each configuration runs for S seconds (default 2.5) in ten slices, interleaved w
 other configurations of the same back-end; a frame time is the median over the slices.
 
 Lines:
-  startup_ms=T shapes_ms=U
+  startup_ms=T startup_floor_ms=F startup_over_floor_ms=D shapes_ms=U
+  startup_phases before_main_ms=B start_up_ms=S first_frame_ms=P rounds=N
       T: milliseconds from process start to the first presented benchmark frame
       (embedded files registered, window open, sprites and atlas loaded, tight shapes
-      computed). U: what computing the tight shapes of every sprite frame, atlas entry
-      and the atlas image costs, measured again after start-up.
+      computed, first frame drawn), F: the same for a plain program that opens the same
+      SDL window and OpenGL context, clears and presents; both the median of N new
+      processes started in turns, D = T - F. B, S, P: T's phases (before main, the
+      program's StartUp, the first frame with its texture uploads and text). U: what
+      computing the tight shapes of every sprite frame, atlas entry and the atlas image
+      costs, measured again after start-up. With --only or --frames, only
+      startup_ms=T shapes_ms=U, T this process's own.
   backend=B path=P fps=F ms_per_frame=M ms_min=A ms_max=Z cpu_ms=C draw_calls=D texture_binds=T
       triangles=N particles=K
       One configuration. P is one of
@@ -123,10 +134,20 @@ Lines:
 
 Options:
   --seconds S        measuring time per configuration (default 2.5)
+  --frames N         instead measure exactly N frames per slice, with callgrind's
+                     instrumentation on for them alone: with --only and
+                     valgrind --tool=callgrind --instr-atstart=no, a repeatable count of
+                     one configuration's instructions (LP_NUM_THREADS=0 keeps llvmpipe's
+                     rasterising on the main thread)
   --only B[:P]       warm up, then measure one back-end, or one configuration of it (P as
                      above, or stress / stress_quads), for profiling
   --chart FILE.svg   also draw every configuration's frame time (median, with the fastest
                      and slowest slice) as a bar chart
+  --sweep FILE.svg   instead sweep 500 to 200,000 particles at scale 0.1 on both
+                     back-ends: the atlas path, the separate path and the floor, in
+                     turns, S seconds each per count (default 0.6); prints
+                       sweep backend=B path=P sprites=K ms_per_frame=M cpu_ms=C sprites_per_s=R
+                     per point and draws sprites per second against K as a line chart
   --screenshot FILE  instead run 600 benchmark frames and write the last one as a PNG
   --help             this text
 
@@ -286,6 +307,165 @@ void floor_slice(Result& result, Floor& floor, std::size_t sprites, double secon
     result.stats = {1, 1, static_cast<std::int64_t>(sprites), triangles};
 }
 
+// ---- start-up ----------------------------------------------------------------------------
+
+// One start-up of the benchmark, as the child process `--startup-self` runs it: the
+// program's StartUp and its first frame, presented. Prints its phases on one line.
+int startup_self() {
+    const double before_main = ms_since_process_start();
+    bench::DisplaySwitches switches;
+    bench::StartUp(switches);
+    const double started = ms_since_process_start();
+    if (!gfx::display_is_open()) {
+        std::fprintf(stderr, "atlasbench-measure: cannot open a window: %s (run it under xvfb-run -a)\n",
+                     gfx::display_error().c_str());
+        return 1;
+    }
+    benchmark_frame(switches);
+    const double presented = ms_since_process_start();
+    std::printf("%.3f %.3f %.3f %.3f\n", presented, before_main, started - before_main, presented - started);
+    return 0;
+}
+
+// The start-up floor, as the child process `--startup-floor` runs it.
+int startup_floor_child() {
+    std::string error;
+    const double ms = startup_floor(bench::display_width_px, bench::display_height_px, error);
+    if (ms < 0.0) {
+        std::fprintf(stderr, "atlasbench-measure: start-up floor: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%.3f\n", ms);
+    return 0;
+}
+
+struct StartupFigures {
+    double ms = 0.0, floor_ms = 0.0;
+    double before_main_ms = 0.0, start_up_ms = 0.0, first_frame_ms = 0.0;
+    int rounds = 0;
+    bool empty() const { return rounds == 0; }
+};
+
+// Runs this program again with `argument` and reads the numbers of its one line of
+// output; empty when it cannot be run or says nothing.
+std::vector<double> run_child(const char* argument) {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n <= 0) return {};
+    exe[n] = '\0';
+    const std::string command = "'" + std::string(exe) + "' " + argument;
+    FILE* child = popen(command.c_str(), "r");
+    if (child == nullptr) return {};
+    std::vector<double> numbers;
+    double value = 0.0;
+    while (std::fscanf(child, "%lf", &value) == 1) numbers.push_back(value);
+    if (pclose(child) != 0) return {};
+    return numbers;
+}
+
+// Start-up against its floor: new processes, in turns (ours, the floor's, ...), so that
+// load falls on both alike; medians over the rounds.
+StartupFigures measure_startup() {
+    constexpr int rounds = 7;
+    std::vector<double> ours, floors, before_main, start_up, first_frame;
+    for (int round = 0; round < rounds; ++round) {
+        const std::vector<double> self = run_child("--startup-self");
+        const std::vector<double> floor = run_child("--startup-floor");
+        if (self.size() != 4 || floor.size() != 1) continue;
+        ours.push_back(self[0]);
+        before_main.push_back(self[1]);
+        start_up.push_back(self[2]);
+        first_frame.push_back(self[3]);
+        floors.push_back(floor[0]);
+    }
+    StartupFigures figures;
+    if (ours.empty()) {
+        std::fprintf(stderr, "atlasbench-measure: the start-up rounds did not run; start-up is measured once\n");
+        return figures;
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+    };
+    figures = {median(ours), median(floors), median(before_main), median(start_up), median(first_frame),
+               static_cast<int>(ours.size())};
+    return figures;
+}
+
+// ---- sweep -------------------------------------------------------------------------------
+
+constexpr int sweep_counts[] = {500, 1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000};
+constexpr int sweep_rounds = 3;
+
+// Sprites per second against sprites per frame, on both back-ends: for each count of
+// long-lived particles at scale 0.1, the atlas path, the separate path and the floor in
+// turns; a line per point as it is measured, then the chart.
+int run_sweep(const std::string& path, double seconds_per_point) {
+    const Progress progress;
+    progress.show("starting up");
+    bench::DisplaySwitches switches;
+    bench::StartUp(switches);
+    const std::shared_ptr<atlas::TAtl> atlas = TPart::atlasImages[0] ? TPart::atlasImages[0]->atlas : nullptr;
+    if (!gfx::display_is_open() || !atlas || !atlas->image) {
+        progress.clear();
+        std::fprintf(stderr, "atlasbench-measure: cannot open a window or load the atlas: %s\n",
+                     gfx::display_error().c_str());
+        return 1;
+    }
+    const auto frame = [&] { benchmark_frame(switches); };
+    std::vector<SweepSeries> series;
+    for (const std::int32_t directX : {0, 1}) {
+        const char* label = backend_label(directX);
+        if (switches.directX != directX) {
+            switches.directX = directX;
+            bench::SelectDriver(switches.directX, switches.fullScreen);
+        }
+        if (!running_requested_backend(directX)) {
+            progress.clear();
+            std::printf("backend=%s unavailable\n", label);
+            continue;
+        }
+        std::unique_ptr<Floor> floor = open_floor(directX, floor_scene({}, atlas->image->picture()));
+        if (!floor) return 1;
+        SweepSeries lines[3] = {{std::string(label) + " atlas", {}},
+                                {std::string(label) + " separate", {}},
+                                {std::string(label) + (directX == 1 ? " floor_sdl" : " floor_gl"), {}}};
+        const char* paths[3] = {"atlas", "separate", floor_name(directX)};
+        for (const int count : sweep_counts) {
+            progress.show(std::string("sweep ") + label + ": " + std::to_string(count) + " sprites");
+            make_stress_particles(count);
+            floor->set_sprites(floor_scene(snapshot_quads(*atlas), {}).sprites);
+            Result results[3];
+            const double slice = seconds_per_point / sweep_rounds;
+            for (int round = 0; round < sweep_rounds; ++round) {
+                TPart::singleSurface = 1;
+                add_slice(results[0], slice, 1, frame);
+                TPart::singleSurface = 0;
+                add_slice(results[1], slice, 1, frame);
+                floor_slice(results[2], *floor, static_cast<std::size_t>(count), slice, 1);
+            }
+            progress.clear();
+            for (int k = 0; k < 3; ++k) {
+                const double rate = sprites_per_second(results[k]);
+                std::printf("sweep backend=%s path=%s sprites=%d ms_per_frame=%.2f cpu_ms=%.2f sprites_per_s=%.0f\n",
+                            label, paths[k], results[k].particles, results[k].ms_per_frame(),
+                            results[k].cpu_ms_per_frame(), rate);
+                lines[k].points.push_back({static_cast<double>(count), rate});
+            }
+            std::fflush(stdout);
+        }
+        for (SweepSeries& line : lines) series.push_back(std::move(line));
+    }
+    remove_all_particles();
+    TPart::singleSurface = 1;
+    progress.clear();
+    if (!write_text(path, sweep_svg(series))) {
+        std::fprintf(stderr, "atlasbench-measure: could not write the sweep chart to %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int take_screenshot(const std::string& path) {
     bench::DisplaySwitches switches;
     bench::StartUp(switches);
@@ -315,6 +495,11 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
     const auto wanted = [&](const char* backend, const char* path) { return selected(only, backend, path); };
     const Progress progress;
     std::vector<Bar> bars;
+    StartupFigures startup;
+    if (only.empty() && counted_frames == 0) {
+        progress.show("measuring start-up");
+        startup = measure_startup();
+    }
     progress.show("starting up");
     bench::DisplaySwitches switches;
     bench::StartUp(switches);
@@ -332,9 +517,15 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
     }
     const auto frame = [&] { benchmark_frame(switches); };
     frame();
-    const double startup = ms_since_process_start();
     progress.clear();
-    std::printf("startup_ms=%.1f shapes_ms=%.2f\n", startup, shapes_ms(*atlas));
+    if (!startup.empty()) {
+        std::printf("startup_ms=%.1f startup_floor_ms=%.1f startup_over_floor_ms=%.1f shapes_ms=%.2f\n",
+                    startup.ms, startup.floor_ms, startup.ms - startup.floor_ms, shapes_ms(*atlas));
+        std::printf("startup_phases before_main_ms=%.1f start_up_ms=%.1f first_frame_ms=%.1f rounds=%d\n",
+                    startup.before_main_ms, startup.start_up_ms, startup.first_frame_ms, startup.rounds);
+    } else {
+        std::printf("startup_ms=%.1f shapes_ms=%.2f\n", ms_since_process_start(), shapes_ms(*atlas));
+    }
     std::fflush(stdout);
 
     // Selects back-end `directX` in a window, as the D key does; false (and a note)
@@ -493,9 +684,13 @@ int main(int argc, char** argv) {
     ms_since_process_start();  // the fallback clock starts here
     bench::TuneAllocator();
     double seconds = 2.5;
+    bool seconds_per_point_given = false;
     std::string screenshot;
     std::string only;
     std::string chart;
+    std::string sweep;
+    if (argc == 2 && std::strcmp(argv[1], "--startup-self") == 0) return startup_self();
+    if (argc == 2 && std::strcmp(argv[1], "--startup-floor") == 0) return startup_floor_child();
     for (int i = 1; i < argc; ++i) {
         const bool has_value = i + 1 < argc;
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -503,11 +698,20 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--seconds") == 0 && has_value) {
+            seconds_per_point_given = true;
             char* end = nullptr;
             seconds = std::strtod(argv[++i], &end);
             if (end == argv[i] || *end != '\0' || !(seconds > 0.0) || seconds > 3600.0) {
                 std::fprintf(stderr, "atlasbench-measure: --seconds wants a number of seconds above 0, got '%s'\n",
                              argv[i]);
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--frames") == 0 && has_value) {
+            char* end = nullptr;
+            counted_frames = std::strtoll(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || counted_frames <= 0 || counted_frames > 1000000) {
+                std::fprintf(stderr, "atlasbench-measure: --frames wants a whole number of frames from 1 to 1000000, "
+                                     "got '%s'\n", argv[i]);
                 return 2;
             }
         } else if (std::strcmp(argv[i], "--only") == 0 && has_value) {
@@ -516,6 +720,8 @@ int main(int argc, char** argv) {
             screenshot = argv[++i];
         } else if (std::strcmp(argv[i], "--chart") == 0 && has_value) {
             chart = argv[++i];
+        } else if (std::strcmp(argv[i], "--sweep") == 0 && has_value) {
+            sweep = argv[++i];
         } else {
             std::fprintf(stderr, "atlasbench-measure: unknown option or missing value: '%s' (--help lists them)\n",
                          argv[i]);
@@ -527,5 +733,6 @@ int main(int argc, char** argv) {
                      only.c_str());
         return 2;
     }
+    if (!sweep.empty()) return run_sweep(sweep, seconds_per_point_given ? seconds : 0.6);
     return screenshot.empty() ? run_measurement(seconds, only, chart) : take_screenshot(screenshot);
 }

@@ -1,7 +1,9 @@
 #include "bench/measure_chart.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -49,6 +51,86 @@ std::string chart_svg(const std::vector<Bar>& bars) {
     }
     out << "</svg>\n";
     return out.str();
+}
+
+std::string sweep_svg(const std::vector<SweepSeries>& series) {
+    constexpr int left = 70, top = 40, plot_width = 560, plot_height = 300, legend_width = 190;
+    constexpr int width = left + plot_width + 20 + legend_width, height = top + plot_height + 50;
+    double low = 0.0, high = 0.0, top_rate = 0.0;
+    for (const SweepSeries& line : series)
+        for (const SweepPoint& p : line.points) {
+            if (p.sprites <= 0.0) continue;
+            low = low > 0.0 ? std::min(low, p.sprites) : p.sprites;
+            high = std::max(high, p.sprites);
+            top_rate = std::max(top_rate, p.sprites_per_s);
+        }
+    if (high <= low) high = low * 10.0 + 1.0;
+    if (low <= 0.0) low = 1.0;
+    // The rate axis ends at the next whole tenth of a million above the fastest point.
+    const double rate_axis = top_rate > 0.0 ? std::ceil(top_rate / 1e5 * 1.05) * 1e5 : 1e6;
+    const auto x_of = [&](double sprites) {
+        return left + (std::log(sprites) - std::log(low)) / (std::log(high) - std::log(low)) * plot_width;
+    };
+    const auto y_of = [&](double rate) { return top + plot_height - std::min(rate / rate_axis, 1.0) * plot_height; };
+
+    std::ostringstream out;
+    char buffer[512];
+    out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
+        << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        << "<text x=\"10\" y=\"22\" font-size=\"15\">atlasbench-measure --sweep: sprites drawn per second "
+           "against sprites per frame (scale 0.1)</text>\n";
+    for (int i = 0; i <= 5; ++i) {  // rate grid
+        const double rate = rate_axis * i / 5.0;
+        std::snprintf(buffer, sizeof buffer,
+                      "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"#ddd\"/>\n"
+                      "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%.2f M</text>\n",
+                      left, y_of(rate), left + plot_width, y_of(rate), left - 6, y_of(rate) + 4, rate / 1e6);
+        out << buffer;
+    }
+    if (!series.empty())
+        for (const SweepPoint& p : series.front().points) {  // sprite-count ticks
+            std::snprintf(buffer, sizeof buffer,
+                          "<line x1=\"%.1f\" y1=\"%d\" x2=\"%.1f\" y2=\"%d\" stroke=\"#ddd\"/>\n"
+                          "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">%.0f</text>\n",
+                          x_of(p.sprites), top, x_of(p.sprites), top + plot_height, x_of(p.sprites),
+                          top + plot_height + 16, p.sprites);
+            out << buffer;
+        }
+    std::snprintf(buffer, sizeof buffer,
+                  "<text x=\"%d\" y=\"%d\" text-anchor=\"middle\">sprites per frame (log scale)</text>\n",
+                  left + plot_width / 2, top + plot_height + 36);
+    out << buffer;
+    static constexpr const char* colours[] = {"#2171b5", "#6baed6", "#bdd7e7", "#cb181d", "#fb6a4a", "#fcbba1"};
+    int index = 0;
+    for (const SweepSeries& line : series) {
+        const char* colour = colours[static_cast<std::size_t>(index) % std::size(colours)];
+        out << "<polyline fill=\"none\" stroke-width=\"2\" stroke=\"" << colour << "\" points=\"";
+        for (const SweepPoint& p : line.points) {
+            if (p.sprites <= 0.0) continue;
+            std::snprintf(buffer, sizeof buffer, "%.1f,%.1f ", x_of(p.sprites), y_of(p.sprites_per_s));
+            out << buffer;
+        }
+        out << "\"/>\n";
+        const int legend_y = top + 10 + index * 20;
+        std::snprintf(buffer, sizeof buffer,
+                      "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"%s\" stroke-width=\"3\"/>\n"
+                      "<text x=\"%d\" y=\"%d\">%s</text>\n",
+                      left + plot_width + 20, legend_y, left + plot_width + 44, legend_y, colour,
+                      left + plot_width + 50, legend_y + 4, line.label.c_str());
+        out << buffer;
+        ++index;
+    }
+    out << "</svg>\n";
+    return out.str();
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path);
+    if (!out) return false;
+    out << text;
+    out.close();  // the document is buffered: only closing shows a failed write (a full disk)
+    return !out.fail();
 }
 
 bool write_chart(const std::string& path, const std::vector<Bar>& bars) {

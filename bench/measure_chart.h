@@ -27,6 +27,25 @@ inline constexpr int chart_plot_width = 460;   // a bar at its scale's full valu
 // The chart of `bars` as a complete SVG document.
 std::string chart_svg(const std::vector<Bar>& bars);
 
+// One point of the sprite-count sweep, and one line of them (a back-end and path).
+struct SweepPoint {
+    double sprites;        // particles per frame
+    double sprites_per_s;  // particles drawn per second
+};
+struct SweepSeries {
+    std::string label;
+    std::vector<SweepPoint> points;  // in order of sprite count
+};
+
+// The sweep as a line chart, complete SVG: sprites per frame along a logarithmic x axis
+// (from the smallest to the largest count), sprites per second up a linear y axis from
+// 0, one line and legend entry per series, in the order given. Points of no sprites are
+// left out.
+std::string sweep_svg(const std::vector<SweepSeries>& series);
+
+// Writes `text` to `path`; false when any of it cannot be written.
+bool write_text(const std::string& path, const std::string& text);
+
 // Writes chart_svg(bars) to `path`; false when the file cannot be opened, or any of it
 // cannot be written (checked after the file is closed).
 bool write_chart(const std::string& path, const std::vector<Bar>& bars);

@@ -12,6 +12,8 @@
 #include "bench/particles.h"
 #include "atlimage/platform/backend.h"
 
+#include <valgrind/callgrind.h>
+
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -55,6 +57,13 @@ gfx::FrameStats last_stats();
 // textures), then frames until `seconds` have passed (at least one). Each timed frame
 // counts `sprites` sprites (TPart::particleCount when negative); afterwards `stats` and
 // `particles` describe the last frame.
+//
+// With counted_frames above 0, a slice runs exactly that many frames instead, and only
+// they run with callgrind's instrumentation on (valgrind --tool=callgrind
+// --instr-atstart=no counts the instructions of the measured frames alone, the same in
+// every run, whatever else the machine does).
+inline std::int64_t counted_frames = 0;
+
 template <typename Frame>
 void add_slice(Result& result, double seconds, int settle, Frame&& frame, std::int32_t sprites = -1) {
     for (int i = 0; i < settle; ++i) frame();
@@ -62,11 +71,13 @@ void add_slice(Result& result, double seconds, int settle, Frame&& frame, std::i
     const auto start = Clock::now();
     const auto limit = std::chrono::duration<double>(seconds);
     std::int64_t frames = 0;
+    if (counted_frames > 0) CALLGRIND_START_INSTRUMENTATION;
     do {
         frame();
         ++frames;
         result.sprites += sprites < 0 ? TPart::particleCount : sprites;
-    } while (Clock::now() - start < limit);
+    } while (counted_frames > 0 ? frames < counted_frames : Clock::now() - start < limit);
+    if (counted_frames > 0) CALLGRIND_STOP_INSTRUMENTATION;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     result.slice_cpu_ms.push_back((process_cpu_ms() - cpu_start) / static_cast<double>(frames));
     result.frames += frames;

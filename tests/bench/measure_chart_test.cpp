@@ -157,3 +157,49 @@ TEST(MeasureChartTest, WritesTheDocumentOrReportsFailure) {
 }
 
 }  // namespace
+
+// The sweep chart read back: one polyline per series, in order, whose points rise with
+// the rate and run left to right along a logarithmic sprite axis (a tenfold step spans
+// the same width anywhere), every rate inside the plot.
+namespace {
+
+std::vector<std::vector<std::pair<double, double>>> read_polylines(const std::string& svg) {
+    static const std::regex line("<polyline fill=\"none\" stroke-width=\"2\" stroke=\"#[0-9a-f]+\" points=\"([^\"]*)\"/>");
+    std::vector<std::vector<std::pair<double, double>>> lines;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), line); it != std::sregex_iterator(); ++it) {
+        std::vector<std::pair<double, double>> points;
+        const std::string text = (*it)[1];
+        static const std::regex point("([-0-9.]+),([-0-9.]+) ");
+        for (auto p = std::sregex_iterator(text.begin(), text.end(), point); p != std::sregex_iterator(); ++p)
+            points.emplace_back(std::stod((*p)[1]), std::stod((*p)[2]));
+        lines.push_back(std::move(points));
+    }
+    return lines;
+}
+
+TEST(SweepChartTest, LinesFollowTheirPointsOnALogarithmicSpriteAxis) {
+    using bench::measure::SweepSeries;
+    const std::vector<SweepSeries> series = {
+        {"opengl atlas", {{100, 1e6}, {1000, 2e6}, {10000, 3e6}}},
+        {"opengl floor_gl", {{100, 0.5e6}, {1000, 0.0}, {10000, 1.5e6}}},
+        {"empty", {}},
+    };
+    const std::string svg = bench::measure::sweep_svg(series);
+    const auto lines = read_polylines(svg);
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines[0].size(), 3u);
+    ASSERT_EQ(lines[1].size(), 3u);
+    EXPECT_TRUE(lines[2].empty());
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(lines[0][k].first, lines[1][k].first) << "same counts, same x";
+    const double step1 = lines[0][1].first - lines[0][0].first, step2 = lines[0][2].first - lines[0][1].first;
+    EXPECT_GT(step1, 0.0);
+    EXPECT_NEAR(step1, step2, 0.2) << "tenfold steps span the same width";
+    EXPECT_GT(lines[0][0].second, lines[0][1].second) << "a higher rate is higher up (smaller y)";
+    EXPECT_GT(lines[0][1].second, lines[0][2].second);
+    const double zero_y = lines[1][1].second;
+    for (const auto& line : lines)
+        for (const auto& p : line) EXPECT_LE(p.second, zero_y) << "no point below the zero line";
+    EXPECT_NE(svg.find(">opengl floor_gl</text>"), std::string::npos) << "legend";
+}
+
+}  // namespace
