@@ -146,8 +146,11 @@ Options:
   --sweep FILE.svg   instead sweep 500 to 200,000 particles at scale 0.1 on both
                      back-ends: the atlas path, the separate path and the floor, in
                      turns, S seconds each per count (default 0.6); prints
-                       sweep backend=B path=P sprites=K ms_per_frame=M cpu_ms=C sprites_per_s=R
-                     per point and draws sprites per second against K as a line chart
+                       sweep backend=B path=P sprites=K ms_per_frame=M cpu_ms=C
+                             sprites_per_s=R sprites_per_cpu_s=Q
+                     per point (Q: sprites per second of the process's CPU time, all
+                     threads, which load from other processes hardly moves) and draws Q
+                     against K as a line chart
   --screenshot FILE  instead run 600 benchmark frames and write the last one as a PNG
   --help             this text
 
@@ -446,11 +449,13 @@ int run_sweep(const std::string& path, double seconds_per_point) {
             }
             progress.clear();
             for (int k = 0; k < 3; ++k) {
-                const double rate = sprites_per_second(results[k]);
-                std::printf("sweep backend=%s path=%s sprites=%d ms_per_frame=%.2f cpu_ms=%.2f sprites_per_s=%.0f\n",
-                            label, paths[k], results[k].particles, results[k].ms_per_frame(),
-                            results[k].cpu_ms_per_frame(), rate);
-                lines[k].points.push_back({static_cast<double>(count), rate});
+                const Result& r = results[k];
+                const double cpu_rate = r.cpu_ms_per_frame() > 0.0 ? r.particles * 1000.0 / r.cpu_ms_per_frame() : 0.0;
+                std::printf("sweep backend=%s path=%s sprites=%d ms_per_frame=%.2f cpu_ms=%.2f sprites_per_s=%.0f "
+                            "sprites_per_cpu_s=%.0f\n",
+                            label, paths[k], r.particles, r.ms_per_frame(), r.cpu_ms_per_frame(),
+                            sprites_per_second(r), cpu_rate);
+                lines[k].points.push_back({static_cast<double>(count), cpu_rate});
             }
             std::fflush(stdout);
         }

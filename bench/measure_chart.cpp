@@ -78,8 +78,8 @@ std::string sweep_svg(const std::vector<SweepSeries>& series) {
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << "<text x=\"10\" y=\"22\" font-size=\"15\">atlasbench-measure --sweep: sprites drawn per second "
-           "against sprites per frame (scale 0.1)</text>\n";
+        << "<text x=\"10\" y=\"22\" font-size=\"15\">atlasbench-measure --sweep: sprites drawn per second of "
+           "CPU time (all threads) against sprites per frame (scale 0.1)</text>\n";
     for (int i = 0; i <= 5; ++i) {  // rate grid
         const double rate = rate_axis * i / 5.0;
         std::snprintf(buffer, sizeof buffer,

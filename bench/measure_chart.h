@@ -30,7 +30,7 @@ std::string chart_svg(const std::vector<Bar>& bars);
 // One point of the sprite-count sweep, and one line of them (a back-end and path).
 struct SweepPoint {
     double sprites;        // particles per frame
-    double sprites_per_s;  // particles drawn per second
+    double sprites_per_s;  // particles drawn per second (of CPU time, as the sweep uses it)
 };
 struct SweepSeries {
     std::string label;
