@@ -2,10 +2,12 @@
 #include "tools/atlastool/commands.h"
 
 #include "tools/atlastool/output.h"
+#include "tools/atlastool/png_writer.h"
 #include "tools/atlastool/sheet.h"
 #include "tools/atlastool/tool_error.h"
 
 #include <algorithm>
+#include <iomanip>
 #include <ostream>
 
 namespace atlastool {
@@ -20,12 +22,15 @@ const OptionTable<FontRequest>& font_options() {
              [](R& r, std::string_view o, const std::string& v) {
                  r.font_options.pixel_size = whole_number(o, v, 1, 1024);
              }},
-            {{"--chars", 0, {{"LIST", "codes to rasterise: ranges and single codes, decimal or 0x hexadecimal "
-                                      "(default 32-126; e.g. 32-126,160-255,0x400-0x45F)"}}},
+            {{"--chars", 0, {{"LIST", "codes to rasterise, 32 to 0xFFFFF: ranges and single codes, decimal or 0x "
+                                      "hexadecimal (default 32-126; e.g. 32-126,160-255,0x400-0x45F,0x1F600)"}}},
              [](R& r, std::string_view, const std::string& v) { r.font_options.codes = parse_code_ranges(v); }},
             {{"--uniform-cells", 0, {{"", "every cell one width, so DrawText with fixed = 1 writes monospaced "
                                           "text; fixed = 0 still writes proportional text"}}},
              [](R& r, std::string_view, const std::string&) { r.font_options.uniform_cells = true; }},
+            {{"--no-kerning", 0, {{"", "write no kerning pairs (by default the pairs the font moves closer or "
+                                       "apart, as \"#kern:\" lines)"}}},
+             [](R& r, std::string_view, const std::string&) { r.font_options.kerning = false; }},
             {{"--name", 0, {{"NAME", "group name (default: the font file name without extension)"}}},
              [](R& r, std::string_view, const std::string& v) { r.font_options.group_name = v; }},
         });
@@ -42,31 +47,46 @@ int run_font(const std::vector<std::string>& args, std::ostream& out) {
     }
     const PackOptions& options = request.options;
     const FontOptions& font_options = request.font_options;
-    std::vector<bool> asked(highest_glyph_code + 1, false);
-    for (const auto& r : font_options.codes) std::fill(asked.begin() + r.first, asked.begin() + r.last + 1, true);
-    const std::string too_big = std::to_string(std::count(asked.begin(), asked.end(), true)) + " characters at " +
+    const std::string base = output_base(request.output);
+    std::int64_t asked = 0;
+    {
+        std::vector<bool> marked(static_cast<std::size_t>(highest_glyph_code) + 1, false);
+        for (const auto& r : font_options.codes)
+            std::fill(marked.begin() + r.first, marked.begin() + r.last + 1, true);
+        asked = std::count(marked.begin(), marked.end(), true);
+    }
+    const std::string too_big = base + ".atl: " + std::to_string(asked) + " characters at " +
                                 std::to_string(font_options.pixel_size) + " px do not fit within --max-size " +
                                 std::to_string(options.max_size) +
                                 "; lower --size, ask for fewer --chars, or raise --max-size (up to " +
                                 std::to_string(max_atlas_side()) + ")";
-    FontSummary summary;
-    Group group;
+    FontGlyphs font;
+    PackedAtlas atlas;
     try {
-        group = rasterise_font(request.font, font_options, &summary);
+        font = rasterise_font(request.font, font_options);
+        atlas = pack_font(font, options);
     } catch (const TooManyPixels&) {
-        throw ToolError(output_base(request.output) + ".atl: " + too_big);
+        throw ToolError(too_big);
+    } catch (const DoesNotFit&) {
+        throw ToolError(too_big);
     }
-    write_atlas({group}, options, request.output, out, too_big);
-    const int empty = summary.highest_code - first_glyph_code + 1 - summary.glyphs;
-    out << "  codes 32 to " << summary.highest_code << ": " << summary.glyphs << " glyphs";
-    if (empty > 0) {
-        out << ", " << empty << " empty (";
-        if (summary.missing > 0) out << summary.missing << " of them not in the font, the others ";
-        out << "not asked for)";
-    }
-    out << "; cells " << summary.line_height << " px high";
+    const std::string atl_path = base + ".atl";
+    const std::string png_path = base + ".png";
+    const std::string text = format_font_description(atlas, font, file_name_of(atl_path));
+    write_files({{png_path, encode_png(atlas.image)}, {atl_path, {text.begin(), text.end()}}});
+
+    const FontSummary& summary = font.summary;
+    out << "wrote " << atl_path << " and " << png_path << ": " << atlas.entries.size() << " rows, "
+        << atlas.image.width << "x" << atlas.image.height << ", " << std::fixed << std::setprecision(1)
+        << packing_efficiency(atlas) * 100.0 << "% of the texture used\n";
+    out << "  " << summary.glyphs << " of " << summary.asked << " characters asked for";
+    if (summary.missing > 0) out << " (" << summary.missing << " not in the font: they draw nothing)";
+    out << "; frames 0 to " << font.codes.back() - first_glyph_code << " (codes 32 to " << font.codes.back()
+        << "); cells " << summary.line_height << " px high";
     if (font_options.uniform_cells) out << ", all " << summary.cell_width << " px wide";
     out << "\n";
+    if (font_options.kerning)
+        out << "  " << font.kerning.size() << (font.kerning.size() == 1 ? " kerning pair" : " kerning pairs") << "\n";
     return 0;
 }
 
@@ -93,11 +113,12 @@ const Command& font_command() {
     static const Command command{
         {"font", "FONT.ttf",
          R"(Rasterises characters of a TrueType font into one group: frame c - 32 for
-code c, for every code from 32 up to the highest asked for; charW = the
-advance, every cell one line high. Codes not asked for, or not in the font,
-are empty glyphs with the advance of the space. Draw it with
-TAtlImage::DrawText in proportional placement with midHandle = 0; the y
-you give is the top of the line.)",
+code c; charW = the advance, every cell one line high. Only the glyphs the
+font has get rows: entry 0 is an empty glyph in no group, which the frames
+of codes not asked for, or not in the font, hold (they draw nothing and
+advance by 0). Kerning pairs follow the rows as "#kern:" lines. Draw it
+with TAtlImage::DrawText in proportional placement with midHandle = 0; the
+y you give is the top of the line.)",
          option_infos(font_options()),
          {"font -o art/sans --size 16 --chars 32-126,160-255 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}},
         run_font};

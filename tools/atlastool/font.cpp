@@ -2,11 +2,20 @@
 
 #include "tools/atlastool/tool_error.h"
 
+#include "tools/atlastool/description.h"
+
+#include "atlimage/atl_format.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb-ot.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -61,6 +70,68 @@ Glyph render_glyph(FT_Face face, int code, const std::string& path) {
     return glyph;
 }
 
+// 26.6 fixed point to whole pixels, halves away from zero.
+int whole_pixels(long value_26_6) { return static_cast<int>(std::lround(static_cast<double>(value_26_6) / 64.0)); }
+
+struct HbFontDeleter {
+    void operator()(hb_font_t* font) const { hb_font_destroy(font); }
+};
+struct HbBufferDeleter {
+    void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+};
+
+// The kerning of every ordered pair of `codes` (all in the font), in whole pixels at
+// the face's size; pairs of 0 or beyond the format's bound are left out.
+std::vector<KerningPair> kerning_pairs(FT_Face face, const std::vector<int>& codes) {
+    const std::size_t n = codes.size();
+    std::vector<FT_UInt> index(n);
+    for (std::size_t i = 0; i < n; ++i) index[i] = FT_Get_Char_Index(face, static_cast<FT_ULong>(codes[i]));
+
+    // HarfBuzz on the same face and size: positions in 26.6 pixels. Ligatures and
+    // contextual forms are turned off, so a pair shapes as its two glyphs and the
+    // difference of their advances is the pair positioning alone.
+    const std::unique_ptr<hb_font_t, HbFontDeleter> hb_font(hb_ft_font_create_referenced(face));
+    const bool has_gpos = hb_ot_layout_has_positioning(hb_font_get_face(hb_font.get())) != 0;
+    const std::unique_ptr<hb_buffer_t, HbBufferDeleter> buffer(hb_buffer_create());
+    std::vector<hb_feature_t> features;
+    for (const char* off : {"liga=0", "clig=0", "dlig=0", "calt=0", "rlig=0", "ccmp=0"}) {
+        hb_feature_t feature;
+        if (hb_feature_from_string(off, -1, &feature) != 0) features.push_back(feature);
+    }
+    std::vector<hb_position_t> advance(n);
+    for (std::size_t i = 0; i < n; ++i) advance[i] = hb_font_get_glyph_h_advance(hb_font.get(), index[i]);
+    const auto gpos_adjust = [&](std::size_t a, std::size_t b) -> long {
+        hb_buffer_clear_contents(buffer.get());
+        const hb_codepoint_t pair[2] = {static_cast<hb_codepoint_t>(codes[a]), static_cast<hb_codepoint_t>(codes[b])};
+        hb_buffer_add_codepoints(buffer.get(), pair, 2, 0, 2);
+        hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
+        hb_buffer_guess_segment_properties(buffer.get());
+        hb_shape(hb_font.get(), buffer.get(), features.data(), static_cast<unsigned>(features.size()));
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &count);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer.get(), &count);
+        if (count != 2 || info[0].codepoint != index[a] || info[1].codepoint != index[b]) return 0;
+        return static_cast<long>(pos[0].x_advance) + pos[1].x_advance - advance[a] - advance[b];
+    };
+
+    const bool has_kern = FT_HAS_KERNING(face);
+    std::vector<KerningPair> pairs;
+    if (!has_gpos && !has_kern) return pairs;
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = 0; b < n; ++b) {
+            int adjust = has_gpos ? whole_pixels(gpos_adjust(a, b)) : 0;
+            if (adjust == 0 && has_kern) {
+                FT_Vector kern{};
+                if (FT_Get_Kerning(face, index[a], index[b], FT_KERNING_UNFITTED, &kern) == 0)
+                    adjust = whole_pixels(kern.x);
+            }
+            if (adjust == 0 || std::abs(adjust) > atlas::format::max_kerning) continue;
+            pairs.push_back({static_cast<char32_t>(codes[a]), static_cast<char32_t>(codes[b]), adjust});
+        }
+    }
+    return pairs;
+}
+
 }  // namespace
 
 int glyph_cell_width(int ink_width, int bearing, int advance) {
@@ -110,7 +181,7 @@ std::vector<CodeRange> parse_code_ranges(std::string_view text) {
             throw ToolError("option --chars: \"" + std::string(part) + "\" is not a character code (in \"" +
                             std::string(text) + "\"; write codes as 160 or 0xA0)");
         if (value < first_glyph_code || value > highest_glyph_code)
-            throw ToolError("option --chars: code " + std::string(part) + " is outside 32 to 0xFFFF (codes below 32 "
+            throw ToolError("option --chars: code " + std::string(part) + " is outside 32 to 0xFFFFF (codes below 32 "
                             "have no frame; code 10 breaks lines)");
         return value;
     };
@@ -136,7 +207,7 @@ std::vector<CodeRange> parse_code_ranges(std::string_view text) {
     return ranges;
 }
 
-Group rasterise_font(const std::string& path, const FontOptions& options, FontSummary* summary) {
+FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
     std::error_code fs_error;
     if (std::filesystem::is_directory(path, fs_error)) throw ToolError(path + ": is a folder, not a font file");
     if (!std::filesystem::exists(path, fs_error)) throw ToolError(path + ": no such file");
@@ -150,37 +221,31 @@ Group rasterise_font(const std::string& path, const FontOptions& options, FontSu
     if (FT_Set_Pixel_Sizes(raw_face, 0, static_cast<FT_UInt>(options.pixel_size)) != 0)
         throw ToolError(path + ": the font has no size " + std::to_string(options.pixel_size) + " pixels");
 
-    int highest = first_glyph_code;
-    for (const auto& r : options.codes) highest = std::max(highest, r.last);
-    std::vector<bool> asked(static_cast<std::size_t>(highest) + 1, false);
+    FontSummary made;
+    made.highest_code = first_glyph_code;
+    for (const auto& r : options.codes) made.highest_code = std::max(made.highest_code, r.last);
+    std::vector<bool> asked(static_cast<std::size_t>(made.highest_code) + 1, false);
     for (const auto& r : options.codes)
         for (int c = r.first; c <= r.last; ++c) asked[static_cast<std::size_t>(c)] = true;
 
-    // The advance of every empty glyph: the space's, or a quarter em for a font
-    // without a space.
-    int space_advance = std::max(1, options.pixel_size / 4);
-    if (FT_Get_Char_Index(raw_face, ' ') != 0) space_advance = render_glyph(raw_face, ' ', path).advance;
-
-    // std::nullopt: an empty glyph (not asked for, or not in the font).
-    std::vector<std::optional<Glyph>> glyphs;
-    FontSummary made;
-    made.highest_code = highest;
+    // The glyphs the font has, in code order; code 32 always, blank when the font lacks
+    // the space or it was not asked for, since the line height is frame 0's.
+    std::vector<int> codes;
+    std::vector<Glyph> glyphs;
     std::int64_t ink_pixels = 0;
     int ascent = static_cast<int>((raw_face->size->metrics.ascender + 63) >> 6);
     int descent = static_cast<int>((-raw_face->size->metrics.descender + 63) >> 6);
-    for (int code = first_glyph_code; code <= highest; ++code) {
-        if (!asked[static_cast<std::size_t>(code)]) {
-            glyphs.emplace_back();
-            continue;
-        }
+    for (int code = first_glyph_code; code <= made.highest_code; ++code) {
+        if (!asked[static_cast<std::size_t>(code)]) continue;
+        ++made.asked;
         if (FT_Get_Char_Index(raw_face, static_cast<FT_ULong>(code)) == 0) {
             ++made.missing;
-            glyphs.emplace_back();
             continue;
         }
         ++made.glyphs;
-        glyphs.emplace_back(render_glyph(raw_face, code, path));
-        const Glyph& g = *glyphs.back();
+        codes.push_back(code);
+        glyphs.push_back(render_glyph(raw_face, code, path));
+        const Glyph& g = glyphs.back();
         ink_pixels += std::int64_t{g.width} * g.height;
         if (ink_pixels > options.max_pixels) throw TooManyPixels(path + ": the glyphs need more pixels than the atlas can hold");
         if (g.height > 0) {
@@ -188,32 +253,33 @@ Group rasterise_font(const std::string& path, const FontOptions& options, FontSu
             descent = std::max(descent, g.height - g.top);
         }
     }
+    if (codes.empty() || codes.front() != first_glyph_code) {
+        codes.insert(codes.begin(), first_glyph_code);
+        glyphs.insert(glyphs.begin(), Glyph{});
+    }
     const int line_height = std::max(1, ascent + descent);
     made.line_height = line_height;
 
-    const auto ink_of = [space_advance](const std::optional<Glyph>& g) {
-        return g ? GlyphInk{g->width, g->left, g->advance} : GlyphInk{0, 0, space_advance};
-    };
     int uniform = 0;
     if (options.uniform_cells) {
         std::vector<GlyphInk> inks;
-        for (const auto& g : glyphs) inks.push_back(ink_of(g));
+        for (const auto& g : glyphs) inks.push_back({g.width, g.left, g.advance});
         uniform = uniform_cell_width(inks);
         made.cell_width = uniform;
     }
 
-    Group group;
+    FontGlyphs font;
+    Group& group = font.group;
     group.name = options.group_name;
     group.source = path;
-    int first_blank = -1;
-    std::int64_t cell_pixels = 0;  // the frame whose rectangle every picture without ink shares
+    int first_blank = -1;  // the frame whose rectangle every glyph without ink shares
+    std::int64_t cell_pixels = 0;
     for (const auto& g : glyphs) {
-        const GlyphInk ink = ink_of(g);
-        const int w = uniform > 0 ? uniform : glyph_cell_width(ink.ink_width, ink.bearing, ink.advance);
+        const int w = uniform > 0 ? uniform : glyph_cell_width(g.width, g.left, g.advance);
         Frame frame;
-        frame.char_width = ink.advance;
-        const bool blank = !g || g->width == 0 || g->height == 0 ||
-                           std::all_of(g->coverage.begin(), g->coverage.end(), [](std::uint8_t v) { return v == 0; });
+        frame.char_width = g.advance;
+        const bool blank = g.width == 0 || g.height == 0 ||
+                           std::all_of(g.coverage.begin(), g.coverage.end(), [](std::uint8_t v) { return v == 0; });
         if (blank && first_blank >= 0) {
             frame.same_as = first_blank;
             group.frames.push_back(std::move(frame));
@@ -233,21 +299,52 @@ Group rasterise_font(const std::string& path, const FontOptions& options, FontSu
             frame.pixels.rgba[i + 3] = 0;
         }
         if (!blank) {
-            const int ink_x = g->left + (w - g->advance) / 2;
-            const int ink_y = ascent - g->top;
-            for (int y = 0; y < g->height; ++y) {
-                for (int x = 0; x < g->width; ++x) {
+            const int ink_x = g.left + (w - g.advance) / 2;
+            const int ink_y = ascent - g.top;
+            for (int y = 0; y < g.height; ++y) {
+                for (int x = 0; x < g.width; ++x) {
                     const std::size_t at =
                         (static_cast<std::size_t>(ink_y + y) * static_cast<std::size_t>(w) + (ink_x + x)) * 4;
                     frame.pixels.rgba[at + 3] =
-                        g->coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(g->width) + x];
+                        g.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + x];
                 }
             }
         }
         group.frames.push_back(std::move(frame));
     }
-    if (summary != nullptr) *summary = made;
-    return group;
+    if (options.kerning) {
+        // Only between the font's own glyphs: the blank frame 0 stand-in has none.
+        std::vector<int> kerned;
+        for (const int code : codes)
+            if (FT_Get_Char_Index(raw_face, static_cast<FT_ULong>(code)) != 0) kerned.push_back(code);
+        font.kerning = kerning_pairs(raw_face, kerned);
+    }
+    font.codes = std::move(codes);
+    font.summary = made;
+    return font;
+}
+
+PackedAtlas pack_font(const FontGlyphs& font, const PackOptions& options) {
+    PackedAtlas atlas = pack_groups({font.group}, options);
+    // pack_groups writes the group's frames in order, from 0 up.
+    for (std::size_t k = 0; k < atlas.entries.size(); ++k) {
+        PackedEntry& e = atlas.entries[k];
+        e.frame = font.codes[k] - first_glyph_code;
+        e.name = font.group.name + "_" + std::to_string(e.frame);
+    }
+    PackedEntry empty;
+    empty.name = "empty";
+    empty.group = font.group.name;
+    empty.frame = -1;
+    atlas.entries.insert(atlas.entries.begin(), std::move(empty));
+    return atlas;
+}
+
+std::string format_font_description(const PackedAtlas& atlas, const FontGlyphs& font, std::string_view file_name) {
+    std::string text = format_description(atlas, file_name);
+    for (const auto& pair : font.kerning)
+        atlas::format::write_kerning(font.group.name, pair.first, pair.second, pair.adjust, text);
+    return text;
 }
 
 }  // namespace atlastool

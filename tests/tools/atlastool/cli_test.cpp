@@ -393,7 +393,8 @@ Reading read_font(const std::vector<std::string>& args) {
     for (const auto& c : f.codes) codes += std::to_string(c.first) + "-" + std::to_string(c.last) + ",";
     return {r.help, r.help ? std::vector<std::string>{} : std::vector<std::string>{r.font},
             pack_settings(r.output, r.options) + ", px " + std::to_string(f.pixel_size) + ", name " + f.group_name +
-                ", codes " + codes + " uniform " + std::to_string(f.uniform_cells)};
+                ", codes " + codes + " uniform " + std::to_string(f.uniform_cells) + " kerning " +
+                std::to_string(f.kerning)};
 }
 
 Reading read_check(const std::vector<std::string>& args) {

@@ -3,13 +3,19 @@
 #include "tool_fixture.h"
 
 #include "atlimage/atl.h"
+#include "atlimage/atl_format.h"
 #include "atlimage/atl_image.h"
 #include "atlimage/platform/graphics.h"
 #include "platform/recording_backend.h"
 #include "tools/atlastool/font.h"
 #include "tools/atlastool/tool_error.h"
 
+#include <map>
+#include <set>
+#include <sstream>
 #include <tuple>
+
+#include <hb.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -111,9 +117,10 @@ protected:
         gfx::close_display();
     }
 
-    // Packs the font with `options` added and loads it as `atl`.
+    // Packs the font with `options` added and loads it as `atl`. Without kerning: these
+    // tests follow the pen by FreeType's advances alone.
     void pack(const std::vector<std::string>& options) {
-        std::vector<std::string> args{"font", "-o", dir / "sans", "--size", std::to_string(pixel_size)};
+        std::vector<std::string> args{"font", "-o", dir / "sans", "--size", std::to_string(pixel_size), "--no-kerning"};
         args.insert(args.end(), options.begin(), options.end());
         args.push_back(font_path);
         const ToolRun run = run_tool(args);
@@ -122,8 +129,25 @@ protected:
         ASSERT_TRUE(atl);
     }
 
-    std::size_t entry_of(unsigned code) const {
+    std::size_t entry_of(char32_t code) const {
         return static_cast<std::size_t>((*atl->FramesOf("DejaVuSans"))[code - 32]);
+    }
+
+    // Entry 0 is the empty glyph: no rectangle, no advance, in no group.
+    void expect_entry_0_is_the_empty_glyph() const {
+        ASSERT_GT(atl->EntryCount(), 0);
+        EXPECT_EQ(atl->widths[0], 0);
+        EXPECT_EQ(atl->heights[0], 0);
+        EXPECT_EQ(atl->charWidths[0], 0);
+    }
+
+    // Data rows of the description written.
+    int rows_written() const {
+        const auto bytes = read_bytes(dir / "sans.atl");
+        std::istringstream text(std::string(bytes.begin(), bytes.end()));
+        int rows = 0;
+        for (std::string line; std::getline(text, line);) rows += line.starts_with('#') ? 0 : 1;
+        return rows;
     }
 
     // Proportional DrawText with midHandle 0: every glyph's coverage lands on the pixels
@@ -225,41 +249,142 @@ TEST_F(AtlastoolFontDraw, DrawnTextPutsEveryGlyphWhereFreeTypePutsIt) {
 }
 
 // Latin-1: a frame for every code from 32 to 255, the accented letters drawn as FreeType
-// draws them, the codes 127 to 159 (not asked for) empty glyphs with the space's advance.
+// draws them; the codes 127 to 159 (not asked for) get no rows of their own, their
+// frames hold the empty entry 0.
 TEST_F(AtlastoolFontDraw, ALatin1FontWritesGrusseWithItsOwnGlyphs) {
     ASSERT_NO_FATAL_FAILURE(pack({"--chars", "32-126,160-255"}));
     ASSERT_EQ(atl->FramesOf("DejaVuSans")->size(), 224u);
+    EXPECT_EQ(rows_written(), 1 + 95 + 96);
+    expect_entry_0_is_the_empty_glyph();
     expect_drawn_as_freetype_draws(u"Grüße");
     expect_drawn_as_freetype_draws(u"Ça déjà vu? ½ × ÿ");
-    const auto space = entry_of(32);
-    for (unsigned code = 127; code < 160; ++code) {
-        const auto e = entry_of(code);
-        EXPECT_EQ(atl->charWidths[e], freetype.glyph(' ').advance) << code;
-        EXPECT_EQ(std::tie(atl->u0[e], atl->v0[e], atl->widths[e], atl->heights[e]),
-                  std::tie(atl->u0[space], atl->v0[space], atl->widths[space], atl->heights[space]))
-            << "code " << code << " shares the space's empty cell";
-    }
+    for (unsigned code = 127; code < 160; ++code) EXPECT_EQ(entry_of(code), 0u) << "code " << code;
 }
 
-// Codes in the span that were not asked for, or that the font lacks, are empty glyphs
-// with the space's advance; the codes asked for are the font's own.
-TEST_F(AtlastoolFontDraw, CodesNotAskedForOrMissingAreEmptyGlyphs) {
+// Sparse ranges cost a row per glyph: the Cyrillic capitals and small letters beside
+// ASCII are 160 rows (the empty glyph and 159 glyphs) for a group of 1,072 frames, and
+// write as FreeType writes.
+TEST_F(AtlastoolFontDraw, ASparseRangeWritesOneRowPerGlyph) {
+    ASSERT_NO_FATAL_FAILURE(pack({"--chars", "32-126,0x410-0x44F"}));
+    ASSERT_EQ(atl->FramesOf("DejaVuSans")->size(), 0x44Fu - 32 + 1);
+    EXPECT_EQ(rows_written(), 160);
+    expect_entry_0_is_the_empty_glyph();
+    expect_drawn_as_freetype_draws(u"Съешь же еще Atlas");
+    for (const unsigned code : {127u, 0x40Fu, 0x300u}) EXPECT_EQ(entry_of(code), 0u) << "code " << code;
+    const ToolRun check = run_tool({"check", dir / "sans.atl"});
+    EXPECT_EQ(check.status, 0) << check.out;
+}
+
+// Kerning: "#kern:" lines that the format's reader reads, between glyphs the atlas has,
+// none of 0 pixels, each the distance HarfBuzz moves the second glyph when it shapes
+// the pair with the font's own features (whole pixels, rounded).
+TEST_F(AtlastoolFontDraw, KerningPairsAreTheFontsOwnInWholePixels) {
+    ASSERT_NO_FATAL_FAILURE(pack({"--chars", "32-126,0x410-0x44F"}));
+    const auto bytes = read_bytes(dir / "sans.atl");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("#kern:"), std::string::npos) << "--no-kerning";
+    std::vector<std::string> args{"font", "-o", dir / "sans", "--size", std::to_string(pixel_size), "--chars",
+                                  "32-126,0x410-0x44F", font_path};
+    const ToolRun run = run_tool(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    atl = atlas::TAtl::Load(dir / "sans.atl", -1);
+    ASSERT_TRUE(atl);
+
+    hb_blob_t* blob = hb_blob_create_from_file(font_path);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    hb_font_set_scale(font, pixel_size * 64, pixel_size * 64);
+    const auto shaped_kerning = [font](char32_t a, char32_t b) {
+        hb_buffer_t* buffer = hb_buffer_create();
+        const hb_codepoint_t pair[2] = {a, b};
+        hb_buffer_add_codepoints(buffer, pair, 2, 0, 2);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(font, buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+        const hb_position_t kerned = pos[0].x_advance + pos[1].x_advance;
+        const hb_position_t plain = hb_font_get_glyph_h_advance(font, info[0].codepoint) +
+                                    hb_font_get_glyph_h_advance(font, info[1].codepoint);
+        hb_buffer_destroy(buffer);
+        return kerned - plain;  // 26.6 pixels
+    };
+
+    const auto kerned_bytes = read_bytes(dir / "sans.atl");
+    std::istringstream text(std::string(kerned_bytes.begin(), kerned_bytes.end()));
+    std::set<std::pair<char32_t, char32_t>> pairs;
+    std::map<std::pair<char32_t, char32_t>, int> adjust;
+    for (std::string line; std::getline(text, line);) {
+        if (!line.starts_with(atlas::format::kern_marker)) continue;
+        if (line.ends_with('\r')) line.pop_back();
+        SCOPED_TRACE(line);
+        std::string problem;
+        const auto kerning = atlas::format::read_kerning(line, &problem);
+        ASSERT_TRUE(kerning) << problem;
+        EXPECT_EQ(kerning->group, "DejaVuSans");
+        EXPECT_NE(kerning->adjust, 0);
+        EXPECT_NE(entry_of(kerning->first), 0u);
+        EXPECT_NE(entry_of(kerning->second), 0u);
+        EXPECT_TRUE(pairs.insert({kerning->first, kerning->second}).second) << "the pair is written once";
+        adjust[{kerning->first, kerning->second}] = kerning->adjust;
+        EXPECT_NEAR(shaped_kerning(kerning->first, kerning->second), kerning->adjust * 64, 32);
+    }
+    EXPECT_GT(pairs.size(), 50u);
+    const auto adjust_of = [&adjust](char32_t a, char32_t b) { return adjust[std::pair{a, b}]; };
+    EXPECT_LT(adjust_of('T', 'o'), 0);
+    EXPECT_LT(adjust_of('A', 'V'), 0);
+    // Pairs HarfBuzz moves by half a pixel or more are all there.
+    for (const char32_t a : {U'A', U'T', U'V', U'Y', U'L', U'P', U'Г', U'Т', U'У'})
+        for (char32_t b = 'a'; b <= 'z'; ++b) {
+            if (std::abs(shaped_kerning(a, b)) >= 40) {
+                EXPECT_EQ(pairs.count({a, b}), 1u) << static_cast<int>(a) << " " << static_cast<int>(b);
+            }
+        }
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+}
+
+// Codes above U+FFFF make a longer frame list: frame c - 32 is the glyph of code c.
+TEST_F(AtlastoolFontDraw, CodesAboveFFFFGetTheirFrames) {
+    const char32_t smile = 0x1F600;
+    if (!freetype.has(smile)) GTEST_SKIP() << "the font has no U+1F600";
+    ASSERT_NO_FATAL_FAILURE(pack({"--chars", "65-66,0x1F600"}));
+    ASSERT_EQ(atl->FramesOf("DejaVuSans")->size(), std::size_t{smile} - 32 + 1);
+    EXPECT_EQ(rows_written(), 1 + 1 + 3);  // the empty glyph, the blank frame 0, A, B, U+1F600
+    const auto e = entry_of(smile);
+    ASSERT_NE(e, 0u);
+    const FtGlyph g = freetype.glyph_of(smile);
+    EXPECT_EQ(atl->charWidths[e], g.advance);
+    int ink = 0;
+    for (int y = 0; y < atl->heights[e]; ++y)
+        for (int x = 0; x < atl->widths[e]; ++x) ink += cell_alpha(e, x, y);
+    int freetype_ink = 0;
+    for (const auto v : g.coverage) freetype_ink += v;
+    EXPECT_GT(freetype_ink, 0);
+    EXPECT_EQ(ink, freetype_ink);
+}
+
+// Codes in the span that were not asked for, or that the font lacks, hold entry 0: they
+// draw nothing and advance by 0; the group ends at the highest code the font has. Frame
+// 0 has a row all the same (the line height is its height), blank and without advance
+// when the space was not asked for.
+TEST_F(AtlastoolFontDraw, CodesNotAskedForOrMissingHoldTheEmptyGlyph) {
     const unsigned lacking = 0x0530;  // unassigned in Unicode: no font has it
     ASSERT_FALSE(freetype.has(lacking));
     ASSERT_TRUE(freetype.has(0x416));
     ASSERT_NO_FATAL_FAILURE(pack({"--chars", "65-70,0x416,0x0530"}));
-    ASSERT_EQ(atl->FramesOf("DejaVuSans")->size(), 0x530u - 32 + 1);
+    ASSERT_EQ(atl->FramesOf("DejaVuSans")->size(), 0x416u - 32 + 1);
+    EXPECT_EQ(rows_written(), 1 + 1 + 7);
+    expect_entry_0_is_the_empty_glyph();
     expect_drawn_as_freetype_draws(u"ABC\u0416F");
-    const int space_advance = freetype.glyph(' ').advance;
-    for (const unsigned code : {32u, 33u, 64u, 71u, 97u, 0x415u, lacking}) {
-        SCOPED_TRACE("code " + std::to_string(code));
-        const auto e = entry_of(code);
-        EXPECT_EQ(atl->charWidths[e], space_advance);
-        int ink = 0;
-        for (int y = 0; y < atl->heights[e]; ++y)
-            for (int x = 0; x < atl->widths[e]; ++x) ink += cell_alpha(e, x, y);
-        EXPECT_EQ(ink, 0);
-    }
+    for (const unsigned code : {33u, 64u, 71u, 97u, 0x415u}) EXPECT_EQ(entry_of(code), 0u) << "code " << code;
+    const auto space = entry_of(32);
+    EXPECT_NE(space, 0u);
+    EXPECT_EQ(atl->heights[space], atl->heights[entry_of('A')]);
+    EXPECT_EQ(atl->charWidths[space], 0);
+    const auto image = atlas::TAtlImage::Create(atl, "DejaVuSans");
+    image->midHandle = 0;
+    EXPECT_EQ(image->TextWidth(u"A\u0530B!", 0, 0), freetype.glyph('A').advance + freetype.glyph('B').advance);
 }
 
 // Uniform cells: one cell width W for every glyph; fixed placement advances by W, so
@@ -267,7 +392,11 @@ TEST_F(AtlastoolFontDraw, CodesNotAskedForOrMissingAreEmptyGlyphs) {
 TEST_F(AtlastoolFontDraw, UniformCellsGiveMonospacedTextAndKeepProportionalText) {
     ASSERT_NO_FATAL_FAILURE(pack({"--uniform-cells", "--chars", "32-126,160-255"}));
     const int w = atl->widths[entry_of('M')];
-    for (unsigned code = 32; code <= 255; ++code) ASSERT_EQ(atl->widths[entry_of(code)], w) << code;
+    for (unsigned code = 32; code <= 255; ++code) {
+        if (entry_of(code) != 0) {
+            ASSERT_EQ(atl->widths[entry_of(code)], w) << code;
+        }
+    }
     const auto image = atlas::TAtlImage::Create(atl, "DejaVuSans");
     image->midHandle = 0;
     for (const char16_t* text : {u"iiii", u"MMMM", u"Grüß", u"W.l|"}) {
@@ -292,6 +421,8 @@ TEST(AtlastoolFont, CharacterListsReadAsRanges) {
         {"32-126,160-255,0x400-0x45F", {{32, 126}, {160, 255}, {0x400, 0x45F}}},
         {"65", {{65, 65}}},
         {"0XFFFF,32", {{0xFFFF, 0xFFFF}, {32, 32}}},
+        {"32-126,0x1F600-0x1F64F", {{32, 126}, {0x1F600, 0x1F64F}}},
+        {"0xFFFFF", {{0xFFFFF, 0xFFFFF}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -299,7 +430,7 @@ TEST(AtlastoolFont, CharacterListsReadAsRanges) {
         for (const auto& r : atlastool::parse_code_ranges(c.text)) got.emplace_back(r.first, r.last);
         EXPECT_EQ(got, c.ranges);
     }
-    for (const char* bad : {"", "31-126", "10", "32-", "-40", "a-z", "32-126,", "126-32", "0x10000", "0x", "32--40",
+    for (const char* bad : {"", "31-126", "10", "32-", "-40", "a-z", "32-126,", "126-32", "0x100000", "0x", "32--40",
                             "32 - 126"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(atlastool::parse_code_ranges(bad), atlastool::ToolError);

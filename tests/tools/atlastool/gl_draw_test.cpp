@@ -88,7 +88,7 @@ TEST_F(AtlastoolGlDraw, PackedFontWritesALineOfText) {
     if (!std::filesystem::exists(font)) GTEST_SKIP() << font << " is not installed";
     constexpr int pixel_size = 18;
     const ToolRun run = run_tool({"font", "-o", dir / "sans", "--size", std::to_string(pixel_size), "--name", "sans",
-                                  "--extrude", "1", font});
+                                  "--extrude", "1", "--no-kerning", font});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto atl = atlas::TAtl::Load(dir / "sans.atl", -1);
     ASSERT_TRUE(atl);
