@@ -32,6 +32,10 @@ struct PackRequest {
     std::vector<std::string> inputs;  // PATH[:WxH][=NAME] as given
     std::vector<SheetInput> sheets;   // the inputs read by parse_sheet_input (sheet.h)
     FieldOptions fields;              // --pivot, --ms, --nine (frame_fields.h)
+    // --watch: pack again whenever an input changes, until interrupted (or, for tests,
+    // until `watch_seconds` have passed when it is above 0).
+    bool watch = false;
+    double watch_seconds = 0;
     bool help = false;
 };
 PackRequest parse_pack_arguments(const std::vector<std::string>& args);

@@ -7,6 +7,7 @@
 #include "tools/atlastool/png_writer.h"
 #include "tools/atlastool/sheet.h"
 #include "tools/atlastool/tool_error.h"
+#include "tools/atlastool/watch.h"
 
 #include "atlimage/platform/png_loader.h"
 
@@ -99,6 +100,9 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
         return text.str();
     };
 
+    if (options.premultiply)
+        for (auto& page : set.pages) premultiply(page.image);
+
     // Pictures first, descriptions after, the index last: what a program opens changes
     // last.
     std::vector<OutputFile> pictures;
@@ -106,8 +110,9 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
     if (set.pages.size() == 1) {
         const std::string atl_path = base + ".atl";
         const std::string png_path = base + ".png";
-        const std::string text = format_description(set.pages[0], file_name_of(atl_path));
         pictures.push_back({png_path, encode_png(set.pages[0].image)});
+        const std::string text =
+            format_description(set.pages[0], file_name_of(atl_path), pictures.back().bytes, options.premultiply);
         descriptions.push_back({atl_path, {text.begin(), text.end()}});
         write_files(concatenate(std::move(pictures), std::move(descriptions)));
         out << "wrote " << atl_path << " and " << png_path << ": " << count(entries, " entry in ", " entries in ")
@@ -127,7 +132,8 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
     }
     for (std::size_t i = 0; i < set.pages.size(); ++i) {
         pictures.push_back({base + "-" + std::to_string(i) + ".png", encode_png(set.pages[i].image)});
-        const std::string text = format_description(set.pages[i], page_names[i]);
+        const std::string text =
+            format_description(set.pages[i], page_names[i], pictures.back().bytes, options.premultiply);
         descriptions.push_back({base + "-" + std::to_string(i) + ".atl", {text.begin(), text.end()}});
     }
     std::string index;
@@ -193,6 +199,18 @@ const OptionTable<PackRequest>& pack_options() {
                         [](PackRequest& r, std::string_view o, const std::string& v) {
                             read_nine_option(r.fields, o, v);
                         }});
+        rows.push_back({{"--premultiply", 0,
+                         {{"", "write colours multiplied by their alpha and mark the description so (the library "
+                               "then blends to match: no bleeding needed, no dark fringes)"}}},
+                        [](PackRequest& r, std::string_view, const std::string&) { r.options.premultiply = true; }});
+        rows.push_back({{"--watch", 0,
+                         {{"", "after packing, pack again whenever an input picture, folder or atlas.json changes, "
+                               "until interrupted"}}},
+                        [](PackRequest& r, std::string_view, const std::string&) { r.watch = true; }});
+        rows.push_back({{"--watch-for", 0, {{"SECONDS", "with --watch, stop watching after SECONDS (for scripts)"}}},
+                        [](PackRequest& r, std::string_view o, const std::string& v) {
+                            r.watch_seconds = whole_number(o, v, 1, 86400);
+                        }});
         rows.push_back({{"--packer", 0,
                          {{"maxrects", "MaxRects placement, falling back to the skyline (default)"},
                           {"skyline", "the skyline placement alone"}}},
@@ -220,9 +238,16 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out) {
     // before they fill the memory (at most 2^30 pixels, 4 GiB).
     const std::int64_t budget =
         std::min<std::int64_t>(largest_atlas_area(request.options) * atlas::format::max_pages, std::int64_t{1} << 30);
-    std::vector<Group> groups = load_inputs(request.sheets, budget);
-    apply_field_options(groups, request.fields);
-    write_atlas(groups, request.options, request.output, out);
+    const auto pack = [&] {
+        std::vector<Group> groups = load_inputs(request.sheets, budget);
+        apply_field_options(groups, request.fields);
+        write_atlas(groups, request.options, request.output, out);
+    };
+    if (!request.watch) {
+        pack();
+        return 0;
+    }
+    watch_inputs(request.sheets, request.watch_seconds, out, pack);
     return 0;
 }
 

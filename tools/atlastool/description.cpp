@@ -4,11 +4,17 @@
 
 namespace atlastool {
 
-std::string format_description(const PackedAtlas& atlas, std::string_view file_name) {
+std::string format_description(const PackedAtlas& atlas, std::string_view file_name,
+                               std::span<const unsigned char> png, bool premultiplied) {
     namespace format = atlas::format;
     std::string text;
     format::write_comment("atlastool " + std::string(file_name), text);
     format::write_header(static_cast<std::int32_t>(atlas.entries.size()), text);
+    if (!png.empty()) format::write_image_marker(png, text);
+    if (premultiplied) {
+        text += format::premultiplied_marker;
+        text += format::line_end;
+    }
     format::write_column_names(text);
     for (const auto& e : atlas.entries) {
         format::Row row;

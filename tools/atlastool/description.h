@@ -11,12 +11,17 @@
 
 #include "tools/atlastool/packer.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace atlastool {
 
 // The description of `atlas`, whose first line names `file_name` (e.g. "ships.atl").
-std::string format_description(const PackedAtlas& atlas, std::string_view file_name);
+// With the bytes of its PNG, an "#image:" marker names that very picture (so that a
+// reloading game never pairs the description with another); `premultiplied` adds the
+// "#alpha: premultiplied" marker.
+std::string format_description(const PackedAtlas& atlas, std::string_view file_name,
+                               std::span<const unsigned char> png = {}, bool premultiplied = false);
 
 }  // namespace atlastool

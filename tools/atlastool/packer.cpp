@@ -390,6 +390,14 @@ std::int64_t largest_atlas_area(const PackOptions& options) {
     return side * side;
 }
 
+void premultiply(gfx::Pixmap& image) {
+    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+        const unsigned alpha = image.rgba[i + 3];
+        for (std::size_t c = 0; c < 3; ++c)
+            image.rgba[i + c] = static_cast<std::uint8_t>((image.rgba[i + c] * alpha + 127) / 255);
+    }
+}
+
 void bleed_transparent_texels(gfx::Pixmap& image) {
     const int w = image.width;
     const int h = image.height;

@@ -87,6 +87,9 @@ struct PackOptions {
     bool bleed = true;  // see bleed_transparent_texels
     bool trim = false;   // crop pictures to their visible texels (see above)
     bool dedup = false;  // store identical pictures once per page
+    // Write premultiplied pixels (colour times alpha) and mark the descriptions so,
+    // for blending that needs no bleeding and has no dark fringes.
+    bool premultiply = false;
     PackerKind packer = PackerKind::maxrects;
 };
 
@@ -137,6 +140,10 @@ std::int64_t largest_atlas_area(const PackOptions& options);
 // filtering at a sprite's edge blends towards the sprite's own colours, never towards
 // black. A picture without any visible texel is left as it is.
 void bleed_transparent_texels(gfx::Pixmap& image);
+
+// Multiplies every texel's colour by its alpha (rounded to the nearest level), the form
+// premultiplied blending expects; transparent texels become 0, 0, 0, 0.
+void premultiply(gfx::Pixmap& image);
 
 // Sum of the areas of the entries' distinct rectangles over the area of the power-of-two texture the library
 // makes for `atlas.image` (0 for an empty picture).

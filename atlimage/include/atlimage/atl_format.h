@@ -150,6 +150,10 @@ void write_column_names(std::string& out);
 // description only together with that very picture, so it never shows a new
 // description over an old picture or the other way round.
 inline constexpr std::string_view image_marker = "#image: ";
+// "#alpha: premultiplied": the companion PNG holds colours already multiplied by their
+// alpha; a loader draws it with the matching blending.
+inline constexpr std::string_view premultiplied_marker = "#alpha: premultiplied";
+
 struct ImageMarker {
     std::uint64_t size = 0;
     std::uint32_t crc = 0;

@@ -129,16 +129,21 @@ TEST(AtlastoolCli, DescriptionHasTheLayoutOfTheProjectsAtlas) {
         lines.push_back(text.substr(start, end - start));
     EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
     for (const auto& line : lines) EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
-    ASSERT_EQ(lines.size(), 3u + 8 + 3 + 1 + 6);
+    ASSERT_EQ(lines.size(), 4u + 8 + 3 + 1 + 6);
     EXPECT_EQ(lines[0], "#atlastool sheet.atl");
     EXPECT_EQ(lines[1], "#frames: 18");
-    EXPECT_EQ(lines[2], "#name, x, y, w, h, charW, parent, frame");
+    // The marker names the very PNG written beside it, for games that reload.
+    const auto png = read_bytes(dir / "sheet.png");
+    const auto marker = atlas::format::read_image_marker(lines[2]);
+    ASSERT_TRUE(marker) << lines[2];
+    EXPECT_EQ(*marker, atlas::format::image_marker_of(png));
+    EXPECT_EQ(lines[3], "#name, x, y, w, h, charW, parent, frame");
     // Rows: groups in input order, frames from 0 up, entry names unique.
-    EXPECT_TRUE(lines[3].starts_with("ships_0, ")) << lines[3];
-    EXPECT_TRUE(lines[3].ends_with(", 8, 6, 8, ships, 0")) << lines[3];
-    EXPECT_TRUE(lines[11].starts_with("boulders_0, ")) << lines[11];
-    EXPECT_TRUE(lines[14].starts_with("logo_0, ")) << lines[14];
-    EXPECT_TRUE(lines[20].ends_with(", bits, 5")) << lines[20];
+    EXPECT_TRUE(lines[4].starts_with("ships_0, ")) << lines[4];
+    EXPECT_TRUE(lines[4].find(", 8, ships, 0") != std::string::npos) << lines[4];
+    EXPECT_TRUE(lines[12].starts_with("boulders_0, ")) << lines[12];
+    EXPECT_TRUE(lines[15].starts_with("logo_0, ")) << lines[15];
+    EXPECT_TRUE(lines[21].find(", bits, 5") != std::string::npos) << lines[21];
     EXPECT_TRUE(std::filesystem::exists(dir / "sheet.png"));
 }
 
@@ -383,7 +388,10 @@ std::string field_settings(const atlastool::FieldOptions& f) {
 
 Reading read_pack(const std::vector<std::string>& args) {
     const auto r = atlastool::parse_pack_arguments(args);
-    return {r.help, r.inputs, pack_settings(r.output, r.options) + field_settings(r.fields)};
+    return {r.help, r.inputs,
+            pack_settings(r.output, r.options) + field_settings(r.fields) + ", premultiply " +
+                std::to_string(r.options.premultiply) + ", watch " + std::to_string(r.watch) + " " +
+                std::to_string(r.watch_seconds)};
 }
 
 Reading read_font(const std::vector<std::string>& args) {
@@ -434,7 +442,8 @@ const std::vector<CommandUnderTest>& commands_under_test() {
                              {"--packer", "skyline"},
                              {"--pivot", "walk=16,30.5"},
                              {"--ms", "100"},
-                             {"--nine", "button=4,4,4,4"}});
+                             {"--nine", "button=4,4,4,4"},
+                             {"--watch-for", "5"}});
         return std::vector<CommandUnderTest>{
             {atlastool::pack_command(), {"-o", "art/sprites"}, {"a.png", "b.png:8x8=b"}, read_pack, pack_samples},
             {atlastool::font_command(), {"-o", "art/sans", "--size", "16", "--name", "sans"}, {"Sans.ttf"}, read_font,

@@ -1,0 +1,80 @@
+// `atlastool pack --premultiply` (pixels and the description's marker) and `--watch`
+// (packing again when a picture changes, saying why when a pack fails).
+#include "tool_fixture.h"
+
+#include "atlimage/atl_format.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using atlastool_test::read_bytes;
+using atlastool_test::run_tool;
+using atlastool_test::ScratchDir;
+
+// A w x h picture of one colour, with a transparent border of one pixel.
+std::vector<std::uint8_t> framed_png(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4), 0);
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            auto* p = &rgba[static_cast<std::size_t>((y * w + x) * 4)];
+            p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+        }
+    return testing_support::encode_rgba_png(w, h, rgba);
+}
+
+std::string read_text(const std::string& path) {
+    const auto bytes = read_bytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(PackPremultiply, WritesColourTimesAlphaAndMarksTheDescription) {
+    ScratchDir dir;
+    atlastool_test::write_bytes(dir / "glow.png", framed_png(6, 5, 200, 100, 50, 128));
+    ASSERT_EQ(run_tool({"pack", "-o", dir / "out", "--premultiply", dir / "glow.png"}).status, 0);
+    const std::string text = read_text(dir / "out.atl");
+    EXPECT_NE(text.find("\r\n#alpha: premultiplied\r\n"), std::string::npos) << text;
+    const gfx::Pixmap picture = gfx::load_png(dir / "out.png");
+    ASSERT_FALSE(picture.empty());
+    int visible = 0;
+    for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
+        const std::uint8_t* p = &picture.rgba[i];
+        if (p[3] == 0) {
+            EXPECT_EQ(p[0] + p[1] + p[2], 0) << "a transparent texel keeps no colour";
+            continue;
+        }
+        ++visible;
+        EXPECT_EQ(p[3], 128);
+        EXPECT_EQ(p[0], 100);  // 200 * 128 / 255, rounded
+        EXPECT_EQ(p[1], 50);
+        EXPECT_EQ(p[2], 25);
+    }
+    EXPECT_EQ(visible, 4 * 3);
+
+    ASSERT_EQ(run_tool({"pack", "-o", dir / "plain", dir / "glow.png"}).status, 0);
+    EXPECT_EQ(read_text(dir / "plain.atl").find("#alpha:"), std::string::npos);
+}
+
+TEST(PackWatch, PacksAgainWhenAPictureChangesAndKeepsWatchingAfterAFailure) {
+    ScratchDir dir;
+    atlastool_test::write_bytes(dir / "ship.png", framed_png(8, 8, 10, 200, 10, 255));
+    std::thread artist([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        atlastool_test::write_text(dir / "ship.png", "not a picture yet");
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        atlastool_test::write_bytes(dir / "ship.png", framed_png(12, 10, 10, 200, 10, 255));
+    });
+    const auto run = run_tool({"pack", "-o", dir / "out", "--watch", "--watch-for", "3", dir / "ship.png"});
+    artist.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t wrote = 0;
+    for (std::size_t at = 0; (at = run.out.find("wrote ", at)) != std::string::npos; ++at) ++wrote;
+    EXPECT_EQ(wrote, 2u) << run.out;
+    EXPECT_NE(run.out.find("pack failed: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ship.png"), std::string::npos) << run.out;
+    // The last pack is of the new picture: its whole size is in the row's src field.
+    EXPECT_NE(read_text(dir / "out.atl").find(" 12 10"), std::string::npos) << read_text(dir / "out.atl");
+}
+
+}  // namespace
