@@ -137,6 +137,29 @@ void BM_AtlasImageDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_AtlasImageDraw);
 
+// The same draws with their own transform (DrawParams) instead of the drawing state.
+void BM_AtlasImageDrawParams(benchmark::State& state) {
+    if (!register_atlone()) {
+        state.SkipWithError("assets/nGFX/atlone.* not found");
+        return;
+    }
+    atl_test::RecordingDisplay display(gfx::FrameKind::opengl, /*record_quads=*/false);
+    const auto atl = atlas::TAtl::Load("incbin::nGFX/atlone.atl", -1);
+    const auto image = atlas::TAtlImage::Create(atl, "part_2");
+    gfx::DrawParams params;
+    params.x = 400;
+    params.y = 300;
+    params.rotation = 33;
+    params.pivot = gfx::DrawParams::Pivot::centre;
+    int frame = 0;
+    for (auto _ : state) {
+        image->Draw(frame, params);
+        frame = frame == image->lastFrame ? 0 : frame + 1;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_AtlasImageDrawParams);
+
 }  // namespace
 
 BENCHMARK_MAIN();
