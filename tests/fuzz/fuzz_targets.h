@@ -1,6 +1,8 @@
 // Bodies of the fuzz targets, shared by the libFuzzer executables (atl_fuzzer.cpp,
-// png_fuzzer.cpp, atlastool_args_fuzzer.cpp, atlastool_check_fuzzer.cpp) and by the replay test that runs the committed corpus and the
-// regression inputs in every build (tests/hostile/fuzz_replay_test.cpp).
+// png_fuzzer.cpp, atlastool_args_fuzzer.cpp, atlastool_check_fuzzer.cpp,
+// page_index_fuzzer.cpp, json_atlas_fuzzer.cpp) and by the replay test that runs the
+// committed corpus and the regression inputs in every build
+// (tests/hostile/fuzz_replay_test.cpp).
 //
 // Each body takes arbitrary bytes and must return without a crash, a sanitizer report,
 // a leak or an unbounded allocation; they check the library's promises with
@@ -37,6 +39,16 @@ void run_atlastool_args_input(const std::uint8_t* data, std::size_t size);
 // `atlastool check` on a description. Byte 0 bits 0-1 choose the companion image
 // (atlastool_check_target.cpp lists them); the rest is the description.
 void run_atlastool_check_input(const std::uint8_t* data, std::size_t size);
+
+// The page index of an atlas set, read by atlas::format::read_page_index. Byte 0 bit 0
+// also loads it with atlas::TAtlSet::Load over a few pages registered as embedded files
+// (page_index_target.cpp lists them); the rest is the index.
+void run_page_index_input(const std::uint8_t* data, std::size_t size);
+
+// atlastool's JSON atlas reader (json_atlas.h), then the import of what it accepted.
+// Byte 0 gives the atlas picture's size (width 1 + 3 * its low 4 bits, height 1 + 3 *
+// its high 4 bits); the rest is the JSON text.
+void run_json_atlas_input(const std::uint8_t* data, std::size_t size);
 
 // Aborts with `what` when `ok` is false (in every build type, unlike assert).
 inline void fuzz_check(bool ok, const char* what) {

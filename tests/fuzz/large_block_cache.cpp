@@ -1,4 +1,5 @@
-// Linked into atl_fuzzer only: a global operator new that keeps large blocks for reuse.
+// Linked into atl_fuzzer and page_index_fuzzer only: a global operator new that keeps
+// large blocks for reuse.
 //
 // Why: a crafted entry count makes TAtl::Load allocate its per-entry arrays at the
 // count floor (seven arrays of 65536 elements) and a far frame number makes frame lists

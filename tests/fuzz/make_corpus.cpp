@@ -1,11 +1,13 @@
 // Writes the seed corpora of the fuzz targets: fuzz_make_corpus <folder> fills
-// <folder>/atl, <folder>/png, <folder>/atlastool_args and <folder>/atlastool_check
-// (tests/fuzz/corpus holds its output, committed).
+// <folder>/atl, <folder>/png, <folder>/atlastool_args, <folder>/atlastool_check,
+// <folder>/page_index and <folder>/json_atlas (tests/fuzz/corpus holds its output,
+// committed).
 //
 // The seeds are small and of our own making: PNGs of every colour type, and atlas
 // descriptions that between them use every line kind, both line endings, a late header,
-// "$" and "%" counts, sparse and negative frames, a glyph font, and each companion
-// choice of atl_target.cpp (the first three bytes of an atl seed are its options).
+// "$" and "%" counts, sparse and negative frames, a glyph font, every field after the
+// eighth column (valid, out of bounds, malformed, unknown), and each companion choice of
+// atl_target.cpp (the first three bytes of an atl seed are its options).
 #include "tests/support/png_writer.h"
 
 #include <cstdio>
@@ -105,6 +107,16 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> atl_seeds() {
     const char nul_text[] = "#frames: 3\0x, 0, 0, 1, 1, 0, g, 0\0\0y, 1, 0, 1, 1, 0, g, 1";
     const std::string nul_lines(nul_text, sizeof nul_text - 1);
     const std::vector<std::uint8_t> tail_png = testing_support::encode_rgba_png(2, 2, std::vector<std::uint8_t>(16, 200));
+    // Every key after the eighth column, valid, out of bounds, malformed and unknown.
+    const std::string fielded =
+        "#frames: 7\r\n"
+        "walk_0, 0, 0, 3, 2, 5, walk, 0, src=1 2 5 6, pivot=2.5 6, ms=120\r\n"
+        "walk_1, 0, 0, 3, 2, 5, walk, 1, src=1 2 5 6, pivot=2.5 6, ms=80, nine=1 1 1 1\r\n"
+        "box, 3, 0, 4, 4, 4, box, 0, nine=1 1 2 0, pivot=-1.5 0.25\r\n"
+        "far, 0, 2, 2, 2, 2, far, 0, src=70000 -1 2 2, pivot=1e9 nan, ms=0, nine=3 0 3 0\r\n"
+        "odd, 0, 2, 2, 2, 2, odd, 0, src=0 0 2, pivot=1,2, ms=12ms, nine=, future=1, plain, =\r\n"
+        "twice, 1, 2, 2, 2, 2, twice, 0, ms=10, ms=20, src=0 0 2 2, src=1 1 4 4\r\n"
+        "glyph, 2, 2, 1, 1, 3, font, 0, pivot=0 1\r\n";
 
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
     seeds.emplace_back("sprites_gl.bin", atl_seed(0x11, sprites));
@@ -118,6 +130,8 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> atl_seeds() {
     seeds.emplace_back("tail_png.bin", atl_seed(0x16, sprites, tail_png));
     seeds.emplace_back("no_companion.bin", atl_seed(0x00, sprites));
     seeds.emplace_back("broken_companion.bin", atl_seed(0x07, sprites));
+    seeds.emplace_back("fields_gl.bin", atl_seed(0x11, fielded));
+    seeds.emplace_back("fields_sdl.bin", atl_seed(0x3A, fielded));
     return seeds;
 }
 
@@ -176,6 +190,66 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> atlastool_check_s
     seeds.emplace_back("touching.bin", check_seed(2, touching));
     seeds.emplace_back("no_companion.bin", check_seed(0, clean));
     seeds.emplace_back("broken_companion.bin", check_seed(1, clean));
+    const std::string fielded =
+        "#frames: 4\n"
+        "a_0, 0, 0, 3, 2, 5, a, 0, src=1 2 5 6, pivot=2.5 6, ms=120, nine=1 1 1 1\n"
+        "a_1, 0, 0, 3, 2, 5, a, 1, src=1 2 5 6, ms=80\n"
+        "b, 4, 4, 8, 8, 8, b, 0, src=0 0 4 4, pivot=99 -99, ms=0, nine=9 0 9 0, what=1, bare\n"
+        "c, 20, 0, 4, 4, 4, c, 0, pivot=1 2 3, ms=1e3, src=1 1 4 4, pivot=0 0\n";
+    seeds.emplace_back("fields.bin", check_seed(2, fielded));
+    return seeds;
+}
+
+// A page_index seed: the options byte (bit 0: load the set too), then the index.
+std::vector<std::uint8_t> page_index_seed(std::uint8_t options, const std::string& index) {
+    std::vector<std::uint8_t> bytes = {options};
+    bytes.insert(bytes.end(), index.begin(), index.end());
+    return bytes;
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> page_index_seeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    seeds.emplace_back("two_pages.bin", page_index_seed(1, "#atlas pages: 2\r\na.atl\r\nb/c.atl\r\n"));
+    seeds.emplace_back("three_pages.bin", page_index_seed(1, "#atlas pages: 3\nd.atl\n\n# a comment\nb/c.atl\na.atl"));
+    seeds.emplace_back("missing_page.bin", page_index_seed(1, "#atlas pages: 1\nnothere.atl\n"));
+    seeds.emplace_back("refused_paths.bin",
+                       page_index_seed(0, "#atlas pages: 4\n../up.atl\n/abs.atl\nwin\\dows.atl\nincbin::x.atl\n"));
+    seeds.emplace_back("bad_counts.bin", page_index_seed(0, "#atlas pages: 1025\na.atl\n"));
+    seeds.emplace_back("too_many_lines.bin", page_index_seed(1, "#atlas pages: 1\na.atl\nb/c.atl\n"));
+    seeds.emplace_back("not_an_index.bin", page_index_seed(1, "#frames: 1\na, 0, 0, 1, 1, 0, a, 0\n"));
+    return seeds;
+}
+
+// A json_atlas seed: the picture's size byte, then the JSON text.
+std::vector<std::uint8_t> json_seed(std::uint8_t size_byte, const std::string& text) {
+    std::vector<std::uint8_t> bytes = {size_byte};
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> json_atlas_seeds() {
+    // Byte 0x12: a 7 x 4 picture.
+    const std::string hash = R"({"frames": {
+ "walk_0": {"frame": {"x": 0, "y": 0, "w": 3, "h": 2}, "rotated": false, "trimmed": true,
+  "spriteSourceSize": {"x": 1, "y": 2, "w": 3, "h": 2}, "sourceSize": {"w": 5, "h": 6},
+  "pivot": {"x": 0.5, "y": 1}, "duration": 120, "nineSlice": {"left": 1, "top": 1, "right": 2, "bottom": 0}},
+ "walk/1.png": {"frame": {"x": 3, "y": 0, "w": 4, "h": 4}, "charWidth": 9, "unknown": [1, {"x": null}]},
+ "gem": {"frame": {"x": 0, "y": 2, "w": 2, "h": 2}, "sourceSize": {"w": 2, "h": 2}}},
+ "meta": {"image": "sheet.png", "size": {"w": 7, "h": 4}, "format": "RGBA8888", "scale": "1"}})";
+    const std::string array = R"({"frames": [
+ {"filename": "a_0", "frame": {"x": 0, "y": 0, "w": 1, "h": 1}},
+ {"filename": "a_1", "frame": {"x": 1, "y": 0, "w": 0, "h": 0}, "sourceSize": {"w": 3, "h": 3},
+  "spriteSourceSize": {"x": 3, "y": 3}}],
+ "meta": {"image": "a.png"}})";
+    const std::string refused = R"({"frames": {"r": {"frame": {"x": 0, "y": 0, "w": 1.5, "h": -1}, "rotated": true,
+ "pivot": {"x": 1e308, "y": "0"}, "duration": 0}, "w_1": {}, "w_01": {}, "#c_0": {}}, "meta": {"image": "../x.png"}})";
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
+    seeds.emplace_back("hash.bin", json_seed(0x12, hash));
+    seeds.emplace_back("array.bin", json_seed(0x00, array));
+    seeds.emplace_back("refused.bin", json_seed(0x55, refused));
+    seeds.emplace_back("deep.bin", json_seed(0x11, "{\"frames\": " + std::string(40, '[') + std::string(40, ']') + "}"));
+    seeds.emplace_back("escapes.bin", json_seed(0x11, R"({"frames": {"\u0000\ud83d\ude00\n_2": {"frame": {"x": 0,
+ "y": 0, "w": 1, "h": 1}}}, "meta": {"image": "\u00e9.png"}})"));
     return seeds;
 }
 
@@ -189,7 +263,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = argv[1];
     for (const auto& [folder, seeds] : {std::pair{"png", png_seeds()}, std::pair{"atl", atl_seeds()},
                                         std::pair{"atlastool_args", atlastool_args_seeds()},
-                                        std::pair{"atlastool_check", atlastool_check_seeds()}}) {
+                                        std::pair{"atlastool_check", atlastool_check_seeds()},
+                                        std::pair{"page_index", page_index_seeds()},
+                                        std::pair{"json_atlas", json_atlas_seeds()}}) {
         std::filesystem::create_directories(root / folder);
         for (const auto& [name, bytes] : seeds) write_file(root / folder / name, bytes);
     }

@@ -40,7 +40,9 @@ TEST(FuzzReplay, CorporaAndRegressionsPassTheTargets) {
     const fs::path root = FUZZ_INPUTS_DIR;
     for (const Target target : {Target{"atl", fuzz::run_atl_input}, Target{"png", fuzz::run_png_input},
                                 Target{"atlastool_args", fuzz::run_atlastool_args_input},
-                                Target{"atlastool_check", fuzz::run_atlastool_check_input}}) {
+                                Target{"atlastool_check", fuzz::run_atlastool_check_input},
+                                Target{"page_index", fuzz::run_page_index_input},
+                                Target{"json_atlas", fuzz::run_json_atlas_input}}) {
         SCOPED_TRACE(target.name);
         const auto corpus = inputs_in(root / "corpus" / target.name);
         EXPECT_FALSE(corpus.empty()) << "no seed corpus under " << (root / "corpus" / target.name);
