@@ -10,6 +10,8 @@
 
 #include "atlimage/text_convert.h"
 
+#include <fstream>
+#include <optional>
 #include <ostream>
 
 namespace atlastool {
@@ -44,7 +46,19 @@ int run_preview(const std::vector<std::string>& args, std::ostream& out) {
     gfx::Pixmap image = gfx::load_png(atlas::detail::companion_image_path(file), &why);
     if (image.empty()) throw ToolError(why.message());
     gfx::apply_mask(image, 0, 0, 0);
-    const Preview preview = draw_preview(report, image, file_name_of(file), request.scale);
+    // Frame lists, advances and kerning pairs, for the sample text of fonts.
+    PreviewExtras extras;
+    const std::optional<atlas::Description> description = atlas::read_description(file);
+    if (description) extras.description = &*description;
+    if (std::ifstream in(file, std::ios::binary); in) {
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.starts_with(atlas::format::kern_marker)) continue;
+            if (const auto k = atlas::format::read_kerning(line))
+                extras.kerning.push_back({std::string(k->group), k->first, k->second, k->adjust});
+        }
+    }
+    const Preview preview = draw_preview(report, image, file_name_of(file), request.scale, extras);
     write_files({{request.output, encode_png(preview.picture)}});
     const int status = print_findings(file, report, out);
     out << "wrote " << request.output << ": " << preview.picture.width << "x" << preview.picture.height << ", "
@@ -68,10 +82,12 @@ PreviewRequest parse_preview_arguments(const std::vector<std::string>& args) {
 const Command& preview_command() {
     static const Command command{
         {"preview", "FILE.atl",
-         R"(Draws OUT.png: the atlas image on a checkerboard, every entry outlined
-in a colour of its group and labelled where the label fits, a legend of
-the groups with their frame counts and missing frames, and what check
-finds marked in red with its line number. Prints what check prints.)",
+         R"(Draws OUT.png: the atlas image on a checkerboard that contrasts with
+it, every entry outlined in a colour of its group and labelled (a font's
+glyphs with their characters), a legend of the groups with their frame
+counts and missing frames, sample text of fonts with and without their
+kerning, and what check finds marked in red with its line number and
+listed with its message. Prints what check prints.)",
          option_infos(preview_options()),
          {"preview -o art/sprites-preview.png --scale 2 art/sprites.atl"}},
         run_preview};

@@ -47,6 +47,20 @@ int pixels_of(const gfx::Pixmap& p, const PreviewBox& b, std::uint32_t colour) {
     return n;
 }
 
+// No label overprints another label or the legend.
+void expect_labels_apart(const Preview& preview) {
+    const auto meet = [](const PreviewBox& a, const PreviewBox& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (std::size_t i = 0; i < preview.labels.size(); ++i) {
+        const auto& a = preview.labels[i];
+        EXPECT_FALSE(meet(a.box, preview.legend_area)) << a.text << " runs into the legend";
+        EXPECT_LE(a.box.x + a.box.width, preview.picture.width) << a.text;
+        for (std::size_t j = i + 1; j < preview.labels.size(); ++j)
+            EXPECT_FALSE(meet(a.box, preview.labels[j].box)) << a.text << " overprints " << preview.labels[j].text;
+    }
+}
+
 TEST(AtlastoolPreview, TheBenchmarksAtlasShowsItsEntriesAndGroups) {
     const std::map<std::string, int> groups = {{"mother.helmet_2", 3}, {"part_2", 8},    {"testa", 1},
                                                {"aliensc1.5_2", 3},    {"saucer.5", 1},  {"alienshots.5_2", 4},
@@ -103,6 +117,8 @@ TEST(AtlastoolPreview, TheBenchmarksAtlasShowsItsEntriesAndGroups) {
         ASSERT_EQ(pixel_at(atlas_picture, 500, 500) & 0xff, 0u);
         const std::uint32_t corner = rgb_at(p, preview.image.x + 500 * scale, preview.image.y + 500 * scale);
         EXPECT_TRUE(corner == 0xffffff || corner == 0xcccccc) << std::hex << corner;
+        EXPECT_FALSE(preview.dark_background) << "coloured art keeps the light checkerboard";
+        expect_labels_apart(preview);
     }
 }
 
@@ -133,6 +149,8 @@ TEST(AtlastoolPreview, MistakesAreMarkedInRedWhereTheyAre) {
                "far_0, 40, 0, 16, 16, 16, far, 0\r\n"      // line 6: fine
                "extra, 2, 40, 8, 8, 8, extra, 0\r\n");     // line 7: beyond the count
     const ToolRun run = run_tool({"preview", "-o", dir / "bad_preview.png", "--scale", "2", dir / "bad.atl"});
+    ASSERT_NO_FATAL_FAILURE(expect_labels_apart(atlastool::draw_preview(atlas::check_description(dir / "bad.atl"),
+                                                                        gfx::Pixmap{}, "bad.atl", 1)));
     EXPECT_EQ(run.status, 1) << run.err;
     const ToolRun check = run_tool({"check", dir / "bad.atl"});
     EXPECT_EQ(run.out.substr(0, check.out.size()), check.out) << "the findings as check prints them";
@@ -179,6 +197,20 @@ TEST(AtlastoolPreview, MistakesAreMarkedInRedWhereTheyAre) {
     // The entry outside the image reaches past the image's area on the picture.
     EXPECT_GT(preview.marks[1].box.x + preview.marks[1].box.width, preview.image.x + preview.image.width);
     EXPECT_LE(preview.marks[1].box.x + preview.marks[1].box.width, p.width);
+    // Both partners of the overlap are outlined.
+    EXPECT_EQ(preview.marks[0].other_line, 2);
+    // (The label of the entry that overlaps it may cross its border.)
+    const auto [partner_red, partner_all] = border_pixels(p, preview.marks[0].other, atlastool::finding_red);
+    EXPECT_GE(partner_red * 10, partner_all * 9);
+    EXPECT_EQ(preview.marks[0].other.x, preview.image.x);
+    // Every finding's message is in the legend, in red, in the report's order.
+    ASSERT_EQ(preview.findings.size(), report.findings.size());
+    for (std::size_t i = 0; i < report.findings.size(); ++i) {
+        const auto& f = report.findings[i];
+        EXPECT_EQ(preview.findings[i].text, "line " + std::to_string(f.line) + ": " + f.message);
+        ASSERT_FALSE(preview.findings[i].rows.empty());
+        for (const auto& row : preview.findings[i].rows) EXPECT_GT(pixels_of(p, row, atlastool::finding_red), 0);
+    }
     // The pixels the two ships share are tinted red.
     const std::uint32_t shared = rgb_at(p, preview.image.x + 20 * 2, preview.image.y + 20 * 2);
     EXPECT_GT(shared >> 16, (shared >> 8 & 0xff) + 60) << std::hex << shared;
@@ -206,7 +238,7 @@ TEST(AtlastoolPreview, FarAwayRectanglesAreCutToTheAreaShown) {
                                                       "ok, 2, 2, 4, 4, 4, c, 0\n",
                                                       64, 64);
     const Preview preview = atlastool::draw_preview(report, gfx::Pixmap{}, "far.atl", 1);
-    EXPECT_LT(preview.picture.width, 64 * 3 + 400);
+    EXPECT_LT(preview.picture.width, 64 * 3 + 700);  // the legend lists the findings' messages
     EXPECT_LT(preview.picture.height, 64 * 3 + 100);
     ASSERT_EQ(preview.outlines.size(), 3u);
     for (const auto& o : preview.outlines) {
@@ -214,6 +246,44 @@ TEST(AtlastoolPreview, FarAwayRectanglesAreCutToTheAreaShown) {
         EXPECT_LE(o.box.x + o.box.width, preview.picture.width);
     }
     EXPECT_FALSE(preview.marks.empty());
+}
+
+// A font atlas: white glyphs get a dark checkerboard, every glyph is labelled with its
+// character (U+XXXX for the blank space), no label overprints another or the legend, at
+// scale 1, where most labels go beside or away from their cells, and at scale 3.
+TEST(AtlastoolPreview, AFontAtlasShowsItsCharactersOnDarkGround) {
+    const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(font)) GTEST_SKIP() << font << " is not installed";
+    ScratchDir dir;
+    ASSERT_EQ(run_tool({"font", "-o", dir / "sans", "--size", "16", "--chars", "32-126,0x410-0x44F", font}).status, 0);
+    const auto report = atlas::check_description(dir / "sans.atl");
+    gfx::Pixmap image = gfx::load_png(dir / "sans.png");
+    for (const int scale : {1, 3}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const Preview preview = atlastool::draw_preview(report, image, "sans.atl", scale);
+        EXPECT_TRUE(preview.dark_background);
+        ASSERT_EQ(preview.legend.size(), 1u);
+        EXPECT_TRUE(preview.legend[0].font);
+        EXPECT_TRUE(preview.legend[0].missing.empty()) << "the frames entry 0 holds draw nothing: no mistake";
+        std::map<int, std::string> label_of;
+        for (const auto& o : preview.outlines) {
+            EXPECT_TRUE(o.glyph);
+            label_of[o.frame] = o.label;
+            if (!o.label.empty()) EXPECT_GT(o.label_box.width, 0) << o.label;
+        }
+        EXPECT_EQ(label_of[0], "U+0020");
+        EXPECT_EQ(label_of['A' - 32], "A");
+        EXPECT_EQ(label_of[0x416 - 32], "\u0416");
+        EXPECT_EQ(label_of[0x44F - 32], "\u044F");
+        int labelled = 0;
+        for (const auto& [frame, label] : label_of) labelled += label.empty() ? 0 : 1;
+        EXPECT_EQ(labelled, 159);
+        expect_labels_apart(preview);
+        // The checkerboard is dark where the image is transparent.
+        const std::uint32_t corner = rgb_at(preview.picture, preview.image.x + preview.image.width - 1,
+                                            preview.image.y + preview.image.height - 1);
+        EXPECT_LT(corner & 0xff, 0x40u) << std::hex << corner;
+    }
 }
 
 TEST(AtlastoolPreview, BadInputWritesNothing) {
