@@ -188,6 +188,7 @@ void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& 
     while (reader.next_line(line)) {
         if (line.kind == format::LineKind::comment) {
             if (line.text.starts_with(format::kern_marker)) keep_kerning(line.text, pairs);
+            if (line.text == format::premultiplied_marker) atl.image->set_premultiplied(true);
             continue;
         }
         if (line.kind != format::LineKind::row || i >= entries) continue;
@@ -385,12 +386,14 @@ void TAtl::DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t ent
         region.right = u1[e];
         region.bottom = v1[e];
         region.set_shape(shape);
+        region.premultiplied = whole->premultiplied;
         renderer.draw_region(region, x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
     } else {
         gfx::TSdlImageFrame region;
         region.texture = whole->texture;
         region.set_tex_coords(u0[e], v0[e], u1[e], v1[e]);
         region.set_shape(shape);
+        region.premultiplied = whole->premultiplied;
         renderer.draw_region(region, x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
     }
 }
@@ -434,12 +437,14 @@ void TAtl::DrawEntry(gfx::Renderer& renderer, std::int32_t entry, const gfx::Dra
         region.right = u1[e];
         region.bottom = v1[e];
         region.set_shape(shape);
+        region.premultiplied = whole->premultiplied;
         renderer.draw_region(region, draw.w, draw.h, draw.handle_x, draw.handle_y, params);
     } else {
         gfx::TSdlImageFrame region;
         region.texture = whole->texture;
         region.set_tex_coords(u0[e], v0[e], u1[e], v1[e]);
         region.set_shape(shape);
+        region.premultiplied = whole->premultiplied;
         renderer.draw_region(region, draw.w, draw.h, draw.handle_x, draw.handle_y, params);
     }
 }

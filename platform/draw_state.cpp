@@ -18,6 +18,7 @@ bool Renderer::set_blend(int mode) {
     const auto blend = static_cast<BlendMode>(mode);
     state_.blend = blend;
     tight_blend_ = blend == BlendMode::alpha || blend == BlendMode::light || blend == BlendMode::mask;
+    premultiplied_now_ = false;
     if (is_open()) backend_->set_blend(blend);
     return true;
 }

@@ -568,6 +568,16 @@ void GlBackend::apply_blend(BlendMode mode) {
             glDisable(GL_ALPHA_TEST);
             glBlendFunc(GL_DST_COLOR, GL_ZERO);
             return;
+        case BlendMode::alpha_premultiplied:
+            glEnable(GL_BLEND);
+            glDisable(GL_ALPHA_TEST);
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            return;
+        case BlendMode::light_premultiplied:
+            glEnable(GL_BLEND);
+            glDisable(GL_ALPHA_TEST);
+            glBlendFunc(GL_ONE, GL_ONE);
+            return;
     }
 }
 

@@ -101,9 +101,16 @@ TImage::Made& TImage::make_frames(Renderer& renderer) {
             made.frames.push_back(std::move(frame));
         }
         made.frames.back()->texture = made.texture;
+        made.frames.back()->premultiplied = premultiplied_;
         made.frames.back()->set_shape(&shapes_[i]);
     }
     return made;
+}
+
+void TImage::set_premultiplied(bool premultiplied) {
+    premultiplied_ = premultiplied;
+    for (Made& made : made_)
+        for (auto& frame : made.frames) frame->premultiplied = premultiplied;
 }
 
 const Error& TImage::texture_error() const {

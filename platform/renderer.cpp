@@ -111,10 +111,39 @@ std::vector<std::uint8_t> Renderer::read_pixels(int x, int y, int width, int hei
 
 // ---- drawing ---------------------------------------------------------------------------------
 
+namespace {
+
+// The blend mode that does for premultiplied colours what `mode` does for straight ones.
+BlendMode premultiplied_form(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::alpha: return BlendMode::alpha_premultiplied;
+        case BlendMode::light: return BlendMode::light_premultiplied;
+        default: return mode;
+    }
+}
+
+// A vertex colour for a premultiplied texture: its colour times its alpha too, so that
+// a faded sprite fades its colour with its coverage.
+detail::VertexTransform premultiplied_colour(detail::VertexTransform t) {
+    for (int c = 0; c < 3; ++c) t.rgba[c] = static_cast<std::uint8_t>((t.rgba[c] * t.rgba[3] + 127) / 255);
+    return t;
+}
+
+}  // namespace
+
+// Textures of premultiplied colours and of straight ones take different blending; the
+// switch happens only where the kind changes between draws.
+void Renderer::blend_for(const TImageFrame& frame) {
+    premultiplied_now_ = frame.premultiplied;
+    backend_->set_blend(frame.premultiplied ? premultiplied_form(state_.blend) : state_.blend);
+}
+
 void Renderer::emit(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1) {
     Vertex vertices[max_polygon_vertices];
-    const int count =
-        detail::frame_vertices(transform_, frame, {ax, ay, x0, y0, x1, y1}, geometry_, tight_blend_, vertices);
+    if (frame.premultiplied != premultiplied_now_) [[unlikely]]
+        blend_for(frame);
+    const int count = detail::frame_vertices(frame.premultiplied ? premultiplied_colour(transform_) : transform_, frame,
+                                             {ax, ay, x0, y0, x1, y1}, geometry_, tight_blend_, vertices);
     if (count != 0) backend_->draw_polygon(frame.texture, vertices, count);
 }
 
@@ -144,6 +173,8 @@ void Renderer::draw_region(const TImageFrame& region, float width, float height,
     detail::set_rotation_and_scale(transform, params.rotation, params.flip_x ? -params.scale_x : params.scale_x,
                                    params.flip_y ? -params.scale_y : params.scale_y);
     detail::set_colour_and_alpha(transform, params.r, params.g, params.b, params.alpha);
+    if (region.premultiplied != premultiplied_now_) blend_for(region);
+    if (region.premultiplied) transform = premultiplied_colour(transform);
     Vertex vertices[max_polygon_vertices];
     const int count = detail::frame_vertices(transform, region,
                                              {params.x, params.y, -pivot_x, -pivot_y, width - pivot_x, height - pivot_y},

@@ -57,6 +57,15 @@ SDL_BlendMode to_sdl(BlendMode mode) {
         case BlendMode::solid: return SDL_BLENDMODE_NONE;
         case BlendMode::light: return SDL_BLENDMODE_ADD;
         case BlendMode::shade: return SDL_BLENDMODE_MOD;
+        // Premultiplied colours: SDL composes these for its GL renderers; a renderer that
+        // cannot blend them refuses the mode, and the texture keeps the last one it took.
+        case BlendMode::alpha_premultiplied:
+            return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                              SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                              SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+        case BlendMode::light_premultiplied:
+            return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+                                              SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
     }
     return SDL_BLENDMODE_BLEND;
 }

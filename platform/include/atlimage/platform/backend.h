@@ -46,6 +46,11 @@ enum class BlendMode : int {
     alpha = 3,  // source * alpha + destination * (1 - alpha)
     light = 4,  // source * alpha + destination (additive)
     shade = 5,  // source * destination (multiply)
+    // What the renderer uses for textures of premultiplied colours in place of alpha and
+    // light (not accepted by set_blend(int)): source + destination * (1 - alpha), and
+    // source + destination.
+    alpha_premultiplied = 6,
+    light_premultiplied = 7,
 };
 
 struct DisplayMode {

@@ -57,6 +57,11 @@ public:
     int flags() const { return flags_; }
     const Pixmap& picture() const { return picture_; }
 
+    // Whether the picture holds premultiplied colours (an atlas marked "#alpha:
+    // premultiplied"); its frames then say so, and the renderer blends to match.
+    bool premultiplied() const { return premultiplied_; }
+    void set_premultiplied(bool premultiplied);
+
     float handle_x() const { return handle_x_; }
     float handle_y() const { return handle_y_; }
     void set_handle(float x, float y) {
@@ -99,6 +104,7 @@ private:
     int flags_;
     float handle_x_ = 0.0f;
     float handle_y_ = 0.0f;
+    bool premultiplied_ = false;
     std::vector<Cell> cells_;
     std::vector<FrameShape> shapes_;  // one per cell
 

@@ -39,6 +39,9 @@ public:
     void set_shape(const FrameShape* shape);
 
     TextureHandle texture = 0;
+    // The texture holds premultiplied colours (colour times alpha): the renderer blends
+    // it with the premultiplied form of the blend mode and premultiplies vertex colours.
+    bool premultiplied = false;
 
 protected:
     explicit TImageFrame(FrameKind kind) : kind_(kind) {}

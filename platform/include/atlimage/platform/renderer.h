@@ -245,6 +245,10 @@ private:
     DrawState state_;
     detail::VertexTransform transform_;  // derived from the state, once per change
     bool tight_blend_ = true;  // the blend mode leaves the destination alone at alpha 0
+    // The back-end blends with the premultiplied form of the blend mode: the frame drawn
+    // last was of a premultiplied texture.
+    bool premultiplied_now_ = false;
+    void blend_for(const TImageFrame& frame);
     Geometry geometry_ = Geometry::measured;
     std::uint64_t generation_;
     std::shared_ptr<detail::TextureHome> home_;
