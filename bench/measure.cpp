@@ -77,13 +77,16 @@ other configurations of the same back-end; a frame time is the median over the s
 
 Lines:
   startup_ms=T startup_floor_ms=F startup_over_floor_ms=D shapes_ms=U
-  startup_phases before_main_ms=B start_up_ms=S first_frame_ms=P rounds=N
+  startup_phases before_main_ms=B start_up_ms=S first_frame_ms=P cpu_ms=C floor_cpu_ms=G
+      rounds=N
       T: milliseconds from process start to the first presented benchmark frame
       (embedded files registered, window open, sprites and atlas loaded, tight shapes
       computed, first frame drawn), F: the same for a plain program that opens the same
       SDL window and OpenGL context, clears and presents; both the median of N new
       processes started in turns, D = T - F. B, S, P: T's phases (before main, the
-      program's StartUp, the first frame with its texture uploads and text). U: what
+      program's StartUp, the first frame with its texture uploads and text); C and G the
+      CPU time (all threads) of ours and of the floor up to their present, medians,
+      which load from other processes stretches far less than T and F. U: what
       computing the tight shapes of every sprite frame, atlas entry and the atlas image
       costs, measured again after start-up. With --only or --frames, only
       startup_ms=T shapes_ms=U, T this process's own.
@@ -326,7 +329,8 @@ int startup_self() {
     }
     benchmark_frame(switches);
     const double presented = ms_since_process_start();
-    std::printf("%.3f %.3f %.3f %.3f\n", presented, before_main, started - before_main, presented - started);
+    std::printf("%.3f %.3f %.3f %.3f %.3f\n", presented, before_main, started - before_main, presented - started,
+                process_cpu_ms());
     return 0;
 }
 
@@ -338,12 +342,13 @@ int startup_floor_child() {
         std::fprintf(stderr, "atlasbench-measure: start-up floor: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%.3f\n", ms);
+    std::printf("%.3f %.3f\n", ms, process_cpu_ms());
     return 0;
 }
 
 struct StartupFigures {
     double ms = 0.0, floor_ms = 0.0;
+    double cpu_ms = 0.0, floor_cpu_ms = 0.0;  // the processes' CPU time up to the present
     double before_main_ms = 0.0, start_up_ms = 0.0, first_frame_ms = 0.0;
     int rounds = 0;
     bool empty() const { return rounds == 0; }
@@ -370,16 +375,18 @@ std::vector<double> run_child(const char* argument) {
 // load falls on both alike; medians over the rounds.
 StartupFigures measure_startup() {
     constexpr int rounds = 7;
-    std::vector<double> ours, floors, before_main, start_up, first_frame;
+    std::vector<double> ours, floors, before_main, start_up, first_frame, cpu, floor_cpu;
     for (int round = 0; round < rounds; ++round) {
         const std::vector<double> self = run_child("--startup-self");
         const std::vector<double> floor = run_child("--startup-floor");
-        if (self.size() != 4 || floor.size() != 1) continue;
+        if (self.size() != 5 || floor.size() != 2) continue;
         ours.push_back(self[0]);
         before_main.push_back(self[1]);
         start_up.push_back(self[2]);
         first_frame.push_back(self[3]);
+        cpu.push_back(self[4]);
         floors.push_back(floor[0]);
+        floor_cpu.push_back(floor[1]);
     }
     StartupFigures figures;
     if (ours.empty()) {
@@ -390,8 +397,14 @@ StartupFigures measure_startup() {
         std::sort(v.begin(), v.end());
         return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
     };
-    figures = {median(ours), median(floors), median(before_main), median(start_up), median(first_frame),
-               static_cast<int>(ours.size())};
+    figures.ms = median(ours);
+    figures.floor_ms = median(floors);
+    figures.cpu_ms = median(cpu);
+    figures.floor_cpu_ms = median(floor_cpu);
+    figures.before_main_ms = median(before_main);
+    figures.start_up_ms = median(start_up);
+    figures.first_frame_ms = median(first_frame);
+    figures.rounds = static_cast<int>(ours.size());
     return figures;
 }
 
@@ -526,8 +539,10 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
     if (!startup.empty()) {
         std::printf("startup_ms=%.1f startup_floor_ms=%.1f startup_over_floor_ms=%.1f shapes_ms=%.2f\n",
                     startup.ms, startup.floor_ms, startup.ms - startup.floor_ms, shapes_ms(*atlas));
-        std::printf("startup_phases before_main_ms=%.1f start_up_ms=%.1f first_frame_ms=%.1f rounds=%d\n",
-                    startup.before_main_ms, startup.start_up_ms, startup.first_frame_ms, startup.rounds);
+        std::printf("startup_phases before_main_ms=%.1f start_up_ms=%.1f first_frame_ms=%.1f cpu_ms=%.1f "
+                    "floor_cpu_ms=%.1f rounds=%d\n",
+                    startup.before_main_ms, startup.start_up_ms, startup.first_frame_ms, startup.cpu_ms,
+                    startup.floor_cpu_ms, startup.rounds);
     } else {
         std::printf("startup_ms=%.1f shapes_ms=%.2f\n", ms_since_process_start(), shapes_ms(*atlas));
     }
