@@ -140,10 +140,16 @@ void Renderer::blend_for(const TImageFrame& frame) {
 
 void Renderer::emit(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1) {
     Vertex vertices[max_polygon_vertices];
+    const detail::VertexTransform* transform = &transform_;
+    detail::VertexTransform premultiplied;
+    if (frame.premultiplied) [[unlikely]] {
+        premultiplied = premultiplied_colour(transform_);
+        transform = &premultiplied;
+    }
     if (frame.premultiplied != premultiplied_now_) [[unlikely]]
         blend_for(frame);
-    const int count = detail::frame_vertices(frame.premultiplied ? premultiplied_colour(transform_) : transform_, frame,
-                                             {ax, ay, x0, y0, x1, y1}, geometry_, tight_blend_, vertices);
+    const int count =
+        detail::frame_vertices(*transform, frame, {ax, ay, x0, y0, x1, y1}, geometry_, tight_blend_, vertices);
     if (count != 0) backend_->draw_polygon(frame.texture, vertices, count);
 }
 
