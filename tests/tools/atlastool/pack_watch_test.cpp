@@ -73,8 +73,8 @@ TEST(PackWatch, PacksAgainWhenAPictureChangesAndKeepsWatchingAfterAFailure) {
     EXPECT_EQ(wrote, 2u) << run.out;
     EXPECT_NE(run.out.find("pack failed: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("ship.png"), std::string::npos) << run.out;
-    // The last pack is of the new picture: its whole size is in the row's src field.
-    EXPECT_NE(read_text(dir / "out.atl").find(" 12 10"), std::string::npos) << read_text(dir / "out.atl");
+    // The last pack is of the new picture, 12 x 10 (its margin is the one trimming keeps).
+    EXPECT_NE(read_text(dir / "out.atl").find(", 12, 10, 12, ship, 0"), std::string::npos) << read_text(dir / "out.atl");
 }
 
 }  // namespace
