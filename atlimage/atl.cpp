@@ -324,6 +324,57 @@ std::int32_t TAtl::EntryOf(const std::string& name) const {
     return found->second->front();
 }
 
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Edit distance with case ignored, doubled, plus 1 when the texts differ in case only
+// somewhere: so "Walk" (1) comes before "wall" (2).
+std::size_t name_distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return 2 * row[b.size()] + (a != b ? 1 : 0);
+}
+
+}  // namespace
+
+std::vector<std::string> TAtl::ClosestGroups(std::string_view name, std::size_t count) const {
+    std::vector<std::pair<std::size_t, const std::string*>> near;
+    for (const auto& [group, list] : groups) {
+        // Names far longer or shorter cannot be near; skipping them bounds the work.
+        const std::size_t longer = std::max(group.size(), name.size());
+        const std::size_t allowed = std::max<std::size_t>(2, longer / 3);
+        const std::size_t length_gap = group.size() > name.size() ? group.size() - name.size() : name.size() - group.size();
+        if (length_gap > allowed) continue;
+        const std::size_t distance = name_distance(name, group);
+        if (distance <= 2 * allowed + 1) near.emplace_back(distance, &group);
+    }
+    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> closest;
+    for (std::size_t i = 0; i < near.size() && i < count; ++i) closest.push_back(*near[i].second);
+    return closest;
+}
+
+std::shared_ptr<const FrameList> TAtl::FindGroup(const std::string& name, std::string* why) const {
+    const auto found = groups.find(name);
+    if (found != groups.end() && found->second) return found->second;
+    if (why != nullptr) {
+        *why = "no such group \"" + name + "\"";
+        const auto closest = ClosestGroups(name);
+        for (std::size_t i = 0; i < closest.size(); ++i) *why += (i == 0 ? "; closest: \"" : ", \"") + closest[i] + "\"";
+    }
+    return nullptr;
+}
+
 std::int32_t KerningTable::adjust(char32_t first, char32_t second) const {
     const std::uint64_t key = kerning_key(first, second);
     const auto at = std::lower_bound(keys.begin(), keys.end(), key);

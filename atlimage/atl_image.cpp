@@ -41,6 +41,17 @@ std::shared_ptr<TAtlImage> TAtlImage::Create(std::shared_ptr<TAtl> atlas, const 
     return image;
 }
 
+std::shared_ptr<TAtlImage> TAtlImage::Create(std::shared_ptr<TAtl> atlas, const std::string& name, gfx::Error* error) {
+    std::string why;
+    if (!atlas)
+        gfx::fail(error, gfx::ErrorCode::bad_argument, name, "no atlas");
+    else if (!atlas->FindGroup(name, &why))
+        gfx::fail(error, gfx::ErrorCode::bad_argument, name, why);
+    else
+        gfx::succeed(error);
+    return Create(std::move(atlas), name);
+}
+
 void TAtlImage::Draw(float x, float y, std::int32_t frame) {
     if (!can_draw(*this)) return;
     const std::int32_t entry = frame_entry(*atlas, *frames, frame);

@@ -555,3 +555,41 @@ TEST_P(Trimmed, DrawParamsDrawWhatTheStateWouldWithoutTouchingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GroupLookup, AMissingGroupSaysSoAndNamesTheClosest) {
+    const atl_test::RecordingDisplay display(gfx::FrameKind::opengl);
+    const auto atl = atl_test::load_description(
+        "#frames: 5\nw, 0, 0, 1, 1, 1, walk, 0\nx, 0, 0, 1, 1, 1, wall, 0\ny, 0, 0, 1, 1, 1, jump, 0\n"
+        "z, 0, 0, 1, 1, 1, walking_left, 0\nv, 0, 0, 1, 1, 1, talk, 0\n",
+        8, 8);
+    ASSERT_TRUE(atl);
+    std::string why;
+    EXPECT_TRUE(atl->FindGroup("walk", &why));
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"Walk", "no such group \"Walk\"; closest: \"walk\", \"talk\", \"wall\""},
+        {"jmup", "no such group \"jmup\"; closest: \"jump\""},
+        {"walking-left", "no such group \"walking-left\"; closest: \"walking_left\""},
+        {"explosion", "no such group \"explosion\""},
+        {"", "no such group \"\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(atl->FindGroup(c.name, &why)) << c.name;
+        EXPECT_EQ(why, c.why);
+    }
+    EXPECT_EQ(atl->EntryOf("Walk"), 0);  // the old lookup keeps its answer
+
+    gfx::Error error;
+    const auto image = atlas::TAtlImage::Create(atl, "Walk", &error);
+    EXPECT_EQ(image->lastFrame, -1);
+    EXPECT_EQ(error.code, gfx::ErrorCode::bad_argument);
+    EXPECT_NE(error.message().find("closest: \"walk\""), std::string::npos) << error.message();
+    EXPECT_EQ(atlas::TAtlImage::Create(atl, "walk", &error)->lastFrame, 0);
+    EXPECT_FALSE(error);
+}
+
+}  // namespace

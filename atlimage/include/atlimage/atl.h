@@ -192,6 +192,14 @@ public:
     virtual std::int32_t EntryOf(const std::string& name) const;
     // The group's frame list itself; an empty list when there is no such group.
     virtual std::shared_ptr<const FrameList> FramesOf(const std::string& name) const;
+    // The group's frame list, or null when there is no such group; `why`, when given,
+    // then says so and names the groups that come closest ("no such group \"Walk\";
+    // closest: \"walk\", \"wall\""). EntryOf keeps answering 0 for a missing group.
+    std::shared_ptr<const FrameList> FindGroup(const std::string& name, std::string* why = nullptr) const;
+    // Up to `count` group names nearest to `name`, nearest first: by edit distance with
+    // case ignored (a difference of case alone comes first), within a third of the
+    // longer name and at least 2 edits.
+    std::vector<std::string> ClosestGroups(std::string_view name, std::size_t count = 3) const;
     // Draws entry `entry` at its whole-pixel size so that its point (handleX, handleY),
     // in pixels from its top-left corner, lands on (x, y), under the current drawing
     // state. Points frame 0 of the atlas image at the entry before every draw, so it

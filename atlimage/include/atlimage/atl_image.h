@@ -34,6 +34,9 @@ public:
     // copy); frames empty and lastFrame -1 when the atlas holds no such group (or is
     // null), with `atlas` still set. midHandle stays 1.
     static std::shared_ptr<TAtlImage> Create(std::shared_ptr<TAtl> atlas, const std::string& name);
+    // The same, and when the atlas has no such group `error` (bad_argument) says so and
+    // which names come closest (TAtl::FindGroup); cleared when it has.
+    static std::shared_ptr<TAtlImage> Create(std::shared_ptr<TAtl> atlas, const std::string& name, gfx::Error* error);
 
     // The drawing and measuring operations below allocate nothing and never read outside
     // `frames` or the atlas's arrays. Frame k is drawn with the handle (w / 2, h / 2) of
