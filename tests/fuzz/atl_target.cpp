@@ -9,6 +9,8 @@
 //     description of S bytes, and the frame lists together hold no more memory than
 //     the bound that atl.h states;
 //   - every frame list has a slot, and every slot names an entry inside the arrays;
+//   - the fields kept after the eighth column are within their bounds, and a trimmed
+//     entry measures its whole picture;
 //   - Create shares the group's own frame list, and EntryOf gives its slot 0;
 //   - an in-range DrawEntry, Draw or glyph draws exactly one quad (none when the
 //     entry's shape is empty: no texel of it can change the picture), an out-of-range one
@@ -26,6 +28,7 @@
 #include "tests/support/png_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -223,6 +226,34 @@ void check_tables(const atlas::TAtl& atl, std::size_t description_size) {
                "frame lists hold no more than their bound");
 }
 
+// The fields the atlas keeps after the eighth column are only ones within their bounds
+// (atl_fields.h), and a trimmed entry's size is its whole picture's, the src size.
+void check_fields(const atlas::TAtl& atl) {
+    namespace format = atlas::format;
+    constexpr float far = 3.0f * static_cast<float>(format::max_picture_side);
+    for (std::size_t e = 0; e < atl.widths.size(); ++e) {
+        const format::Fields* fields = atl.EntryFields(static_cast<std::int32_t>(e));
+        if (fields == nullptr) continue;
+        if (const auto& src = fields->src) {
+            fuzz_check(src->x >= 0 && src->y >= 0 && src->width >= 1 && src->height >= 1 &&
+                           src->width <= format::max_picture_side && src->height <= format::max_picture_side,
+                       "a kept src within its bounds");
+            fuzz_check(atl.widths[e] == static_cast<float>(src->width) && atl.heights[e] == static_cast<float>(src->height),
+                       "a trimmed entry measures its whole picture");
+        }
+        if (const auto& pivot = fields->pivot)
+            fuzz_check(std::isfinite(pivot->x) && std::isfinite(pivot->y) && std::fabs(pivot->x) <= far &&
+                           std::fabs(pivot->y) <= far,
+                       "a kept pivot finite and near its picture");
+        if (fields->ms) fuzz_check(*fields->ms >= 1 && *fields->ms <= format::max_frame_ms, "a kept frame time in range");
+        if (const auto& nine = fields->nine)
+            fuzz_check(nine->left >= 0 && nine->top >= 0 && nine->right >= 0 && nine->bottom >= 0 &&
+                           nine->left + nine->right <= format::max_picture_side &&
+                           nine->top + nine->bottom <= format::max_picture_side,
+                       "kept insets within their bounds");
+    }
+}
+
 // Draws entries in range and out of it, through TAtl directly.
 void exercise_entries(atlas::TAtl& atl, QuadCounter& quads) {
     const auto n = static_cast<std::int64_t>(atl.widths.size());
@@ -344,6 +375,7 @@ void check_input(const std::uint8_t* data, std::size_t size) {
     if (!atl) return;
 
     check_tables(*atl, description.size);
+    check_fields(*atl);
     QuadCounter quads(backend);
     exercise_entries(*atl, quads);
 
