@@ -114,6 +114,8 @@ TEST(AtlastoolExport, PackExportPackGivesTheSameAtlas) {
             const ToolRun second = run_tool(repack);
             ASSERT_EQ(second.status, 0) << second.err;
 
+            // The walk's pictures went in trimmed, and the identical ones share a rectangle.
+            EXPECT_NE(rows_of_description(dir / "first.atl").find(", src="), std::string::npos);
             EXPECT_EQ(rows_of_description(dir / "second.atl"), rows_of_description(dir / "first.atl"));
             const gfx::Pixmap a = png_at(dir / "first.png");
             const gfx::Pixmap b = png_at(dir / "second.png");
