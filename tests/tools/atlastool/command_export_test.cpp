@@ -88,11 +88,14 @@ TEST(AtlastoolExport, PackExportPackGivesTheSameAtlas) {
         for (const std::string format : {"json", "json-array"}) {
             SCOPED_TRACE(format + (options.empty() ? "" : " with extrusion and padding"));
             ScratchDir dir;
-            // Pictures with transparent borders of different widths, two of them identical.
+            // Pictures with transparent borders of different widths; walk_3 is walk_1 again.
             std::filesystem::create_directories(dir / "walk");
-            for (int i = 0; i < 3; ++i)
-                write_bytes(dir / ("walk/walk_" + std::to_string(i) + ".png"),
+            const int looks[] = {0, 1, 2, 1};
+            for (int n = 0; n < 4; ++n) {
+                const int i = looks[n];
+                write_bytes(dir / ("walk/walk_" + std::to_string(n) + ".png"),
                             testing_support::encode_rgba_png(12, 10, bordered(i % 2, 12, 10, 1 + i, 2, 6, 5 + i)));
+            }
             write_bytes(dir / "gem.png", testing_support::encode_rgba_png(7, 7, bordered(5, 7, 7, 0, 0, 7, 7)));
             write_sheet(dir / "ships.png", {3, 2, 2, 6, 4});
 
@@ -105,7 +108,7 @@ TEST(AtlastoolExport, PackExportPackGivesTheSameAtlas) {
             const ToolRun exported = run_tool({"export", "--format", format, "-o", dir / "web/first.json", dir / "first.atl"});
             ASSERT_EQ(exported.status, 0) << exported.err;
             EXPECT_EQ(exported.out, "wrote " + (dir / "web/first.json") + " and " + (dir / "web/first.png") +
-                                        ": 8 frames, " + std::to_string(png_at(dir / "first.png").width) + "x" +
+                                        ": 9 frames, " + std::to_string(png_at(dir / "first.png").width) + "x" +
                                         std::to_string(png_at(dir / "first.png").height) + "\n");
 
             auto repack = std::vector<std::string>{"pack", "-o", dir / "second"};
@@ -116,6 +119,11 @@ TEST(AtlastoolExport, PackExportPackGivesTheSameAtlas) {
 
             // The walk's pictures went in trimmed, and the identical ones share a rectangle.
             EXPECT_NE(rows_of_description(dir / "first.atl").find(", src="), std::string::npos);
+            const auto packed = atlas::read_description(dir / "first.atl");
+            ASSERT_TRUE(packed);
+            const auto& walk_1 = packed->entries[1];
+            const auto& walk_3 = packed->entries[3];
+            EXPECT_EQ(std::tie(walk_1.x, walk_1.y, walk_1.w, walk_1.h), std::tie(walk_3.x, walk_3.y, walk_3.w, walk_3.h));
             EXPECT_EQ(rows_of_description(dir / "second.atl"), rows_of_description(dir / "first.atl"));
             const gfx::Pixmap a = png_at(dir / "first.png");
             const gfx::Pixmap b = png_at(dir / "second.png");
