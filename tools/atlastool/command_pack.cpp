@@ -274,6 +274,9 @@ OUT-0.png, OUT-1.atl, ... listed in OUT.pages when they do not fit one
 --max-size texture (each group whole in one page). An INPUT is:
   PATH           a PNG file: the whole picture is one frame
   FOLDER         its PNG files in natural order (walk_2 before walk_10)
+  FILE.json      an atlas in the JSON hash or array form (as export writes
+                 it) with its PNG: its frames as their original pictures,
+                 walk_0, walk_1 or walk/0.png, walk/1.png as group walk
   ...:WxH        each picture cut into W x H cells, left to right, then
                  top to bottom: one frame per cell
   ...=NAME       the group's name. Inputs with the same NAME make one group,
