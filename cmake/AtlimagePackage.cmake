@@ -19,15 +19,14 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "libdevel")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-dev, libpng-dev, libgl-dev, libfreetype-dev")
-# atlastool links the same libraries dynamically; their runtime packages come with the
-# -dev ones above, so no shlibdeps scan is needed.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+# atlastool's own shared libraries (HarfBuzz among them) are added by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Below the summary line, which CPack takes from CPACK_PACKAGE_DESCRIPTION_SUMMARY.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Texture atlases for 2D sprites: static libraries and headers
- Reads atlas descriptions and their PNG, and draws entries, animation frames
- and glyph text from one texture, batched, on an SDL window of its own or on a
- game's own SDL window with its GL context, or its SDL_Renderer. Includes the
- CMake package (find_package(atlimage)), pkg-config files and atlastool, the
- atlas packer.")
+  "Static libraries and headers. They read atlas descriptions and their PNG, and draw
+entries, animation frames and glyph text from one texture, batched, on a window of
+their own, on a game's own SDL window and GL context, or on its SDL_Renderer.
+Includes the CMake package (find_package(atlimage)), pkg-config files and atlastool,
+the atlas packer.")
 
 include(CPack)

@@ -2,7 +2,7 @@
 # Sourced by scripts/run and scripts/test.
 
 ATLAS_PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config dpkg-dev file
   libsdl2-dev libpng-dev zlib1g-dev libgl-dev libgl1-mesa-dri libfreetype-dev fonts-dejavu-core
   libstb-dev nlohmann-json3-dev libharfbuzz-dev
   libgtest-dev libbenchmark-dev
