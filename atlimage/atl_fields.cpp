@@ -40,14 +40,6 @@ void report(std::vector<FieldProblem>* problems, std::string_view field, std::st
     if (problems != nullptr) problems->push_back({field, std::move(message), unknown_key});
 }
 
-std::string quoted(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    out += text;
-    out += '"';
-    return out;
-}
 
 // One column after the eighth: its key and value, or false when it has no "=" or an empty key.
 bool split_field(std::string_view column, std::string_view& key, std::string_view& value) {

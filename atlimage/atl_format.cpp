@@ -129,6 +129,25 @@ std::string_view text_field_problem(Column column, std::string_view text) {
     return {};
 }
 
+std::string quoted(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) {
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
 void write_header(std::int32_t count, std::string& out) {
     out += header_prefix;
     append_int(count, out);
@@ -208,13 +227,13 @@ std::optional<Kerning> read_kerning(std::string_view line, std::string* problem)
         const std::string_view text = parts[1 + i];
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), codes[i]);
         if (ec != std::errc() || end != text.data() + text.size() || codes[i] > 0x10FFFF)
-            return refuse("the code \"" + std::string(text) + "\" is no decimal code point (0 to 1114111)");
+            return refuse("the code " + quoted(text) + " is no decimal code point (0 to 1114111)");
     }
     const std::string_view adjust = parts[3];
     const auto [end, ec] = std::from_chars(adjust.data(), adjust.data() + adjust.size(), kerning.adjust);
     if (ec != std::errc() || end != adjust.data() + adjust.size() || kerning.adjust < -max_kerning ||
         kerning.adjust > max_kerning)
-        return refuse("the adjustment \"" + std::string(adjust) + "\" is no whole number from -256 to 256");
+        return refuse("the adjustment " + quoted(adjust) + " is no whole number from -256 to 256");
     kerning.first = codes[0];
     kerning.second = codes[1];
     return kerning;

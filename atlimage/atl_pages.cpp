@@ -65,7 +65,7 @@ std::optional<std::vector<std::string>> read_page_index(gfx::Stream& stream, con
             return std::nullopt;
         }
         if (const auto problem = page_path_problem(line); !problem.empty()) {
-            fail_at(error, index_url, number, "page \"" + line + "\" refused: " + std::string(problem));
+            fail_at(error, index_url, number, "page " + quoted(line) + " refused: " + std::string(problem));
             return std::nullopt;
         }
         pages.push_back(folder + line);

@@ -238,7 +238,7 @@ void check_fields(const atlas::TAtl& atl) {
             fuzz_check(src->x >= 0 && src->y >= 0 && src->width >= 1 && src->height >= 1 &&
                            src->width <= format::max_picture_side && src->height <= format::max_picture_side,
                        "a kept src within its bounds");
-            fuzz_check(atl.widths[e] == static_cast<float>(src->width) && atl.heights[e] == static_cast<float>(src->height),
+            fuzz_check(atl.widths[e] == src->width && atl.heights[e] == src->height,
                        "a trimmed entry measures its whole picture");
         }
         if (const auto& pivot = fields->pivot)

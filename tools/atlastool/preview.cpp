@@ -879,9 +879,9 @@ Preview draw_preview(const atlas::CheckReport& report, const gfx::Pixmap& atlas_
         const auto& d = *extras.description;
         for (const bool kerned : {false, true}) {
             if (kerned && !s.kerned) break;
-            const int label_w = canvas.text(legend_x, y + (s.height - line) / 2, kerned ? "kerned:" : "sample:",
+            const int sample_label_w = canvas.text(legend_x, y + (s.height - line) / 2, kerned ? "kerned:" : "sample:",
                                             legend_text);
-            const int x0 = legend_x + std::max(label_w, Canvas::text_width("kerned: ")) + 4 * scale;
+            const int x0 = legend_x + std::max(sample_label_w, Canvas::text_width("kerned: ")) + 4 * scale;
             for (std::size_t k = 0; k < s.entries.size(); ++k) {
                 const auto& e = d.entries[static_cast<std::size_t>(s.entries[k])];
                 const int pen = kerned ? s.kerned_pens[k] : s.pens[k];

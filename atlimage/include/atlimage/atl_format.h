@@ -133,6 +133,10 @@ void write_row(const Row& row, const Fields& fields, std::string& out);
 // row into a comment.
 std::string_view text_field_problem(Column column, std::string_view text);
 
+// `text` in double quotes for a one-line message: control bytes and DEL become \xNN,
+// so that text from a file can neither break the line nor reach a terminal as escapes.
+std::string quoted(std::string_view text);
+
 // Appends "#frames: N" and a line end.
 void write_header(std::int32_t count, std::string& out);
 // Appends "#", `text` and a line end; line ends inside `text` become blanks, so that the

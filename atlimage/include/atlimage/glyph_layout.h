@@ -165,14 +165,16 @@ struct PlacedGlyph {
 
 namespace detail {
 
-// The advance of code `c`'s glyph, or -1 when the font has none (it is skipped).
-inline std::int32_t glyph_advance(const TAtl& atl, const FrameList& frames, char32_t c, std::int32_t fixed,
-                                  std::int32_t* entry_out = nullptr) {
+// The entry of code `c`'s glyph, or -1 when the font has none (it is skipped); its
+// advance (which a crafted atlas may make negative) goes into `advance`.
+inline std::int32_t glyph_of(const TAtl& atl, const FrameList& frames, char32_t c, std::int32_t fixed,
+                             std::int32_t& advance) {
     const std::int32_t entry = frame_entry(atl, frames, static_cast<std::int64_t>(c) - first_glyph_code);
-    if (entry_out != nullptr) *entry_out = entry;
-    if (entry < 0) return -1;
-    const auto e = static_cast<std::size_t>(entry);
-    return fixed != 0 ? atl.widths[e] : atl.charWidths[e];
+    if (entry >= 0) {
+        const auto e = static_cast<std::size_t>(entry);
+        advance = fixed != 0 ? atl.widths[e] : atl.charWidths[e];
+    }
+    return entry;
 }
 
 // The width, pen moves included, of the word starting at `codes` (up to a blank, a line
@@ -182,8 +184,8 @@ float word_width(const TAtl& atl, const FrameList& frames, Codes codes, char32_t
     float width = 0.0f;
     char32_t c;
     while (codes.next(c) && c != U' ' && c != glyph_line_break) {
-        const std::int32_t advance = glyph_advance(atl, frames, c, style.fixed);
-        if (advance < 0) {
+        std::int32_t advance = 0;
+        if (glyph_of(atl, frames, c, style.fixed, advance) < 0) {
             previous = 0;
             continue;
         }
@@ -211,7 +213,10 @@ void layout_glyphs(const TAtl& atl, const FrameList& frames, Codes codes, float 
     while (codes.next(c)) {
         if (c == U' ' && style.wrap_width > 0.0f && pen_x > x) {
             // A blank before a word that would pass the width breaks the line instead.
-            const float blank = static_cast<float>(std::max(detail::glyph_advance(atl, frames, c, style.fixed), 0));
+            std::int32_t blank_advance = 0;
+            const float blank = detail::glyph_of(atl, frames, c, style.fixed, blank_advance) < 0
+                                    ? 0.0f
+                                    : static_cast<float>(blank_advance);
             const float word = detail::word_width(atl, frames, codes, U' ', style);
             if (word > 0.0f && pen_x + blank + style.gap + word > x + style.wrap_width) c = glyph_line_break;
         }
@@ -222,9 +227,9 @@ void layout_glyphs(const TAtl& atl, const FrameList& frames, Codes codes, float 
             previous = 0;
             continue;
         }
-        std::int32_t entry = -1;
-        const std::int32_t advance = detail::glyph_advance(atl, frames, c, style.fixed, &entry);
-        if (advance < 0) {
+        std::int32_t advance = 0;
+        const std::int32_t entry = detail::glyph_of(atl, frames, c, style.fixed, advance);
+        if (entry < 0) {
             previous = 0;
             continue;
         }
