@@ -329,6 +329,14 @@ void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& 
     fuzz_check(quads.drawn() == glyphs, "DrawText draws one quad per glyph in range, none for an empty shape");
     fuzz_check(image->TextWidth(text, -0.5f, fixed) >= 0, "TextWidth never below 0");
     image->TextHeight(text);
+
+    // The same text's bytes read as UTF-8, wrapped to a width: malformed sequences of
+    // every kind, each one glyph at most, and nothing read past the bytes.
+    const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    image->DrawText(bytes, 5.0f, 5.0f, 1.5f, fixed, 40.0f);
+    fuzz_check(quads.drawn() <= static_cast<std::int64_t>(bytes.size()), "UTF-8 text draws at most a glyph per byte");
+    fuzz_check(image->TextWidth(bytes, 0.0f, fixed, 40.0f) >= 0, "UTF-8 TextWidth never below 0");
+    image->TextHeight(bytes, 0.0f, fixed, 40.0f);
 }
 
 // One input, from registering its files to the last check.
