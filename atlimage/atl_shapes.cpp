@@ -18,6 +18,10 @@ std::vector<gfx::FrameShape> entry_shapes(const TAtl& atl, std::size_t entries) 
     const double texture_width = TAtl::NextPow2(picture.width);
     const double texture_height = TAtl::NextPow2(picture.height);
     entries = std::min(entries, atl.EntryCount());
+    // Entries after the last one with an area keep no shape (they draw their whole, empty
+    // rectangle), so rows of nothing cost no shape memory.
+    while (entries > 0 && !(atl.u1[entries - 1] > atl.u0[entries - 1] && atl.v1[entries - 1] > atl.v0[entries - 1]))
+        --entries;
     std::int64_t budget = 4 * static_cast<std::int64_t>(picture.width) * picture.height + (1 << 20);
     shapes.resize(entries);
     for (std::size_t e = 0; e < entries; ++e) {

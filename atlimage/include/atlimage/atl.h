@@ -71,8 +71,8 @@ public:
     std::vector<std::int32_t> charWidths;
     // Per entry read from a row: its tight shape (atl_shapes.h), which DrawEntry draws
     // instead of the whole rectangle where the blend mode allows (graphics.h). Shorter
-    // than the arrays above when the description has fewer rows than its count; an
-    // entry without a shape draws its whole rectangle.
+    // than the arrays above when the description has fewer rows than its count or ends
+    // in rows of empty rectangles; an entry without a shape draws its whole rectangle.
     std::vector<gfx::FrameShape> shapes;
 
     // ---- what rows say after their eighth column --------------------------------------
