@@ -271,6 +271,10 @@ bool GlBackend::open(const DisplayMode& mode, Error* error) {
 bool GlBackend::attach(SDL_Window* window, void* gl_context, Error* error) {
     close();
     if (window == nullptr || gl_context == nullptr) return open_failed(error, "no window or no OpenGL context given");
+    if (SDL_GetWindowID(window) == 0)
+        return open_failed(error, "the given window is not a live SDL window (destroyed?)");
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0)
+        return open_failed(error, "the given window was made without SDL_WINDOW_OPENGL");
     if (SDL_GL_MakeCurrent(window, gl_context) != 0)
         return open_failed(error, std::string("cannot make the given OpenGL context current: ") + SDL_GetError());
     int drawable_width = 0, drawable_height = 0;

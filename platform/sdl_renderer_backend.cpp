@@ -157,6 +157,8 @@ bool SdlRendererBackend::open(const DisplayMode& mode, Error* error) {
 bool SdlRendererBackend::attach(SDL_Renderer* renderer, Error* error) {
     close();
     if (renderer == nullptr) return open_failed(error, "no SDL renderer given");
+    if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer, &info) != 0)
+        return open_failed(error, "the given SDL renderer is not a live one (destroyed?)");
     int width = 0, height = 0;
     SDL_RenderGetLogicalSize(renderer, &width, &height);
     if ((width <= 0 || height <= 0) && SDL_GetRendererOutputSize(renderer, &width, &height) != 0)

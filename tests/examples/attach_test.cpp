@@ -68,7 +68,7 @@ const AttachCase cases[] = {
          SDL_DestroyWindow(t.window);  // the game let this window go and kept the pointer
          return t;
      },
-     "cannot make the given OpenGL context current"},
+     "the given window is not a live SDL window (destroyed?)"},
     {"gl_window_without_opengl", true,
      [] {
          GameTarget t;
@@ -77,7 +77,7 @@ const AttachCase cases[] = {
          t.window = t.plain_window = make_window(0);
          return t;
      },
-     "cannot make the given OpenGL context current"},
+     "the given window was made without SDL_WINDOW_OPENGL"},
     {"sdl_null_renderer", false, [] { return GameTarget{}; }, "no SDL renderer given"},
     {"sdl_destroyed_renderer", false,
      [] {
@@ -87,7 +87,7 @@ const AttachCase cases[] = {
          SDL_DestroyRenderer(t.renderer);  // the game let its renderer go and kept the pointer
          return t;
      },
-     "cannot read the renderer's output size"},
+     "the given SDL renderer is not a live one (destroyed?)"},
 };
 
 void PrintTo(const AttachCase& c, std::ostream* os) { *os << c.name; }
