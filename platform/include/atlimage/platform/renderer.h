@@ -11,6 +11,19 @@
 // presents only when asked, on any target. Nothing here reads the window system's
 // events; the free functions of graphics.h, the benchmark's way in, do.
 //
+// GL STATE ON THE CALLER'S CONTEXT
+// While it draws, the OpenGL back-end sets, and at flush() gives back: the current
+// program; the active texture unit and the 2D texture of unit 0; the array and element
+// buffer bindings (0: it draws from client-side arrays); vertex attribute arrays 0 to 2
+// (their enabled state is given back, their pointers are left in its batch); GL_BLEND
+// and the blend factors; GL_ALPHA_TEST and the alpha function (mask mode only); the
+// scissor test and box (a viewport smaller than the window); the viewport; the clear
+// colour (at clear()); GL_PACK_ALIGNMENT and GL_UNPACK_ALIGNMENT; GL_DEPTH_TEST,
+// GL_CULL_FACE and GL_DITHER (off while it draws). It touches nothing else, and relies
+// on blend equation GL_FUNC_ADD, the colour mask all on, the stencil test off and
+// polygon mode fill. On an SDL renderer it gives back the clip rectangle and the draw
+// colour.
+//
 // DRAWING STATE
 // Twelve items, in this order: alpha, blend mode, clear colour, drawing colour, drawing
 // handle, image font, line width, mask colour, origin, rotation, scale, viewport. Each
