@@ -82,6 +82,31 @@ void store_fields(TAtl& atl, std::size_t entries, std::size_t i, const format::R
 
 // The size and handle a draw of entry `e` uses: the whole picture's, or for a trimmed
 // entry its rectangle's, with the handle moved by where that rectangle lies.
+// Calls `draw` with entry `e` as a region of the atlas texture that `whole` (frame 0 on
+// some renderer) shows, described as that renderer's back-end describes regions.
+template <class Draw>
+void with_region(const TAtl& atl, const gfx::TImageFrame& whole, std::size_t e, Draw&& draw) {
+    const gfx::FrameShape* shape = e < atl.shapes.size() ? &atl.shapes[e] : nullptr;
+    if (whole.kind() == gfx::FrameKind::opengl) {
+        gfx::TGLImageFrame region;
+        region.left = atl.u0[e];
+        region.top = atl.v0[e];
+        region.right = atl.u1[e];
+        region.bottom = atl.v1[e];
+        region.texture = whole.texture;
+        region.premultiplied = whole.premultiplied;
+        region.set_shape(shape);
+        draw(region);
+    } else {
+        gfx::TSdlImageFrame region;
+        region.set_tex_coords(atl.u0[e], atl.v0[e], atl.u1[e], atl.v1[e]);
+        region.texture = whole.texture;
+        region.premultiplied = whole.premultiplied;
+        region.set_shape(shape);
+        draw(region);
+    }
+}
+
 struct EntryDraw {
     float w, h, handle_x, handle_y;
 };
@@ -427,26 +452,9 @@ void TAtl::DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t ent
     const gfx::TImageFrame* whole = image->frame(0, renderer);
     if (whole == nullptr) return;
     const EntryDraw draw = entry_draw(*this, e, handleX, handleY);
-    const gfx::FrameShape* shape = e < shapes.size() ? &shapes[e] : nullptr;
-    // A region of the same texture, described as the renderer's back-end describes it.
-    if (whole->kind() == gfx::FrameKind::opengl) {
-        gfx::TGLImageFrame region;
-        region.texture = whole->texture;
-        region.left = u0[e];
-        region.top = v0[e];
-        region.right = u1[e];
-        region.bottom = v1[e];
-        region.set_shape(shape);
-        region.premultiplied = whole->premultiplied;
+    with_region(*this, *whole, e, [&](const gfx::TImageFrame& region) {
         renderer.draw_region(region, x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
-    } else {
-        gfx::TSdlImageFrame region;
-        region.texture = whole->texture;
-        region.set_tex_coords(u0[e], v0[e], u1[e], v1[e]);
-        region.set_shape(shape);
-        region.premultiplied = whole->premultiplied;
-        renderer.draw_region(region, x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
-    }
+    });
 }
 
 void TAtl::DrawEntry(std::int32_t entry, const gfx::DrawParams& params) const {
@@ -479,25 +487,9 @@ void TAtl::DrawEntry(gfx::Renderer& renderer, std::int32_t entry, const gfx::Dra
         break;
     }
     const EntryDraw draw = entry_draw(*this, e, pivot_x, pivot_y);
-    const gfx::FrameShape* shape = e < shapes.size() ? &shapes[e] : nullptr;
-    if (whole->kind() == gfx::FrameKind::opengl) {
-        gfx::TGLImageFrame region;
-        region.texture = whole->texture;
-        region.left = u0[e];
-        region.top = v0[e];
-        region.right = u1[e];
-        region.bottom = v1[e];
-        region.set_shape(shape);
-        region.premultiplied = whole->premultiplied;
+    with_region(*this, *whole, e, [&](const gfx::TImageFrame& region) {
         renderer.draw_region(region, draw.w, draw.h, draw.handle_x, draw.handle_y, params);
-    } else {
-        gfx::TSdlImageFrame region;
-        region.texture = whole->texture;
-        region.set_tex_coords(u0[e], v0[e], u1[e], v1[e]);
-        region.set_shape(shape);
-        region.premultiplied = whole->premultiplied;
-        renderer.draw_region(region, draw.w, draw.h, draw.handle_x, draw.handle_y, params);
-    }
+    });
 }
 
 std::string TAtl::CutField(std::string& line, const std::string& separator) {
