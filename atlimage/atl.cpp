@@ -34,6 +34,7 @@
 #include "atlimage/text_convert.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/stream.h"
+#include "platform/region_draw.h"
 
 #include <algorithm>
 #include <new>
@@ -80,37 +81,26 @@ void store_fields(TAtl& atl, std::size_t entries, std::size_t i, const format::R
     atl.extras.push_back(extra);
 }
 
-// The size and handle a draw of entry `e` uses: the whole picture's, or for a trimmed
-// entry its rectangle's, with the handle moved by where that rectangle lies.
-// Calls `draw` with entry `e` as a region of the atlas texture that `whole` (frame 0 on
-// some renderer) shows, described as that renderer's back-end describes regions.
-template <class Draw>
-void with_region(const TAtl& atl, const gfx::TImageFrame& whole, std::size_t e, Draw&& draw) {
-    const gfx::FrameShape* shape = e < atl.shapes.size() ? &atl.shapes[e] : nullptr;
-    if (whole.kind() == gfx::FrameKind::opengl) {
-        gfx::TGLImageFrame region;
-        region.left = atl.u0[e];
-        region.top = atl.v0[e];
-        region.right = atl.u1[e];
-        region.bottom = atl.v1[e];
-        region.texture = whole.texture;
-        region.premultiplied = whole.premultiplied;
-        region.set_shape(shape);
-        draw(region);
-    } else {
-        gfx::TSdlImageFrame region;
-        region.set_tex_coords(atl.u0[e], atl.v0[e], atl.u1[e], atl.v1[e]);
-        region.texture = whole.texture;
-        region.premultiplied = whole.premultiplied;
-        region.set_shape(shape);
-        draw(region);
-    }
+// Entry `e` as a region of the atlas texture that `whole` (frame 0 on some renderer)
+// shows, with its tight shape.
+gfx::TextureRegion region_of(const TAtl& atl, const gfx::TImageFrame& whole, std::size_t e) {
+    gfx::TextureRegion region;
+    region.texture = whole.texture;
+    region.u0 = atl.u0[e];
+    region.v0 = atl.v0[e];
+    region.u1 = atl.u1[e];
+    region.v1 = atl.v1[e];
+    region.shape = e < atl.shapes.size() ? &atl.shapes[e] : nullptr;
+    region.premultiplied = whole.premultiplied;
+    return region;
 }
 
+// The size and handle a draw of entry `e` uses: the whole picture's, or for a trimmed
+// entry its rectangle's, with the handle moved by where that rectangle lies.
 struct EntryDraw {
     float w, h, handle_x, handle_y;
 };
-EntryDraw entry_draw(const TAtl& atl, std::size_t e, float handle_x, float handle_y) {
+inline EntryDraw entry_draw(const TAtl& atl, std::size_t e, float handle_x, float handle_y) {
     if (!atl.extraIndex.empty() && e < atl.extraIndex.size() && atl.extraIndex[e] >= 0) {
         const TAtl::EntryExtras& extra = atl.extras[static_cast<std::size_t>(atl.extraIndex[e])];
         if (extra.fields.src)
@@ -421,12 +411,14 @@ std::shared_ptr<const FrameList> TAtl::FramesOf(const std::string& name) const {
 void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float handleY) {
     if (!image || !HasEntry(entry)) return;
     const auto e = static_cast<std::size_t>(entry);
+    gfx::Renderer& renderer = gfx::default_renderer();
     const EntryDraw draw = entry_draw(*this, e, handleX, handleY);
 
     image->set_handle(draw.handle_x, draw.handle_y);
-    gfx::TImageFrame* frame = image->frame(0);
+    gfx::TImageFrame* frame = image->frame(0, renderer);
     if (frame == nullptr) return;
-    switch (frame->kind()) {
+    const bool open = renderer.is_open();  // asked once, before the draw's numbers are live
+    switch (renderer.frame_kind()) {       // the kind of every frame made on the renderer
     case gfx::FrameKind::opengl: {
         auto& gl = static_cast<gfx::TGLImageFrame&>(*frame);
         gl.left = u0[e];
@@ -441,8 +433,12 @@ void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float 
     default:
         return;
     }
-    frame->set_shape(e < shapes.size() ? &shapes[e] : nullptr);
-    gfx::draw_image_rect(*image, x, y, draw.w, draw.h, 0);
+    const gfx::TextureRegion region = region_of(*this, *frame, e);
+    frame->set_shape(region.shape);
+    // What draw_image_rect(*image, ...) draws with frame 0 and the handle just set, without
+    // looking either up again or checking the shape just tied to the frame.
+    if (open)
+        gfx::detail::RegionDraw::draw_open(renderer, region, x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
 }
 
 void TAtl::DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t entry, float handleX,
@@ -452,9 +448,7 @@ void TAtl::DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t ent
     const gfx::TImageFrame* whole = image->frame(0, renderer);
     if (whole == nullptr) return;
     const EntryDraw draw = entry_draw(*this, e, handleX, handleY);
-    with_region(*this, *whole, e, [&](const gfx::TImageFrame& region) {
-        renderer.draw_region(region, x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
-    });
+    renderer.draw_region(region_of(*this, *whole, e), x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
 }
 
 void TAtl::DrawEntry(std::int32_t entry, const gfx::DrawParams& params) const {
@@ -487,9 +481,7 @@ void TAtl::DrawEntry(gfx::Renderer& renderer, std::int32_t entry, const gfx::Dra
         break;
     }
     const EntryDraw draw = entry_draw(*this, e, pivot_x, pivot_y);
-    with_region(*this, *whole, e, [&](const gfx::TImageFrame& region) {
-        renderer.draw_region(region, draw.w, draw.h, draw.handle_x, draw.handle_y, params);
-    });
+    renderer.draw_region(region_of(*this, *whole, e), draw.w, draw.h, draw.handle_x, draw.handle_y, params);
 }
 
 std::string TAtl::CutField(std::string& line, const std::string& separator) {

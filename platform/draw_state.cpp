@@ -1,17 +1,13 @@
 // Renderer: the twelve items of the drawing state. Setters that feed the vertices
 // (alpha, colour, rotation, scale, origin) update the derived transform at once, so
-// the per-draw path is a few multiplies.
+// the per-draw path is a few multiplies. set_alpha and set_transform, which a game
+// calls for every sprite, are inline in renderer.h.
 #include "atlimage/platform/renderer.h"
 
 #include "atlimage/platform/image_font.h"
 #include "platform/frame_vertices.h"
 
 namespace gfx {
-
-void Renderer::set_alpha(float alpha) {
-    state_.alpha = alpha;
-    detail::set_colour_and_alpha(transform_, state_.rgb[0], state_.rgb[1], state_.rgb[2], alpha);
-}
 
 bool Renderer::set_blend(int mode) {
     if (mode < static_cast<int>(BlendMode::mask) || mode > static_cast<int>(BlendMode::shade)) return false;
@@ -72,14 +68,6 @@ void Renderer::set_scale(float x, float y) {
     state_.scale[0] = x;
     state_.scale[1] = y;
     detail::set_rotation_and_scale(transform_, state_.rotation, x, y);
-}
-
-void Renderer::set_transform(float degrees, float scale_x, float scale_y) {
-    if (degrees == state_.rotation && scale_x == state_.scale[0] && scale_y == state_.scale[1]) return;
-    state_.rotation = degrees;
-    state_.scale[0] = scale_x;
-    state_.scale[1] = scale_y;
-    detail::set_rotation_and_scale(transform_, degrees, scale_x, scale_y);
 }
 
 void Renderer::set_viewport(int x, int y, int width, int height) {

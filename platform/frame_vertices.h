@@ -21,16 +21,16 @@
 #include "atlimage/platform/renderer.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace gfx::detail {
 
 static_assert(FrameShape::max_points <= max_polygon_vertices);
 
-// The matrix of `degrees` of rotation (clockwise on screen) after scaling by
-// (scale_x, scale_y), in single precision: sinf and cosf of one argument compile to
-// one sincosf call, which is most of what a particle's draw costs.
-inline void set_rotation_and_scale(VertexTransform& t, float degrees, float scale_x, float scale_y);
+// set_rotation_and_scale and alpha_byte, which the state setters use on every sprite,
+// are in renderer.h.
 // Colour (each clamped to 0..255) and alpha (clamped to 0..1, NaN as 0) as vertex bytes.
 inline void set_colour_and_alpha(VertexTransform& t, int r, int g, int b, float alpha);
 
@@ -42,8 +42,14 @@ struct LocalRect {
 // Writes the vertices of drawing `frame` over `rect` under `t` into `out` and returns
 // how many: 0 when nothing shows, 4 for a quad (corners top-left, top-right,
 // bottom-right, bottom-left of the rectangle), up to max_polygon_vertices for a polygon.
-[[gnu::always_inline]] inline int frame_vertices(const VertexTransform& t, const TImageFrame& frame, const LocalRect& rect, Geometry geometry,
-                          bool tight, Vertex (&out)[max_polygon_vertices]);
+[[gnu::always_inline]] inline int frame_vertices(const VertexTransform& t, const TImageFrame& frame, const LocalRect& rect,
+                                                 Geometry geometry, bool tight, Vertex (&out)[max_polygon_vertices]);
+// The same for a texture region (renderer.h), whose shape belongs to its coordinates,
+// with texture coordinates worked out as a frame of `kind` over the same rectangle
+// works them out: both give the very vertices drawing such a frame gives.
+[[gnu::always_inline]] inline int region_vertices(const VertexTransform& t, const TextureRegion& region, FrameKind kind,
+                                                  const LocalRect& rect, Geometry geometry, bool tight,
+                                                  Vertex (&out)[max_polygon_vertices]);
 
 // ---- definitions ---------------------------------------------------------------------
 // Inline, here, because they are the per-draw path: the renderer's draw calls and
@@ -55,92 +61,102 @@ inline std::uint8_t to_byte(int value) { return static_cast<std::uint8_t>(value 
 
 inline float blend(float a, float b, float f) { return (1.0f - f) * a + f * b; }
 
-// The vertex at fractions (fx, fy) of the local rectangle (x0, y0)-(x1, y1) around the
-// placed anchor (px, py), with the transform's colour.
+static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 1 && offsetof(Vertex, b) == offsetof(Vertex, r) + 2 &&
+              offsetof(Vertex, a) == offsetof(Vertex, r) + 3);
+
+// The four colour bytes of `t` into `v`, as one four-byte copy.
+inline void put_colour(Vertex& v, const VertexTransform& t) {
+    std::memcpy(reinterpret_cast<unsigned char*>(&v) + offsetof(Vertex, r), t.rgba, 4);
+}
+
+// The placed anchor (px, py) and the local rectangle (x0, y0)-(x1, y1) around it.
 struct Corners {
     float px, py, x0, y0, x1, y1;
 };
 
+// The vertex at fractions (fx, fy) of the rectangle, with the transform's colour.
 inline void place(Vertex& v, const VertexTransform& t, const Corners& c, float fx, float fy) {
     const float lx = blend(c.x0, c.x1, fx);
     const float ly = blend(c.y0, c.y1, fy);
     v.x = c.px + t.m00 * lx + t.m01 * ly;
     v.y = c.py + t.m10 * lx + t.m11 * ly;
-    v.r = t.rgba[0];
-    v.g = t.rgba[1];
-    v.b = t.rgba[2];
-    v.a = t.rgba[3];
+    put_colour(v, t);
 }
 
-// The four corners of `c`, clockwise from its top-left, as place() puts them.
-inline void place_rect(Vertex* q, const VertexTransform& t, const Corners& c) {
-    place(q[0], t, c, 0.0f, 0.0f);
-    place(q[1], t, c, 1.0f, 0.0f);
-    place(q[2], t, c, 1.0f, 1.0f);
-    place(q[3], t, c, 0.0f, 1.0f);
+// The four corners of `c`, clockwise from its top-left. They are the rectangle's own
+// edges rather than blends at fractions 0 and 1, which give the same numbers at a cost:
+// this is the path almost every draw takes.
+[[gnu::always_inline]] inline void place_rect(Vertex* q, const VertexTransform& t, const Corners& c) {
+    const float ax0 = t.m00 * c.x0, ax1 = t.m00 * c.x1, ay0 = t.m01 * c.y0, ay1 = t.m01 * c.y1;
+    const float bx0 = t.m10 * c.x0, bx1 = t.m10 * c.x1, by0 = t.m11 * c.y0, by1 = t.m11 * c.y1;
+    q[0].x = c.px + ax0 + ay0;
+    q[0].y = c.py + bx0 + by0;
+    q[1].x = c.px + ax1 + ay0;
+    q[1].y = c.py + bx1 + by0;
+    q[2].x = c.px + ax1 + ay1;
+    q[2].y = c.py + bx1 + by1;
+    q[3].x = c.px + ax0 + ay1;
+    q[3].y = c.py + bx0 + by1;
+    for (int i = 0; i < 4; ++i) put_colour(q[i], t);
 }
 
-inline void texture_at(Vertex& v, const TImageFrame& frame, float fx, float fy) {
-    if (frame.kind() == FrameKind::opengl) {
-        const auto& gl = static_cast<const TGLImageFrame&>(frame);
-        v.u = blend(gl.left, gl.right, fx);
-        v.v = blend(gl.top, gl.bottom, fy);
-    } else {
-        // Corners top-left, top-right, bottom-right, bottom-left, blended bilinearly.
-        const auto& sdl = static_cast<const TSdlImageFrame&>(frame);
-        v.u = blend(blend(sdl.u[0], sdl.u[1], fx), blend(sdl.u[3], sdl.u[2], fx), fy);
-        v.v = blend(blend(sdl.v[0], sdl.v[1], fx), blend(sdl.v[3], sdl.v[2], fx), fy);
+// Texture coordinates the OpenGL way: a rectangle, blended linearly along each axis.
+struct RectCoords {
+    float u0, v0, u1, v1;
+
+    void corners(Vertex* q) const {
+        q[0].u = u0; q[0].v = v0;
+        q[1].u = u1; q[1].v = v0;
+        q[2].u = u1; q[2].v = v1;
+        q[3].u = u0; q[3].v = v1;
     }
-}
+    void at(Vertex& v, float fx, float fy) const {
+        v.u = blend(u0, u1, fx);
+        v.v = blend(v0, v1, fy);
+    }
+    // The corners of the part from fractions (fx0, fy0) to (fx1, fy1), each edge once.
+    void part(Vertex* q, float fx0, float fy0, float fx1, float fy1) const {
+        RectCoords{blend(u0, u1, fx0), blend(v0, v1, fy0), blend(u0, u1, fx1), blend(v0, v1, fy1)}.corners(q);
+    }
+};
 
-}  // namespace vertex_math
+// Texture coordinates the SDL renderer's way: four corners (top-left, top-right,
+// bottom-right, bottom-left), blended bilinearly.
+struct CornerCoords {
+    float u[4], v[4];
 
-using vertex_math::blend;
-using vertex_math::Corners;
-using vertex_math::place;
-using vertex_math::place_rect;
-using vertex_math::texture_at;
-using vertex_math::to_byte;
+    static CornerCoords of_rect(float u0, float v0, float u1, float v1) {
+        return {{u0, u1, u1, u0}, {v0, v0, v1, v1}};
+    }
+    void corners(Vertex* q) const {
+        for (int i = 0; i < 4; ++i) {
+            q[i].u = u[i];
+            q[i].v = v[i];
+        }
+    }
+    void at(Vertex& q, float fx, float fy) const {
+        q.u = blend(blend(u[0], u[1], fx), blend(u[3], u[2], fx), fy);
+        q.v = blend(blend(v[0], v[1], fx), blend(v[3], v[2], fx), fy);
+    }
+    void part(Vertex* q, float fx0, float fy0, float fx1, float fy1) const {
+        at(q[0], fx0, fy0);
+        at(q[1], fx1, fy0);
+        at(q[2], fx1, fy1);
+        at(q[3], fx0, fy1);
+    }
+};
 
-inline void set_rotation_and_scale(VertexTransform& t, float degrees, float scale_x, float scale_y) {
-    const float radians = degrees * 0.017453292f;
-    const float c = std::cos(radians);
-    const float n = std::sin(radians);
-    t.m00 = c * scale_x;
-    t.m01 = -n * scale_y;
-    t.m10 = n * scale_x;
-    t.m11 = c * scale_y;
-    t.area_scale = std::abs(t.m00 * t.m11 - t.m01 * t.m10);
-}
-
-inline void set_colour_and_alpha(VertexTransform& t, int r, int g, int b, float alpha) {
-    t.rgba[0] = to_byte(r);
-    t.rgba[1] = to_byte(g);
-    t.rgba[2] = to_byte(b);
-    const float a = alpha >= 0.0f ? (alpha <= 1.0f ? alpha : 1.0f) : 0.0f;  // NaN gives 0
-    t.rgba[3] = static_cast<std::uint8_t>(a * 255.0f + 0.5f);
-}
-
-[[gnu::always_inline]] inline int frame_vertices(const VertexTransform& t, const TImageFrame& frame, const LocalRect& rect, Geometry geometry,
-                   bool tight, Vertex (&out)[max_polygon_vertices]) {
+// The vertices of `shape` (null: the whole rectangle) over `rect` under `t`, with
+// texture coordinates from `coords`; frame_vertices above says what is drawn.
+template <class Coords>
+[[gnu::always_inline]] inline int shape_vertices(const VertexTransform& t, const Coords& coords, const FrameShape* shape,
+                                                 const LocalRect& rect, Geometry geometry,
+                                                 Vertex (&out)[max_polygon_vertices]) {
     const float x0 = rect.x0, y0 = rect.y0, x1 = rect.x1, y1 = rect.y1;
     const Corners c{rect.ax + t.origin_x, rect.ay + t.origin_y, x0, y0, x1, y1};
-    const FrameShape* shape = tight && geometry != Geometry::full_quads ? frame.shape() : nullptr;
     if (shape == nullptr || shape->full) {
         place_rect(out, t, c);
-        if (frame.kind() == FrameKind::opengl) {
-            const auto& gl = static_cast<const TGLImageFrame&>(frame);
-            out[0].u = gl.left;  out[0].v = gl.top;
-            out[1].u = gl.right; out[1].v = gl.top;
-            out[2].u = gl.right; out[2].v = gl.bottom;
-            out[3].u = gl.left;  out[3].v = gl.bottom;
-        } else {
-            const auto& sdl = static_cast<const TSdlImageFrame&>(frame);
-            for (int i = 0; i < 4; ++i) {
-                out[i].u = sdl.u[i];
-                out[i].v = sdl.v[i];
-            }
-        }
+        coords.corners(out);
         return 4;
     }
     if (shape->empty) return 0;
@@ -151,11 +167,11 @@ inline void set_colour_and_alpha(VertexTransform& t, int r, int g, int b, float 
                            t.area_scale;
         polygon = polygon_pays(shape->polygon_share, area);
     }
-    if (polygon) {
+    if (polygon) [[unlikely]] {
         const int n = shape->points;
         for (int i = 0; i < n; ++i) {
             place(out[i], t, c, shape->px[i], shape->py[i]);
-            texture_at(out[i], frame, shape->px[i], shape->py[i]);
+            coords.at(out[i], shape->px[i], shape->py[i]);
         }
         return n;
     }
@@ -164,21 +180,48 @@ inline void set_colour_and_alpha(VertexTransform& t, int r, int g, int b, float 
     const Corners trimmed{c.px, c.py, blend(x0, x1, shape->x0), blend(y0, y1, shape->y0), blend(x0, x1, shape->x1),
                           blend(y0, y1, shape->y1)};
     place_rect(out, t, trimmed);
+    coords.part(out, shape->x0, shape->y0, shape->x1, shape->y1);
+    return 4;
+}
+
+}  // namespace vertex_math
+
+using vertex_math::blend;
+using vertex_math::to_byte;
+
+inline void set_colour_and_alpha(VertexTransform& t, int r, int g, int b, float alpha) {
+    t.rgba[0] = to_byte(r);
+    t.rgba[1] = to_byte(g);
+    t.rgba[2] = to_byte(b);
+    t.rgba[3] = alpha_byte(alpha);
+}
+
+[[gnu::always_inline]] inline int frame_vertices(const VertexTransform& t, const TImageFrame& frame, const LocalRect& rect,
+                                                 Geometry geometry, bool tight, Vertex (&out)[max_polygon_vertices]) {
+    const FrameShape* shape = tight && geometry != Geometry::full_quads ? frame.shape() : nullptr;
     if (frame.kind() == FrameKind::opengl) {
         const auto& gl = static_cast<const TGLImageFrame&>(frame);
-        const float u0 = blend(gl.left, gl.right, shape->x0), u1 = blend(gl.left, gl.right, shape->x1);
-        const float v0 = blend(gl.top, gl.bottom, shape->y0), v1 = blend(gl.top, gl.bottom, shape->y1);
-        out[0].u = u0; out[0].v = v0;
-        out[1].u = u1; out[1].v = v0;
-        out[2].u = u1; out[2].v = v1;
-        out[3].u = u0; out[3].v = v1;
-    } else {
-        texture_at(out[0], frame, shape->x0, shape->y0);
-        texture_at(out[1], frame, shape->x1, shape->y0);
-        texture_at(out[2], frame, shape->x1, shape->y1);
-        texture_at(out[3], frame, shape->x0, shape->y1);
+        return vertex_math::shape_vertices(t, vertex_math::RectCoords{gl.left, gl.top, gl.right, gl.bottom}, shape, rect,
+                                           geometry, out);
     }
-    return 4;
+    const auto& sdl = static_cast<const TSdlImageFrame&>(frame);
+    vertex_math::CornerCoords coords;
+    for (int i = 0; i < 4; ++i) {
+        coords.u[i] = sdl.u[i];
+        coords.v[i] = sdl.v[i];
+    }
+    return vertex_math::shape_vertices(t, coords, shape, rect, geometry, out);
+}
+
+[[gnu::always_inline]] inline int region_vertices(const VertexTransform& t, const TextureRegion& region, FrameKind kind,
+                                                  const LocalRect& rect, Geometry geometry, bool tight,
+                                                  Vertex (&out)[max_polygon_vertices]) {
+    const FrameShape* shape = tight && geometry != Geometry::full_quads ? region.shape : nullptr;
+    if (kind == FrameKind::opengl)
+        return vertex_math::shape_vertices(t, vertex_math::RectCoords{region.u0, region.v0, region.u1, region.v1}, shape,
+                                           rect, geometry, out);
+    return vertex_math::shape_vertices(
+        t, vertex_math::CornerCoords::of_rect(region.u0, region.v0, region.u1, region.v1), shape, rect, geometry, out);
 }
 
 }  // namespace gfx::detail

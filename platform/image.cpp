@@ -120,9 +120,9 @@ const Error& TImage::texture_error() const {
 
 TImageFrame* TImage::frame(int index) { return frame(index, default_renderer()); }
 
-TImageFrame* TImage::frame(int index, Renderer& renderer) {
+// Not the last renderer's frame: another renderer's, one not yet made, or none.
+TImageFrame* TImage::find_frame(int index, Renderer& renderer) {
     if (index < 0 || index >= frame_count()) return nullptr;
-    // The renderer drawn on last comes first: one comparison on the per-draw path.
     Made* made = !made_.empty() && made_.front().generation == renderer.generation() ? &made_.front()
                                                                                       : &find_or_make(renderer);
     if (static_cast<std::size_t>(index) >= made->frames.size()) return nullptr;

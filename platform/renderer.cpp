@@ -6,6 +6,7 @@
 #include "atlimage/platform/image.h"
 #include "atlimage/platform/image_font.h"
 #include "platform/frame_vertices.h"
+#include "platform/region_draw.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +26,9 @@ std::uint64_t next_generation() {
 // ---- target ----------------------------------------------------------------------------------
 
 Renderer::Renderer(std::unique_ptr<Backend> backend)
-    : backend_(backend ? std::move(backend) : make_gl_backend()), generation_(next_generation()) {
+    : backend_(backend ? std::move(backend) : make_gl_backend()),
+      frame_kind_(backend_->frame_kind()),
+      generation_(next_generation()) {
     reset_state();
 }
 
@@ -53,6 +56,7 @@ std::unique_ptr<Renderer> Renderer::attach_sdl_renderer(SDL_Renderer* sdl_render
 void Renderer::set_backend(std::unique_ptr<Backend> backend) {
     close();
     backend_ = backend ? std::move(backend) : make_gl_backend();
+    frame_kind_ = backend_->frame_kind();
 }
 
 bool Renderer::open(const DisplayMode& mode, Error* error) {
@@ -122,20 +126,13 @@ BlendMode premultiplied_form(BlendMode mode) {
     }
 }
 
-// A vertex colour for a premultiplied texture: its colour times its alpha too, so that
-// a faded sprite fades its colour with its coverage.
-detail::VertexTransform premultiplied_colour(detail::VertexTransform t) {
-    for (int c = 0; c < 3; ++c) t.rgba[c] = static_cast<std::uint8_t>((t.rgba[c] * t.rgba[3] + 127) / 255);
-    return t;
-}
-
 }  // namespace
 
 // Textures of premultiplied colours and of straight ones take different blending; the
 // switch happens only where the kind changes between draws.
-void Renderer::blend_for(const TImageFrame& frame) {
-    premultiplied_now_ = frame.premultiplied;
-    backend_->set_blend(frame.premultiplied ? premultiplied_form(state_.blend) : state_.blend);
+void Renderer::blend_for(bool premultiplied) {
+    premultiplied_now_ = premultiplied;
+    backend_->set_blend(premultiplied ? premultiplied_form(state_.blend) : state_.blend);
 }
 
 void Renderer::emit(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1) {
@@ -143,11 +140,11 @@ void Renderer::emit(const TImageFrame& frame, float ax, float ay, float x0, floa
     const detail::VertexTransform* transform = &transform_;
     detail::VertexTransform premultiplied;
     if (frame.premultiplied) [[unlikely]] {
-        premultiplied = premultiplied_colour(transform_);
+        premultiplied = detail::premultiplied_colour(transform_);
         transform = &premultiplied;
     }
     if (frame.premultiplied != premultiplied_now_) [[unlikely]]
-        blend_for(frame);
+        blend_for(frame.premultiplied);
     const int count =
         detail::frame_vertices(*transform, frame, {ax, ay, x0, y0, x1, y1}, geometry_, tight_blend_, vertices);
     if (count != 0) backend_->draw_polygon(frame.texture, vertices, count);
@@ -179,12 +176,34 @@ void Renderer::draw_region(const TImageFrame& region, float width, float height,
     detail::set_rotation_and_scale(transform, params.rotation, params.flip_x ? -params.scale_x : params.scale_x,
                                    params.flip_y ? -params.scale_y : params.scale_y);
     detail::set_colour_and_alpha(transform, params.r, params.g, params.b, params.alpha);
-    if (region.premultiplied != premultiplied_now_) blend_for(region);
-    if (region.premultiplied) transform = premultiplied_colour(transform);
+    if (region.premultiplied != premultiplied_now_) blend_for(region.premultiplied);
+    if (region.premultiplied) transform = detail::premultiplied_colour(transform);
     Vertex vertices[max_polygon_vertices];
     const int count = detail::frame_vertices(transform, region,
                                              {params.x, params.y, -pivot_x, -pivot_y, width - pivot_x, height - pivot_y},
                                              geometry_, tight_blend_, vertices);
+    if (count != 0) backend_->draw_polygon(region.texture, vertices, count);
+}
+
+// The per-draw path of atlas entries: no frame to look up, no shape to check.
+void Renderer::draw_region(const TextureRegion& region, float x, float y, float width, float height, float handle_x,
+                           float handle_y) {
+    detail::RegionDraw::draw(*this, region, x, y, width, height, handle_x, handle_y);
+}
+
+void Renderer::draw_region(const TextureRegion& region, float width, float height, float pivot_x, float pivot_y,
+                           const DrawParams& params) {
+    if (!is_open()) return;
+    detail::VertexTransform transform;
+    detail::set_rotation_and_scale(transform, params.rotation, params.flip_x ? -params.scale_x : params.scale_x,
+                                   params.flip_y ? -params.scale_y : params.scale_y);
+    detail::set_colour_and_alpha(transform, params.r, params.g, params.b, params.alpha);
+    if (region.premultiplied != premultiplied_now_) blend_for(region.premultiplied);
+    if (region.premultiplied) transform = detail::premultiplied_colour(transform);
+    Vertex vertices[max_polygon_vertices];
+    const int count = detail::region_vertices(
+        transform, region, frame_kind_, {params.x, params.y, -pivot_x, -pivot_y, width - pivot_x, height - pivot_y},
+        geometry_, tight_blend_, vertices);
     if (count != 0) backend_->draw_polygon(region.texture, vertices, count);
 }
 

@@ -21,6 +21,7 @@
 #include "atlimage/platform/error.h"
 #include "atlimage/platform/image_frame.h"
 #include "atlimage/platform/png_loader.h"
+#include "atlimage/platform/renderer.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,11 +30,6 @@
 #include <vector>
 
 namespace gfx {
-
-class Renderer;
-namespace detail {
-struct TextureHome;
-}
 
 // Image flags.
 inline constexpr int image_masked = 1;    // pixels of the mask colour become transparent
@@ -72,8 +68,14 @@ public:
     // Frame `index` on the default renderer's display (graphics.h), made on first use;
     // null when there is no such frame, no display is open or the image has no pixels.
     TImageFrame* frame(int index);
-    // Frame `index` on `renderer`, likewise.
-    TImageFrame* frame(int index, Renderer& renderer);
+    // Frame `index` on `renderer`, likewise. Inline for the renderer drawn on last: one
+    // comparison on the per-draw path.
+    TImageFrame* frame(int index, Renderer& renderer) {
+        if (!made_.empty() && made_.front().generation == renderer.generation() &&
+            static_cast<std::size_t>(index) < made_.front().frames.size())
+            return made_.front().frames[static_cast<std::size_t>(index)].get();
+        return find_frame(index, renderer);
+    }
     // Why the last attempt to make a texture failed; empty when it did not.
     const Error& texture_error() const;
 
@@ -94,6 +96,7 @@ private:
         Error error;  // why texture is 0, when it is
         std::vector<std::unique_ptr<TImageFrame>> frames;
     };
+    TImageFrame* find_frame(int index, Renderer& renderer);
     Made& find_or_make(Renderer& renderer);
     Made& make_frames(Renderer& renderer);
     static void release(Made& made);

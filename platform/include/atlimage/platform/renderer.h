@@ -58,6 +58,7 @@
 #include "atlimage/platform/backend.h"
 #include "atlimage/platform/error.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -131,6 +132,18 @@ struct DrawParams {
     float pivot_x = 0.0f, pivot_y = 0.0f;
 };
 
+// A rectangle of one of the renderer's textures, with the tight shape of what it shows
+// (frame_shape.h; null: draw it whole), as a plain value: what an atlas entry is on a
+// renderer. Drawn as a frame of the renderer's kind with these texture coordinates and
+// this shape would be, giving the very same vertices, but with nothing to look up or
+// check: the shape is taken to belong to the coordinates, and must outlive the draw.
+struct TextureRegion {
+    TextureHandle texture = 0;
+    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;  // left, top, right, bottom
+    const FrameShape* shape = nullptr;
+    bool premultiplied = false;  // as TImageFrame::premultiplied
+};
+
 namespace detail {
 // The drawing state reduced to what placing a vertex needs (frame_vertices.h).
 struct VertexTransform {
@@ -139,6 +152,28 @@ struct VertexTransform {
     float origin_x = 0.0f, origin_y = 0.0f;
     std::uint8_t rgba[4] = {255, 255, 255, 255};
 };
+
+// The matrix of `degrees` of rotation (clockwise on screen) after scaling by
+// (scale_x, scale_y), in single precision: sinf and cosf of one argument compile to
+// one sincosf call, which is most of what a particle's draw costs. Inline, with
+// alpha_byte, because the state setters below run once per sprite.
+inline void set_rotation_and_scale(VertexTransform& t, float degrees, float scale_x, float scale_y) {
+    const float radians = degrees * 0.017453292f;
+    const float c = std::cos(radians);
+    const float n = std::sin(radians);
+    t.m00 = c * scale_x;
+    t.m01 = -n * scale_y;
+    t.m10 = n * scale_x;
+    t.m11 = c * scale_y;
+    t.area_scale = std::abs(t.m00 * t.m11 - t.m01 * t.m10);
+}
+
+// Alpha (clamped to 0..1, NaN as 0) as a vertex byte.
+inline std::uint8_t alpha_byte(float alpha) {
+    const float a = alpha >= 0.0f ? (alpha <= 1.0f ? alpha : 1.0f) : 0.0f;  // NaN gives 0
+    return static_cast<std::uint8_t>(a * 255.0f + 0.5f);
+}
+struct RegionDraw;  // the inline per-draw path of draw_region (a private header)
 // Where a renderer's textures live, for images that made one there: replaced at every
 // opening and attaching, dropped at closing, so an image holding a weak reference
 // knows whether its texture still exists.
@@ -199,7 +234,10 @@ public:
 
     // ---- drawing state ----------------------------------------------------------------
     const DrawState& state() const { return state_; }
-    void set_alpha(float alpha);
+    void set_alpha(float alpha) {
+        state_.alpha = alpha;
+        transform_.rgba[3] = detail::alpha_byte(alpha);  // the colour bytes stand as they were
+    }
     void set_blend(BlendMode mode) { set_blend(static_cast<int>(mode)); }
     // The same by number (3 = alpha); false, and nothing changes, for a number outside
     // BlendMode.
@@ -216,7 +254,13 @@ public:
     void set_origin(float x, float y);
     void set_rotation(float degrees);
     void set_scale(float x, float y);
-    void set_transform(float degrees, float scale_x, float scale_y);
+    void set_transform(float degrees, float scale_x, float scale_y) {
+        if (degrees == state_.rotation && scale_x == state_.scale[0] && scale_y == state_.scale[1]) return;
+        state_.rotation = degrees;
+        state_.scale[0] = scale_x;
+        state_.scale[1] = scale_y;
+        detail::set_rotation_and_scale(transform_, degrees, scale_x, scale_y);
+    }
     void set_viewport(int x, int y, int width, int height);
     // Back to the defaults of an opening.
     void reset_state();
@@ -241,6 +285,13 @@ public:
     // its pivot choice is the caller's to resolve into pivot_x and pivot_y).
     void draw_region(const TImageFrame& region, float width, float height, float pivot_x, float pivot_y,
                      const DrawParams& params);
+    // The two forms above for a TextureRegion of one of this renderer's textures.
+    void draw_region(const TextureRegion& region, float x, float y, float width, float height, float handle_x,
+                     float handle_y);
+    void draw_region(const TextureRegion& region, float width, float height, float pivot_x, float pivot_y,
+                     const DrawParams& params);
+    // The kind of frame this renderer's back-end makes (image_frame.h).
+    FrameKind frame_kind() const { return frame_kind_; }
     // `text` in the image font with its top-left at (x, y) minus the drawing handle.
     // Code 10 starts a new line; codes without a glyph are skipped.
     void draw_text(std::string_view text, float x, float y);
@@ -250,9 +301,11 @@ public:
     int text_width(std::string_view text);
 
 private:
+    friend struct detail::RegionDraw;
     void start_target(bool opened);
     void push_viewport();
     void emit(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1);
+    void blend_for(bool premultiplied);
 
     std::unique_ptr<Backend> backend_;
     DrawState state_;
@@ -261,7 +314,7 @@ private:
     // The back-end blends with the premultiplied form of the blend mode: the frame drawn
     // last was of a premultiplied texture.
     bool premultiplied_now_ = false;
-    void blend_for(const TImageFrame& frame);
+    FrameKind frame_kind_ = FrameKind::opengl;  // the back-end's, kept for the per-draw path
     Geometry geometry_ = Geometry::measured;
     std::uint64_t generation_;
     std::shared_ptr<detail::TextureHome> home_;

@@ -1,0 +1,45 @@
+// The per-draw path of a texture region (renderer.h), inline: Renderer::draw_region is
+// this, and the atlas's entry draws compile it into their own bodies, so that a sprite
+// costs one call into the back-end rather than a chain of calls that pass its region
+// through memory.
+#pragma once
+
+#include "atlimage/platform/renderer.h"
+#include "platform/frame_vertices.h"
+
+namespace gfx::detail {
+
+// A vertex colour for a premultiplied texture: its colour times its alpha too, so that
+// a faded sprite fades its colour with its coverage.
+inline VertexTransform premultiplied_colour(VertexTransform t) {
+    for (int c = 0; c < 3; ++c) t.rgba[c] = static_cast<std::uint8_t>((t.rgba[c] * t.rgba[3] + 127) / 255);
+    return t;
+}
+
+struct RegionDraw {
+    // Renderer::draw_region(region, x, y, width, height, handle_x, handle_y).
+    [[gnu::always_inline]] static void draw(Renderer& renderer, const TextureRegion& region, float x, float y,
+                                            float width, float height, float handle_x, float handle_y) {
+        if (renderer.is_open()) draw_open(renderer, region, x, y, width, height, handle_x, handle_y);
+    }
+    // The same on a renderer known to be open: one that has just handed out a frame of
+    // its own generation (image.h), say.
+    [[gnu::always_inline]] static void draw_open(Renderer& r, const TextureRegion& region, float x, float y,
+                                                 float width, float height, float handle_x, float handle_y) {
+        Vertex vertices[max_polygon_vertices];
+        const LocalRect rect{x, y, -handle_x, -handle_y, width - handle_x, height - handle_y};
+        int count;
+        if (!region.premultiplied) [[likely]] {
+            if (r.premultiplied_now_) [[unlikely]]
+                r.blend_for(false);
+            count = region_vertices(r.transform_, region, r.frame_kind_, rect, r.geometry_, r.tight_blend_, vertices);
+        } else {
+            if (!r.premultiplied_now_) r.blend_for(true);
+            count = region_vertices(premultiplied_colour(r.transform_), region, r.frame_kind_, rect, r.geometry_,
+                                    r.tight_blend_, vertices);
+        }
+        if (count != 0) r.backend_->draw_polygon(region.texture, vertices, count);
+    }
+};
+
+}  // namespace gfx::detail
