@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -148,6 +149,62 @@ TEST(FrameVertices, ColourAndAlphaAreClampedIntoBytes) {
         gfx::detail::set_colour_and_alpha(t, c.r, c.g, c.b, c.alpha);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(t.rgba[i], c.expected[i]) << c.r << " " << c.alpha << " byte " << i;
     }
+}
+
+// A texture region is drawn as a frame of the renderer's kind over the same rectangle
+// would be: the very same vertices, bit for bit, whatever the shape, geometry and blend,
+// under a turned, scaled and coloured transform on coordinates that do not round evenly.
+TEST(FrameVertices, ATextureRegionGivesTheVerticesOfTheSameFrame) {
+    const gfx::FrameShape trimmed = trimmed_shape();
+    gfx::FrameShape full;  // the loader's answer for a frame it cannot trim
+    gfx::FrameShape empty;
+    empty.full = false;
+    empty.empty = true;
+    gfx::FrameShape uneven = trimmed_shape();  // edges at which the two ways of blending round apart
+    uneven.x0 = 0.198101491f;
+    uneven.y0 = 0.273049980f;
+    uneven.x1 = 0.720324516f;
+    uneven.y1 = 0.932557344f;
+    uneven.points = 0;
+
+    VertexTransform t;
+    gfx::detail::set_rotation_and_scale(t, 33.3f, 0.7f, -1.3f);
+    gfx::detail::set_colour_and_alpha(t, 200, 100, 50, 0.37f);
+    t.origin_x = 3.1f;
+    t.origin_y = -7.7f;
+    const LocalRect rect{101.3f, 49.9f, -13.7f, -4.1f, 19.3f, 27.9f};
+    const float u0 = 0.140386939f, v0 = 0.417021990f, u1 = 0.939127803f, v1 = 0.997184813f;
+
+    const gfx::FrameShape* shapes[] = {nullptr, &full, &trimmed, &empty, &uneven};
+    const Geometry geometries[] = {Geometry::full_quads, Geometry::trimmed, Geometry::polygons, Geometry::measured};
+    for (const gfx::FrameKind kind : {gfx::FrameKind::opengl, gfx::FrameKind::sdl_renderer})
+        for (std::size_t s = 0; s < std::size(shapes); ++s)
+            for (const Geometry geometry : geometries)
+                for (const bool tight : {true, false}) {
+                    SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind) << ", shape " << s
+                                                      << ", geometry " << static_cast<int>(geometry) << ", tight "
+                                                      << tight);
+                    const gfx::FrameShape* shape = shapes[s];
+                    gfx::TGLImageFrame gl = gl_frame(u0, v0, u1, v1);
+                    gfx::TSdlImageFrame sdl;
+                    sdl.set_tex_coords(u0, v0, u1, v1);
+                    gfx::TImageFrame& frame = kind == gfx::FrameKind::opengl ? static_cast<gfx::TImageFrame&>(gl) : sdl;
+                    frame.set_shape(shape);
+                    const gfx::TextureRegion region{7, u0, v0, u1, v1, shape, false};
+
+                    Vertex want[gfx::max_polygon_vertices], got[gfx::max_polygon_vertices];
+                    const int count = frame_vertices(t, frame, rect, geometry, tight, want);
+                    ASSERT_EQ(gfx::detail::region_vertices(t, region, kind, rect, geometry, tight, got), count);
+                    for (int i = 0; i < count; ++i) {
+                        SCOPED_TRACE(i);
+                        EXPECT_EQ(got[i].x, want[i].x);
+                        EXPECT_EQ(got[i].y, want[i].y);
+                        EXPECT_EQ(got[i].u, want[i].u);
+                        EXPECT_EQ(got[i].v, want[i].v);
+                        EXPECT_EQ(got[i].r, want[i].r);
+                        EXPECT_EQ(got[i].a, want[i].a);
+                    }
+                }
 }
 
 }  // namespace
