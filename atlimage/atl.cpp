@@ -27,6 +27,7 @@
 #include "atlimage/atl.h"
 
 #include "atl_loading.h"
+#include "description_checker.h"
 #include "frame_list_builder.h"
 
 #include "atlimage/atl_format.h"
@@ -178,8 +179,10 @@ void build_kerning(TAtl& atl, std::vector<PendingKerning>& pairs) {
 
 // The first pass: the entry count, from the first header only (none without a
 // header), bounded by what the description can hold; the arrays sized for it.
-std::size_t size_entries(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& stream) {
+std::size_t size_entries(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& stream,
+                         std::int32_t* header_count = nullptr) {
     const std::int32_t count = reader.read_header_count();
+    if (header_count) *header_count = count;
     const std::int64_t entry_capacity = std::max<std::int64_t>(stream.size() + 1, min_entry_capacity);
     const auto entries = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, entry_capacity));
     allocate_entries(atl, entries);
@@ -187,13 +190,16 @@ std::size_t size_entries(TAtl& atl, format::DescriptionReader& reader, const gfx
 }
 
 // The second pass: the rows, into `atl` whose image is loaded. Rows beyond the entry
-// count have no slot and are left out.
-void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& stream, std::size_t entries) {
+// count have no slot and are left out. With a `checker`, every line goes to it too,
+// rows beyond the count included, as check_description sees them.
+void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& stream, std::size_t entries,
+               detail::DescriptionChecker* checker = nullptr) {
     const double texture_width = TAtl::NextPow2(atl.image->width());
     const double texture_height = TAtl::NextPow2(atl.image->height());
     detail::FrameListBuilder groups(atl.groups, detail::frame_slot_budget(stream.size()));
     format::Row row;
     format::Fields fields;
+    std::vector<format::FieldProblem> problems;
     // Names together take less than the description's own size: one allocation.
     atl.nameEnds.reserve(std::min<std::size_t>(entries, static_cast<std::size_t>(stream.size()) + 1));
     if (entries > 0) atl.nameText.reserve(static_cast<std::size_t>(stream.size()));
@@ -201,17 +207,35 @@ void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& 
     std::size_t i = 0;
     format::Line line;
     while (reader.next_line(line)) {
+        const auto number = static_cast<int>(line.number);
         if (line.kind == format::LineKind::comment) {
             if (line.text.starts_with(format::kern_marker)) keep_kerning(line.text, pairs);
             if (line.text == format::premultiplied_marker) atl.image->set_premultiplied(true);
+            if (checker) checker->comment(number, line.text);
             continue;
         }
-        if (line.kind != format::LineKind::row || i >= entries) continue;
-        format::read_row(line.text, row);
-        if (row.has_extra)
-            format::read_fields(row, fields);
+        if (line.kind == format::LineKind::header) {
+            if (checker) checker->header(number, line.text);
+            continue;
+        }
+        if (i >= entries && !checker) continue;
+        if (checker)
+            format::read_row_noting_numbers(line.text, row);
         else
+            format::read_row(line.text, row);
+        if (checker) {
+            problems.clear();
+            if (row.has_extra)
+                format::read_fields(row, fields, &problems);
+            else
+                fields = {};
+            checker->row(number, line.text, row, fields, problems);
+            if (i >= entries) continue;
+        } else if (row.has_extra) {
+            format::read_fields(row, fields);
+        } else {
             fields = {};
+        }
         store_entry(atl, i, entry_record(row, fields, texture_width, texture_height));
         store_fields(atl, entries, i, row, fields);
         atl.nameText += row.name;
@@ -223,23 +247,57 @@ void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& 
     build_kerning(atl, pairs);
 }
 
+// What a load with LoadOptions asks for beyond the atlas.
+struct Diagnosis {
+    std::vector<CheckFinding>* findings = nullptr;
+    bool strict = false;
+    bool rectangle_pairs = false;
+    bool wanted() const { return findings != nullptr || strict; }
+};
+
+// Refuses, in `error`, a description whose findings hold an error: the first one, and
+// how many more there are.
+bool refuse_errors(const std::string& url, const std::vector<CheckFinding>& findings, gfx::Error& error) {
+    const auto is_error = [](const CheckFinding& f) { return f.severity == Severity::error; };
+    const auto first = std::find_if(findings.begin(), findings.end(), is_error);
+    if (first == findings.end()) return false;
+    const auto more = std::count_if(first + 1, findings.end(), is_error);
+    std::string detail = "line " + std::to_string(first->line) + ": " + first->message;
+    if (more > 0) detail += " (and " + std::to_string(more) + (more == 1 ? " more error)" : " more errors)");
+    gfx::fail(&error, gfx::ErrorCode::bad_format, url, detail);
+    return true;
+}
+
 // Reads the description at `url`; its image is `given`, or when that is null its
 // companion PNG loaded with `flags`.
 std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, std::shared_ptr<gfx::TImage> given,
-                                 gfx::Error& error) {
+                                 gfx::Error& error, const Diagnosis& diagnosis = {}) {
     const auto stream = gfx::open_stream(url, &error);
     if (!stream) return nullptr;
     auto atl = std::make_shared<TAtl>();
     format::DescriptionReader reader(*stream);
-    const std::size_t entries = size_entries(*atl, reader, *stream);
+    std::int32_t count = -1;
+    const std::size_t entries = size_entries(*atl, reader, *stream, &count);
 
     const bool from_files = !given && !url.starts_with(gfx::embedded_url_prefix);
     if (from_files) detail::remember_source(*atl, url, flags);
     atl->image = given ? std::move(given) : gfx::load_image(detail::companion_image_path(url), flags, &error);
     if (!atl->image) return nullptr;
-    read_rows(*atl, reader, *stream, entries);
+    if (!diagnosis.wanted()) {
+        read_rows(*atl, reader, *stream, entries);
+        stream->close();
+        return atl;
+    }
+    const gfx::Pixmap& picture = atl->image->picture();
+    detail::DescriptionChecker checker(picture.width, picture.height, reader.header_line(),
+                                       count, stream->size(),
+                                       {.rectangle_pairs = diagnosis.rectangle_pairs, .keep_rows = false});
+    read_rows(*atl, reader, *stream, entries, &checker);
     stream->close();
-    return atl;
+    CheckReport report = checker.finish();
+    const bool refused = diagnosis.strict && refuse_errors(url, report.findings, error);
+    if (diagnosis.findings) *diagnosis.findings = std::move(report.findings);
+    return refused ? nullptr : atl;
 }
 
 }  // namespace
@@ -256,10 +314,12 @@ std::shared_ptr<TAtl> detail::read_atlas(gfx::Stream& description, std::shared_p
 namespace {
 
 std::shared_ptr<TAtl> load_or_say_why(const std::string& url, std::int32_t flags, std::shared_ptr<gfx::TImage> given,
-                                      gfx::Error& error) {
+                                      gfx::Error& error, const Diagnosis& diagnosis = {}) {
+    if (diagnosis.findings) diagnosis.findings->clear();
     try {
-        return load_atlas(url, flags, std::move(given), error);
+        return load_atlas(url, flags, std::move(given), error, diagnosis);
     } catch (const std::bad_alloc&) {
+        if (diagnosis.findings) diagnosis.findings->clear();
         gfx::fail(&error, gfx::ErrorCode::out_of_memory, url);
         return nullptr;
     }
@@ -270,6 +330,12 @@ std::shared_ptr<TAtl> load_or_say_why(const std::string& url, std::int32_t flags
 std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::int32_t flags, gfx::Error* error) {
     gfx::Error ignored;
     return load_or_say_why(url, flags, nullptr, error != nullptr ? *error : ignored);
+}
+
+std::shared_ptr<TAtl> TAtl::Load(const std::string& url, const LoadOptions& options, gfx::Error* error) {
+    gfx::Error ignored;
+    return load_or_say_why(url, options.flags, options.image, error != nullptr ? *error : ignored,
+                           {options.findings, options.strict, options.rectangle_pairs});
 }
 
 std::shared_ptr<TAtl> TAtl::Load(const std::string& url, std::shared_ptr<gfx::TImage> image, gfx::Error* error) {

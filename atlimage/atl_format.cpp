@@ -61,7 +61,11 @@ std::string_view header_count_text(std::string_view header_line) {
 
 std::int32_t header_count(std::string_view header_line) { return detail::text_to_int(header_count_text(header_line)); }
 
-void read_row(std::string_view line, Row& row) {
+namespace {
+
+// Cuts and converts; with NoteWhole, also notes whether every number is all of its column.
+template <bool NoteWhole>
+void cut_row(std::string_view line, Row& row) {
     std::string_view rest = line;
     int c = 0;
     row.has_extra = false;
@@ -83,14 +87,32 @@ void read_row(std::string_view line, Row& row) {
     row.columns = c;
     for (; c < column_count; ++c) row.column_text[static_cast<std::size_t>(c)] = {};
     row.name = row.text(Column::name);
-    row.x = detail::text_to_float(row.text(Column::x));
-    row.y = detail::text_to_float(row.text(Column::y));
-    row.w = detail::text_to_float(row.text(Column::w));
-    row.h = detail::text_to_float(row.text(Column::h));
-    row.charW = detail::text_to_int(row.text(Column::char_width));
     row.group = row.text(Column::group);
-    row.frame = detail::text_to_int(row.text(Column::frame));
+    if constexpr (NoteWhole) {
+        bool whole[6];
+        row.x = detail::text_to_float(row.text(Column::x), whole[0]);
+        row.y = detail::text_to_float(row.text(Column::y), whole[1]);
+        row.w = detail::text_to_float(row.text(Column::w), whole[2]);
+        row.h = detail::text_to_float(row.text(Column::h), whole[3]);
+        row.charW = detail::text_to_int(row.text(Column::char_width), whole[4]);
+        row.frame = detail::text_to_int(row.text(Column::frame), whole[5]);
+        row.plain_numbers = whole[0] & whole[1] & whole[2] & whole[3] & whole[4] & whole[5];
+    } else {
+        row.x = detail::text_to_float(row.text(Column::x));
+        row.y = detail::text_to_float(row.text(Column::y));
+        row.w = detail::text_to_float(row.text(Column::w));
+        row.h = detail::text_to_float(row.text(Column::h));
+        row.charW = detail::text_to_int(row.text(Column::char_width));
+        row.frame = detail::text_to_int(row.text(Column::frame));
+        row.plain_numbers = false;
+    }
 }
+
+}  // namespace
+
+void read_row(std::string_view line, Row& row) { cut_row<false>(line, row); }
+
+void read_row_noting_numbers(std::string_view line, Row& row) { cut_row<true>(line, row); }
 
 Row read_row(std::string_view line) {
     Row row;
@@ -254,10 +276,12 @@ void write_kerning(std::string_view group, char32_t first, char32_t second, std:
 std::int32_t DescriptionReader::read_header_count() {
     rewind();
     std::int32_t count = -1;
+    header_line_ = 0;
     Line line;
     while (next_line(line)) {
         if (line.kind == LineKind::header) {
             count = header_count(line.text);
+            header_line_ = line.number;
             break;
         }
     }

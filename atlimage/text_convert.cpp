@@ -112,8 +112,9 @@ RealScan scan_real(std::string_view text) {
 
 }  // namespace
 
-std::int32_t text_to_int(std::string_view text) {
-    const IntegerScan scan = scan_integer(text);
+namespace {
+
+inline std::int32_t integer_value(std::string_view text, const IntegerScan& scan) {
     std::uint32_t value = 0;
     for (std::size_t i = scan.digits_start; i < scan.end; ++i)
         value = value * scan.base + static_cast<std::uint32_t>(digit_value(text[i], scan.base));
@@ -121,15 +122,8 @@ std::int32_t text_to_int(std::string_view text) {
     return static_cast<std::int32_t>(value);  // modular since C++20
 }
 
-std::size_t integer_text_length(std::string_view text) {
-    const IntegerScan scan = scan_integer(text);
-    return scan.end > scan.digits_start ? scan.end : 0;
-}
-
-float text_to_float(std::string_view text) {
-    const RealScan scan = scan_real(text);
+inline float real_value(std::string_view text, const RealScan& scan) {
     if (!scan.has_digits()) return 0.0f;  // "", ".", "-", "inf", "nan"
-
     // The scanned text is plain decimal without a sign, which from_chars reads exactly
     // like strtod in the C locale, without reading the locale.
     double value = 0.0;
@@ -142,6 +136,29 @@ float text_to_float(std::string_view text) {
         value = 0.0;
     }
     return narrow_to_float(scan.negative ? -value : value);
+}
+
+}  // namespace
+
+std::int32_t text_to_int(std::string_view text) { return integer_value(text, scan_integer(text)); }
+
+std::int32_t text_to_int(std::string_view text, bool& whole) {
+    const IntegerScan scan = scan_integer(text);
+    whole = scan.end > scan.digits_start && scan.end == text.size();
+    return integer_value(text, scan);
+}
+
+std::size_t integer_text_length(std::string_view text) {
+    const IntegerScan scan = scan_integer(text);
+    return scan.end > scan.digits_start ? scan.end : 0;
+}
+
+float text_to_float(std::string_view text) { return real_value(text, scan_real(text)); }
+
+float text_to_float(std::string_view text, bool& whole) {
+    const RealScan scan = scan_real(text);
+    whole = scan.has_digits() && scan.end == text.size();
+    return real_value(text, scan);
 }
 
 std::size_t real_text_length(std::string_view text) {

@@ -31,6 +31,9 @@ std::int32_t text_to_int(std::string_view text);
 // How many characters at the front of `text` text_to_int reads (blanks, sign, prefix
 // and digits); 0 when it finds no digits.
 std::size_t integer_text_length(std::string_view text);
+// text_to_int, and in `whole` whether the number is all of `text` (it has digits and
+// nothing follows them), from one scan.
+std::int32_t text_to_int(std::string_view text, bool& whole);
 
 // Real column text to a 32-bit float, in the manner of atof on decimal text:
 //   leading number blanks skipped; an optional sign; digits with an optional "." and
@@ -48,6 +51,8 @@ float text_to_float(std::string_view text);
 // How many characters at the front of `text` text_to_float reads; 0 when it finds no
 // digits.
 std::size_t real_text_length(std::string_view text);
+// text_to_float, and in `whole` whether the number is all of `text`, from one scan.
+float text_to_float(std::string_view text, bool& whole);
 
 // Narrows a double to the nearest float as IEEE 754 does (ties to even), giving the
 // signed infinity for magnitudes that round beyond the largest float.

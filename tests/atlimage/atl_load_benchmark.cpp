@@ -92,6 +92,41 @@ void BM_CheckGeneratedDescription(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckGeneratedDescription)->Args({100'000, 0})->Args({100'000, 1})->Unit(benchmark::kMillisecond);
 
+// A load that hands back its findings, against the plain load, on the clean description
+// with a 4096 x 4096 image made once (so that no PNG decode hides the difference):
+// argument 1 is 0 for the plain load, 1 with findings, 2 with findings and the sweep
+// over pairs of rectangles.
+void BM_LoadWithFindings(benchmark::State& state) {
+    const auto rows = static_cast<int>(state.range(0));
+    const std::string description = clean_description(rows);
+    const std::string name = "bench/clean" + std::to_string(rows) + ".atl";
+    atl_test::register_block(name, description);
+    gfx::Pixmap picture;
+    picture.width = picture.height = 4096;
+    picture.rgba.assign(static_cast<std::size_t>(4096) * 4096 * 4, 0);
+    const auto image = std::make_shared<gfx::TImage>(std::move(picture), 4096, 4096, 0, 1, 0);
+    std::vector<atlas::CheckFinding> findings;
+    atlas::TAtl::LoadOptions options;
+    options.image = image;
+    if (state.range(1) > 0) options.findings = &findings;
+    options.rectangle_pairs = state.range(1) > 1;
+    for (auto _ : state) {
+        auto atl = atlas::TAtl::Load("incbin::" + name, options);
+        if (!atl || atl->widths.size() != static_cast<std::size_t>(rows) || !findings.empty()) {
+            state.SkipWithError("the clean description did not load clean");
+            break;
+        }
+        benchmark::DoNotOptimize(atl);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(description.size()));
+}
+BENCHMARK(BM_LoadWithFindings)
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Args({100'000, 2})
+    ->Unit(benchmark::kMillisecond);
+
 bool register_atlone() {
     const std::string description = atl_test::read_file(std::string(ASSETS_DIR) + "/atlone.atl");
     const std::string image = atl_test::read_file(std::string(ASSETS_DIR) + "/atlone.png");

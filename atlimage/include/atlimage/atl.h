@@ -14,6 +14,7 @@
 // per entry. Entry names are kept too (EntryName, FindEntry).
 #pragma once
 
+#include "atlimage/atl_check.h"
 #include "atlimage/atl_format.h"
 #include "atlimage/platform/image.h"
 #include "atlimage/platform/renderer.h"
@@ -111,6 +112,28 @@ public:
     // or its PNG not found, not a regular file, unreadable, not a PNG, libpng's message,
     // over the size limit, out of memory. Cleared on success.
     static std::shared_ptr<TAtl> Load(const std::string& url, std::int32_t flags, gfx::Error* error = nullptr);
+
+    // A load that says what it found. The atlas is read exactly as the plain Load reads
+    // it; on the way the rows go through the checks of check_description (atl_check.h),
+    // which see the rows the loader has already cut, so asking costs a few per cent of
+    // the load and not asking costs nothing.
+    struct LoadOptions {
+        std::int32_t flags = -1;  // image flags, as for Load
+        // An image already loaded, read instead of the companion PNG, as the Load that
+        // takes an image does; `flags` then play no part.
+        std::shared_ptr<gfx::TImage> image;
+        // When given, set to the findings, as check_description gives them, ordered by
+        // line; cleared when the description or image cannot be read.
+        std::vector<CheckFinding>* findings = nullptr;
+        // Refuse a description with findings of error severity: null, with `error` saying
+        // gfx::ErrorCode::bad_format and the first such finding's line and message.
+        bool strict = false;
+        // Also compare every pair of neighbouring rectangles (overlaps, missing gutters,
+        // both warnings). This sweep costs about as much as the load itself, so it is
+        // left to check_description and to callers who ask.
+        bool rectangle_pairs = false;
+    };
+    static std::shared_ptr<TAtl> Load(const std::string& url, const LoadOptions& options, gfx::Error* error = nullptr);
     // Reads the description at `url` for `image`, an image already loaded, instead of
     // loading its companion PNG: for one picture that several descriptions cut up (the
     // sprites, and a glyph font made into the same sheet), which then share one image

@@ -60,11 +60,19 @@ enum class FindingKind {
     field,         // a field after the eighth column that readers ignore
 };
 
+// Errors are findings where the library reads something other than what the rows
+// plainly say: entries lost, shifted or made up, numbers that are not numbers, frames
+// that draw another entry, rectangles that sample outside the image. Warnings are the
+// rest: odd, possibly meant (ignored fields, blanks in names, overlapping or touching
+// rectangles, entries in no group).
+enum class Severity { warning, error };
+
 struct CheckFinding {
     int line = 0;  // 1-based
     FindingKind kind = FindingKind::text;
     std::string message;
     int other_line = 0;  // overlap, no_gutter: the line of the other rectangle
+    Severity severity = Severity::warning;
 };
 
 // One data row as the library reads it.

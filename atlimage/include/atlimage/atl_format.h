@@ -110,6 +110,9 @@ struct Row {
     // Whether a separator follows the eighth column, and the text after it.
     bool has_extra = false;
     std::string_view extra;
+    // True when each of the six numeric columns is a number and nothing else, so that
+    // the checks need no second look at the usual row (read_row_noting_numbers only).
+    bool plain_numbers = false;
 
     std::string_view text(Column column) const { return column_text[static_cast<std::size_t>(column)]; }
 };
@@ -118,6 +121,8 @@ struct Row {
 // fills every field of `row` in place, for a loop that reuses one record.
 Row read_row(std::string_view line);
 void read_row(std::string_view line, Row& row);
+// read_row, and Row::plain_numbers set, for the checks; read_row leaves it false.
+void read_row_noting_numbers(std::string_view line, Row& row);
 
 // Appends the eight values of `row` as one line ending in CR LF. Numbers are written in
 // the shortest decimal form that reads back as the same value (whole numbers without a
@@ -204,6 +209,9 @@ public:
     // The first pass: reads from the start up to the first header and returns its count,
     // or -1 when no line is a header; then rewinds to the start, line 1 next.
     std::int32_t read_header_count();
+    // The line of the header read_header_count found; 0 when it found none (a count of
+    // -1 is then no header's, not a header that says -1).
+    std::int64_t header_line() const { return header_line_; }
     // The next line; false at the end of the stream.
     bool next_line(Line& line);
     // The next data row, skipping headers and comments; false at the end of the stream.
@@ -217,6 +225,7 @@ private:
     gfx::Stream& stream_;
     std::string buffer_;
     std::int64_t number_ = 0;
+    std::int64_t header_line_ = 0;
 };
 
 }  // namespace format
