@@ -3,11 +3,11 @@
 // LoadOptions). Both hand it lines read by the format's reader; the loader hands it the
 // rows it has already cut into columns, so a check costs the loader no second parse.
 //
-// The work per row is small and allocates nothing in the common case: a scan that tells
-// a plain number from anything else, the row's frame slot in a list of lines per group,
-// and the rectangle kept for the checks at the end. Only the sweep over pairs of
-// rectangles (overlaps, missing gutters) costs more than the load itself, so it can be
-// left out.
+// The usual row, which no check has anything to say about, costs a few comparisons (the
+// reader notes whether every number was all of its column: read_row_noting_numbers), its
+// frame's slot in a list of lines per group, and its rectangle compared with the image;
+// only other rows get the full look. The sweep over pairs of rectangles (overlaps,
+// missing gutters) costs about as much as the load itself, so it can be left out.
 #pragma once
 
 #include "atlimage/atl_check.h"

@@ -5,6 +5,8 @@
 // for any input:
 //   - Load gives no atlas exactly when the companion image cannot be loaded, and always
 //     one for an image given to it;
+//   - a Load asked for its findings reads the same atlas, and its findings are exactly
+//     what check_description_text finds in the same text against the same image;
 //   - the seven per-entry arrays have one length, at most max(S + 1, 65536) for a
 //     description of S bytes, and the frame lists together hold no more memory than
 //     the bound that atl.h states;
@@ -19,6 +21,7 @@
 #include "tests/fuzz/fuzz_targets.h"
 
 #include "atlimage/atl.h"
+#include "atlimage/atl_check.h"
 #include "atlimage/atl_image.h"
 #include "atlimage/platform/embedded_files.h"
 #include "atlimage/platform/graphics.h"
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -339,6 +343,44 @@ void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& 
     image->TextHeight(bytes, 0.0f, fixed, 40.0f);
 }
 
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// A load asked for its findings reads the same atlas as the plain load, and finds just
+// what the checks find in the same text against the same image.
+void check_load_with_findings(const atlas::TAtl* plain, const OwnedBlock& description,
+                              std::shared_ptr<gfx::TImage> image) {
+    std::vector<atlas::CheckFinding> findings;
+    atlas::TAtl::LoadOptions options;
+    options.image = std::move(image);
+    options.findings = &findings;
+    options.rectangle_pairs = true;
+    const auto told = atlas::TAtl::Load(description_url, options);
+    fuzz_check((told != nullptr) == (plain != nullptr), "a load asked for findings loads when the plain load does");
+    if (!told || !plain) return;
+    bool same = same_bits(told->u0, plain->u0) && same_bits(told->v0, plain->v0) && same_bits(told->u1, plain->u1) &&
+                same_bits(told->v1, plain->v1) && told->widths == plain->widths && told->heights == plain->heights &&
+                told->charWidths == plain->charWidths && told->nameText == plain->nameText &&
+                std::equal(told->groups.begin(), told->groups.end(), plain->groups.begin(), plain->groups.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first && *a.second == *b.second; });
+    fuzz_check(same, "a load asked for findings reads the plain load's atlas");
+
+    const gfx::Pixmap& picture = told->image->picture();
+    const auto report = atlas::check_description_text(
+        std::string_view(reinterpret_cast<const char*>(description.bytes.get()), description.size), picture.width,
+        picture.height);
+    same = report.findings.size() == findings.size();
+    for (std::size_t i = 0; same && i < findings.size(); ++i) {
+        const auto& a = findings[i];
+        const auto& b = report.findings[i];
+        same = a.line == b.line && a.kind == b.kind && a.message == b.message && a.other_line == b.other_line &&
+               a.severity == b.severity;
+    }
+    fuzz_check(same, "a load's findings are the checks' findings");
+}
+
 // One input, from registering its files to the last check.
 void check_input(const std::uint8_t* data, std::size_t size) {
     std::uint8_t header[3] = {0, 0, 0};
@@ -374,6 +416,7 @@ void check_input(const std::uint8_t* data, std::size_t size) {
     gfx::Error error;
     const auto atl = given ? atlas::TAtl::Load(description_url, std::move(image), &error)
                            : atlas::TAtl::Load(description_url, -1, &error);
+    check_load_with_findings(atl.get(), description, given ? given_image(companion_choice) : nullptr);
     gfx::clear_embedded_files();
 
     if (companion_choice >= 1 && companion_choice <= 5)
