@@ -223,18 +223,14 @@ void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& 
             format::read_row_noting_numbers(line.text, row);
         else
             format::read_row(line.text, row);
-        if (checker) {
-            problems.clear();
-            if (row.has_extra)
-                format::read_fields(row, fields, &problems);
-            else
-                fields = {};
-            checker->row(number, line.text, row, fields, problems);
-            if (i >= entries) continue;
-        } else if (row.has_extra) {
-            format::read_fields(row, fields);
-        } else {
+        problems.clear();
+        if (row.has_extra)
+            format::read_fields(row, fields, checker ? &problems : nullptr);
+        else
             fields = {};
+        if (checker) {
+            checker->row(number, line.text, row, fields, problems);
+            if (i >= entries) continue;  // checked, never read
         }
         store_entry(atl, i, entry_record(row, fields, texture_width, texture_height));
         store_fields(atl, entries, i, row, fields);
