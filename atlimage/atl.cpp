@@ -480,22 +480,23 @@ void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float 
     gfx::TImageFrame* frame = image->frame(0, renderer);
     if (frame == nullptr) return;
     const bool open = renderer.is_open();  // asked once, before the draw's numbers are live
-    switch (renderer.frame_kind()) {       // the kind of every frame made on the renderer
+    // Read from the arrays once: frame 0 is pointed at the entry from the region.
+    const gfx::TextureRegion region = region_of(*this, *frame, e);
+    switch (renderer.frame_kind()) {  // the kind of every frame made on the renderer
     case gfx::FrameKind::opengl: {
         auto& gl = static_cast<gfx::TGLImageFrame&>(*frame);
-        gl.left = u0[e];
-        gl.top = v0[e];
-        gl.right = u1[e];
-        gl.bottom = v1[e];
+        gl.left = region.u0;
+        gl.top = region.v0;
+        gl.right = region.u1;
+        gl.bottom = region.v1;
         break;
     }
     case gfx::FrameKind::sdl_renderer:
-        static_cast<gfx::TSdlImageFrame&>(*frame).set_tex_coords(u0[e], v0[e], u1[e], v1[e]);
+        static_cast<gfx::TSdlImageFrame&>(*frame).set_tex_coords(region.u0, region.v0, region.u1, region.v1);
         break;
     default:
         return;
     }
-    const gfx::TextureRegion region = region_of(*this, *frame, e);
     frame->set_shape(region.shape);
     // What draw_image_rect(*image, ...) draws with frame 0 and the handle just set, without
     // looking either up again or checking the shape just tied to the frame.

@@ -35,7 +35,15 @@ void install_exit_handler() {
 
 }  // namespace
 
-Renderer& default_renderer() { return layer().renderer; }
+namespace detail {
+std::atomic<Renderer*> the_default_renderer{nullptr};
+// layer() makes the renderer once, whichever thread asks first.
+Renderer& make_default_renderer() {
+    Renderer& renderer = layer().renderer;
+    the_default_renderer.store(&renderer, std::memory_order_release);
+    return renderer;
+}
+}  // namespace detail
 
 // ---- back-end and display ----------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "atlimage/platform/image.h"
 #include "atlimage/platform/renderer.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,7 +27,15 @@ class ImageFont;
 
 // The renderer every function below works on; never destroyed (images held in static
 // objects may release textures after it would be), closed by an exit handler instead.
-Renderer& default_renderer();
+// Inline: an atlas entry's draw asks for it every time.
+namespace detail {
+extern std::atomic<Renderer*> the_default_renderer;  // null until first asked for
+Renderer& make_default_renderer();
+}  // namespace detail
+inline Renderer& default_renderer() {
+    Renderer* renderer = detail::the_default_renderer.load(std::memory_order_acquire);
+    return renderer != nullptr ? *renderer : detail::make_default_renderer();
+}
 
 // Makes `backend` the one that the next open_display uses; closes any open display.
 // `default_flags` are added to the flags of every later opening. Without a call, the
