@@ -1,5 +1,6 @@
 #include "atlimage/platform/png_loader.h"
 
+#include "atlimage/platform/embedded_files.h"
 #include "atlimage/platform/stream.h"
 
 #include <png.h>
@@ -152,6 +153,16 @@ Pixmap decode_png(std::span<const unsigned char> bytes, Error* error) {
 
 Pixmap load_png(std::string_view url, Error* error) {
     try {
+        // An embedded file is decoded where it lies, without a copy into a buffer; a name
+        // that is not registered goes on to open_stream, which says so.
+        if (url.starts_with(embedded_url_prefix)) {
+            const auto block = find_embedded_file(url.substr(embedded_url_prefix.size()));
+            if (block.data() != nullptr) {
+                Pixmap pixmap = decode_png(block, error);
+                if (error != nullptr && *error) error->where.assign(url);
+                return pixmap;
+            }
+        }
         auto stream = open_stream(url, error);
         if (!stream) return {};
         const auto bytes = stream->read_all();
