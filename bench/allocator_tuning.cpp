@@ -30,8 +30,15 @@
 // it is touched), and that range asks for transparent huge pages: one fault maps 2 MiB.
 // Measured the same way: 5,600 faults, and 40 ms less CPU time up to the first frame.
 // Where huge pages are off (or never apply) the advice is ignored and nothing changes.
+//
+// What is left of the faults is the zeroing of those huge pages, on a virtual machine
+// whose memory is itself filled in on first touch: some 10 ms of the start-up's main
+// thread (perf: clear_page_erms under the GLSL compiler and the vertex batch). StartUp
+// has PrefaultHeap do it on another thread while the window opens (150 ms and more,
+// spent in the dynamic loader and the X server, on one core).
 #include "bench/allocator_tuning.h"
 
+#include <algorithm>
 #include <cstdlib>  // any C library header: defines __GLIBC__ on glibc
 
 #if defined(__GLIBC__)
@@ -50,6 +57,10 @@ namespace {
 constexpr std::size_t heap_growth = std::size_t{64} << 20;
 constexpr std::uintptr_t huge_page = std::uintptr_t{2} << 20;
 
+// The range advised for huge pages; empty until TuneAllocator advises one.
+std::uintptr_t advised_begin = 0;
+std::uintptr_t advised_end = 0;
+
 // Grows the heap by heap_growth now and advises huge pages over the whole 2 MiB pages
 // inside the new range. Nothing is advised when the heap did not grow in place (glibc
 // falls back to mmap when the break cannot move), so no other mapping is touched.
@@ -64,7 +75,10 @@ void advise_huge_pages_for_heap_growth() {
     if (before == static_cast<std::uintptr_t>(-1) || after <= before) return;
     const std::uintptr_t begin = (before + huge_page - 1) & ~(huge_page - 1);
     const std::uintptr_t end = after & ~(huge_page - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (end <= begin) return;
+    if (madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) != 0) return;
+    advised_begin = begin;
+    advised_end = end;
 }
 
 }  // namespace
@@ -77,6 +91,19 @@ void TuneAllocator() {
     mallopt(M_MMAP_THRESHOLD, mmap_threshold);
     mallopt(M_TRIM_THRESHOLD, trim_threshold);
     advise_huge_pages_for_heap_growth();
+#endif
+}
+
+void PrefaultHeap(std::size_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    if (advised_end <= advised_begin) return;
+    const std::size_t length = std::min(bytes, static_cast<std::size_t>(advised_end - advised_begin));
+    // Faults the pages in as writes would, without writing: whatever the heap already
+    // keeps there stays as it is, so this may run beside threads that allocate. Kernels
+    // before 5.14 refuse the advice, and then nothing happens.
+    madvise(reinterpret_cast<void*>(advised_begin), length, MADV_POPULATE_WRITE);
+#else
+    (void)bytes;
 #endif
 }
 

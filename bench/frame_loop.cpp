@@ -1,11 +1,25 @@
 #include "bench/frame_loop.h"
 
+#include "bench/allocator_tuning.h"
 #include "bench/embedded_assets.h"
 #include "atlimage/platform/graphics.h"
+
+#include <cstddef>
+#include <system_error>
+#include <thread>
 
 namespace bench {
 
 void StartUp(DisplaySwitches& switches) {
+    // The heap the start-up is going to touch is faulted in on another core while this
+    // one opens the window: 18 MiB of it were present at the first frame (smaps, under
+    // Xvfb). Without a second thread everything below simply runs as before.
+    constexpr std::size_t start_up_heap_bytes = std::size_t{20} << 20;
+    std::jthread prefault;  // joined on the way out, however StartUp leaves
+    try {
+        prefault = std::jthread([] { PrefaultHeap(start_up_heap_bytes); });
+    } catch (const std::system_error&) {
+    }
     RegisterEmbeddedFiles();
     switches = DisplaySwitches{};
     gfx::set_window_title("atlasbench");
@@ -14,6 +28,7 @@ void StartUp(DisplaySwitches& switches) {
     LoadSeparateImages();
     const std::shared_ptr<atlas::TAtl> atlas = atlas::TAtl::Load(atlas_url, -1);
     MakeAtlasImages(atlas);  // from here on the atlas images are its only holders
+    if (prefault.joinable()) prefault.join();
 }
 
 std::int64_t RunFrameLoop(DisplaySwitches& switches, const LoopOptions& options) {

@@ -13,7 +13,9 @@ namespace bench {
 // Start-up, in order: register the nine embedded files; set the switches to 0; the
 // OpenGL back-end with an 800 by 600 window (SelectDriver(0, 0)); automatic centre
 // handles on; the seven separate images; the atlas "incbin::nGFX/atlone.atl" with
-// flags -1; its seven atlas images. Platform services start on first use.
+// flags -1; its seven atlas images. Platform services start on first use. Meanwhile a
+// thread of its own faults in the heap the start-up will use (PrefaultHeap); StartUp
+// returns after it has finished.
 void StartUp(DisplaySwitches& switches);
 
 struct LoopOptions {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -34,32 +35,56 @@ TEST(AllocatorTuningTest, LargeBlocksStayInTheHeap) {
 #endif
 }
 
-// The heap's growth asks for huge pages: some part of [heap] carries the "hg" flag.
-// (A malloc and free pair whose result is unused is dropped by the compiler, and then
-// the heap does not grow and nothing is advised.)
-TEST(AllocatorTuningTest, HeapGrowthIsAdvisedForHugePages) {
-#if !defined(__GLIBC__)
-    GTEST_SKIP() << "tuning applies to glibc's malloc only";
-#else
-    std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string modes;
-    if (!std::getline(thp, modes) || modes.find("[never]") != std::string::npos)
-        GTEST_SKIP() << "transparent huge pages are off here";
-    bench::TuneAllocator();
+// What /proc/self/smaps says of the heap's part advised for huge pages (VmFlags "hg").
+struct AdvisedHeap {
+    bool found = false;
+    long rss_kib = 0;
+};
+
+AdvisedHeap advised_heap() {
+    AdvisedHeap result;
     std::ifstream smaps("/proc/self/smaps");
-    ASSERT_TRUE(smaps) << "cannot read /proc/self/smaps";
-    bool in_heap = false, advised = false;
+    bool in_heap = false;
+    long rss_kib = 0;
     for (std::string line; std::getline(smaps, line);) {
         // A mapping's first line starts with its address range; its fields follow as
         // "Name: value" lines, VmFlags last.
         const std::string first = line.substr(0, line.find(' '));
         if (first.empty()) continue;
-        if (first.back() != ':')
+        if (first.back() != ':') {
             in_heap = line.find("[heap]") != std::string::npos;
-        else if (in_heap && first == "VmFlags:" && (line + ' ').find(" hg ") != std::string::npos)
-            advised = true;
+        } else if (in_heap && first == "Rss:") {
+            rss_kib = std::stol(line.substr(first.size()));
+        } else if (in_heap && first == "VmFlags:" && (line + ' ').find(" hg ") != std::string::npos) {
+            result.found = true;
+            result.rss_kib += rss_kib;
+        }
     }
-    EXPECT_TRUE(advised) << "no part of the heap is advised for huge pages";
+    return result;
+}
+
+bool huge_pages_off() {
+    std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    return !std::getline(thp, modes) || modes.find("[never]") != std::string::npos;
+}
+
+// The heap's growth asks for huge pages, and PrefaultHeap makes the start of that range
+// present. (A malloc and free pair whose result is unused is dropped by the compiler,
+// and then the heap does not grow and nothing is advised.)
+TEST(AllocatorTuningTest, HeapGrowthIsAdvisedForHugePagesAndCanBeFaultedInAhead) {
+#if !defined(__GLIBC__)
+    GTEST_SKIP() << "tuning applies to glibc's malloc only";
+#else
+    if (huge_pages_off()) GTEST_SKIP() << "transparent huge pages are off here";
+    bench::TuneAllocator();
+    const AdvisedHeap before = advised_heap();
+    ASSERT_TRUE(before.found) << "no part of the heap is advised for huge pages";
+    constexpr long ahead_kib = 16 * 1024;
+    bench::PrefaultHeap(std::size_t{ahead_kib} * 1024);
+    const AdvisedHeap after = advised_heap();
+    // Whatever was present before may lie inside the populated range, hence the max.
+    EXPECT_GE(after.rss_kib, std::max(before.rss_kib, ahead_kib));
 #endif
 }
 
