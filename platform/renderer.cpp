@@ -1,6 +1,7 @@
 // Renderer: the target's life (open, attach, close, present, read-back) and drawing.
-// The drawing state's setters are in draw_state.cpp, vertex generation in
-// frame_vertices.cpp.
+// The drawing state's setters are in draw_state.cpp (the two a game calls per sprite
+// inline in renderer.h), vertex generation in frame_vertices.h, and the per-draw path
+// of a texture region, which atlas entry draws compile in, in region_draw.h.
 #include "atlimage/platform/renderer.h"
 
 #include "atlimage/platform/image.h"
