@@ -100,8 +100,15 @@ void PrefaultHeap(std::size_t bytes) {
     const std::size_t length = std::min(bytes, static_cast<std::size_t>(advised_end - advised_begin));
     // Faults the pages in as writes would, without writing: whatever the heap already
     // keeps there stays as it is, so this may run beside threads that allocate. Kernels
-    // before 5.14 refuse the advice, and then nothing happens.
-    madvise(reinterpret_cast<void*>(advised_begin), length, MADV_POPULATE_WRITE);
+    // before 5.14 refuse the advice, and then nothing happens. From the far end back,
+    // a huge page at a time: the heap is used from the near end on, so a thread that
+    // allocates meanwhile does not wait for the very page being filled here (forwards,
+    // the vertex batch's first touch waited 5 to 10 ms for it).
+    const std::uintptr_t first = advised_begin;
+    for (std::uintptr_t page = first + ((length + huge_page - 1) & ~(huge_page - 1)); page > first;) {
+        page -= huge_page;
+        if (madvise(reinterpret_cast<void*>(page), huge_page, MADV_POPULATE_WRITE) != 0) return;
+    }
 #else
     (void)bytes;
 #endif
