@@ -140,7 +140,10 @@ void DescriptionChecker::row(int number, std::string_view text, const format::Ro
         if (last_group_ != nullptr && last_group_name_ == row.group && slot == last_group_->lines.size() &&
             slot < last_group_->lines.capacity() && slot_budget_ > 0) {
             --slot_budget_;
+            const bool had_gaps = last_group_->has_gaps();
             last_group_->lines.push_back(number);
+            ++last_group_->given;
+            gapped_groups_ += static_cast<int>(last_group_->has_gaps()) - static_cast<int>(had_gaps);
         } else {
             place_frame(number, row.group, row.frame);
         }
@@ -220,6 +223,7 @@ void DescriptionChecker::place_frame(int line, std::string_view group, std::int3
     }
     GroupLines& lines = *last_group_;
     if (lines.first_line == 0) lines.first_line = line;
+    const bool had_gaps = lines.has_gaps();
     const auto slot_index = static_cast<std::size_t>(frame);
     int* slot = nullptr;
     if (slot_index < lines.lines.size()) {
@@ -241,8 +245,11 @@ void DescriptionChecker::place_frame(int line, std::string_view group, std::int3
             "frame " + std::to_string(frame) + " of group " + format::quoted(group) + " is also given on line " +
                 std::to_string(*slot) + "; this row takes the slot and that entry is in no group",
             FindingKind::group, Severity::error, *slot);
+    } else {
+        ++lines.given;
     }
     *slot = line;
+    gapped_groups_ += static_cast<int>(lines.has_gaps()) - static_cast<int>(had_gaps);
 }
 
 bool DescriptionChecker::has_frame(const GroupLines& group, std::int32_t frame) const {
@@ -317,20 +324,15 @@ void DescriptionChecker::check_kerning() {
 }
 
 void DescriptionChecker::check_gaps() {
-    if (empty_first_entry_) return;
+    if (empty_first_entry_ || gapped_groups_ == 0) return;
     struct Gapped {
         const std::string* name;
         const GroupLines* group;
         std::int64_t highest, missing;
     };
     std::vector<Gapped> gapped;
-    for (const auto& [name, group] : groups_) {
-        const std::int64_t highest =
-            group.far.empty() ? static_cast<std::int64_t>(group.lines.size()) - 1 : group.far.rbegin()->first;
-        const auto given = std::count_if(group.lines.begin(), group.lines.end(), [](int line) { return line != 0; }) +
-                           static_cast<std::int64_t>(group.far.size());
-        if (highest + 1 > given) gapped.push_back({&name, &group, highest, highest + 1 - given});
-    }
+    for (const auto& [name, group] : groups_)
+        if (group.has_gaps()) gapped.push_back({&name, &group, group.highest(), group.highest() + 1 - group.given});
     // In name order, as the findings of one line are listed.
     std::sort(gapped.begin(), gapped.end(), [](const Gapped& a, const Gapped& b) { return *a.name < *b.name; });
     for (const Gapped& g : gapped) {

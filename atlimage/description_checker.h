@@ -56,6 +56,12 @@ private:
         std::vector<int> lines;
         std::map<std::int32_t, int> far;
         int first_line = 0;
+        std::int64_t given = 0;  // frames given, each counted once
+
+        std::int64_t highest() const {
+            return far.empty() ? static_cast<std::int64_t>(lines.size()) - 1 : far.rbegin()->first;
+        }
+        bool has_gaps() const { return highest() + 1 > given; }
     };
     struct KerningLine {
         int line;
@@ -102,6 +108,7 @@ private:
     GroupLines* last_group_ = nullptr;
     std::string_view last_group_name_;
     std::int64_t slot_budget_;
+    std::int64_t gapped_groups_ = 0;  // groups with frames missing now, so that most checks skip the gap search
     std::vector<KerningLine> kernings_;
     std::vector<Box> boxes_;
     std::vector<CheckedRow> rows_;

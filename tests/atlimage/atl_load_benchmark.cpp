@@ -127,6 +127,28 @@ BENCHMARK(BM_LoadWithFindings)
     ->Args({100'000, 2})
     ->Unit(benchmark::kMillisecond);
 
+// The same loads as a game makes them: the description with its 4096 x 4096 PNG, decoded
+// on every load; argument 0 plain, 1 with findings.
+void BM_LoadWithFindingsAndPicture(benchmark::State& state) {
+    const auto rows = static_cast<int>(state.range(0));
+    const std::string name = "bench/pictured" + std::to_string(rows);
+    atl_test::register_block(name + ".atl", clean_description(rows));
+    static const std::string picture = atl_test::position_png(4096, 4096);
+    atl_test::register_block(name + ".png", picture);
+    std::vector<atlas::CheckFinding> findings;
+    atlas::TAtl::LoadOptions options;
+    if (state.range(1) > 0) options.findings = &findings;
+    for (auto _ : state) {
+        auto atl = atlas::TAtl::Load("incbin::" + name + ".atl", options);
+        if (!atl || !findings.empty()) {
+            state.SkipWithError("the clean description did not load clean");
+            break;
+        }
+        benchmark::DoNotOptimize(atl);
+    }
+}
+BENCHMARK(BM_LoadWithFindingsAndPicture)->Args({100'000, 0})->Args({100'000, 1})->Unit(benchmark::kMillisecond);
+
 bool register_atlone() {
     const std::string description = atl_test::read_file(std::string(ASSETS_DIR) + "/atlone.atl");
     const std::string image = atl_test::read_file(std::string(ASSETS_DIR) + "/atlone.png");
