@@ -11,6 +11,16 @@
 #include <malloc.h>
 #endif
 
+// AddressSanitizer brings its own malloc, which neither grows glibc's heap nor takes
+// its advice.
+#if defined(__SANITIZE_ADDRESS__)
+#define ATLAS_OWN_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ATLAS_OWN_MALLOC 1
+#endif
+#endif
+
 namespace {
 
 // After tuning, blocks of a few MiB (the size of the software rasteriser's per-frame
@@ -73,7 +83,7 @@ bool huge_pages_off() {
 // present. (A malloc and free pair whose result is unused is dropped by the compiler,
 // and then the heap does not grow and nothing is advised.)
 TEST(AllocatorTuningTest, HeapGrowthIsAdvisedForHugePagesAndCanBeFaultedInAhead) {
-#if !defined(__GLIBC__)
+#if !defined(__GLIBC__) || defined(ATLAS_OWN_MALLOC)
     GTEST_SKIP() << "tuning applies to glibc's malloc only";
 #else
     if (huge_pages_off()) GTEST_SKIP() << "transparent huge pages are off here";
