@@ -170,15 +170,20 @@ void Renderer::draw_region(const TImageFrame& region, float x, float y, float wi
     emit(region, x, y, -handle_x, -handle_y, width - handle_x, height - handle_y);
 }
 
-void Renderer::draw_region(const TImageFrame& region, float width, float height, float pivot_x, float pivot_y,
-                           const DrawParams& params) {
-    if (!is_open()) return;
+// The transform of a draw with `params`, and the blend its texture needs.
+detail::VertexTransform Renderer::transform_for(const DrawParams& params, bool premultiplied) {
     detail::VertexTransform transform;
     detail::set_rotation_and_scale(transform, params.rotation, params.flip_x ? -params.scale_x : params.scale_x,
                                    params.flip_y ? -params.scale_y : params.scale_y);
     detail::set_colour_and_alpha(transform, params.r, params.g, params.b, params.alpha);
-    if (region.premultiplied != premultiplied_now_) blend_for(region.premultiplied);
-    if (region.premultiplied) transform = detail::premultiplied_colour(transform);
+    if (premultiplied != premultiplied_now_) blend_for(premultiplied);
+    return premultiplied ? detail::premultiplied_colour(transform) : transform;
+}
+
+void Renderer::draw_region(const TImageFrame& region, float width, float height, float pivot_x, float pivot_y,
+                           const DrawParams& params) {
+    if (!is_open()) return;
+    const detail::VertexTransform transform = transform_for(params, region.premultiplied);
     Vertex vertices[max_polygon_vertices];
     const int count = detail::frame_vertices(transform, region,
                                              {params.x, params.y, -pivot_x, -pivot_y, width - pivot_x, height - pivot_y},
@@ -195,12 +200,7 @@ void Renderer::draw_region(const TextureRegion& region, float x, float y, float 
 void Renderer::draw_region(const TextureRegion& region, float width, float height, float pivot_x, float pivot_y,
                            const DrawParams& params) {
     if (!is_open()) return;
-    detail::VertexTransform transform;
-    detail::set_rotation_and_scale(transform, params.rotation, params.flip_x ? -params.scale_x : params.scale_x,
-                                   params.flip_y ? -params.scale_y : params.scale_y);
-    detail::set_colour_and_alpha(transform, params.r, params.g, params.b, params.alpha);
-    if (region.premultiplied != premultiplied_now_) blend_for(region.premultiplied);
-    if (region.premultiplied) transform = detail::premultiplied_colour(transform);
+    const detail::VertexTransform transform = transform_for(params, region.premultiplied);
     Vertex vertices[max_polygon_vertices];
     const int count = detail::region_vertices(
         transform, region, frame_kind_, {params.x, params.y, -pivot_x, -pivot_y, width - pivot_x, height - pivot_y},
