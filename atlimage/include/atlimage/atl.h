@@ -151,16 +151,23 @@ public:
     // arrays of one length, and counting the shortest keeps reading safe even when a
     // caller has changed them.
     std::size_t EntryCount() const {
-        return std::min({u0.size(), v0.size(), u1.size(), v1.size(), widths.size(), heights.size(), charWidths.size()});
+        return std::min(std::min(std::min(u0.size(), v0.size()), std::min(u1.size(), v1.size())),
+                        std::min(std::min(widths.size(), heights.size()), charWidths.size()));
     }
     // True when `entry` indexes all seven arrays: an entry that DrawEntry and EntryRect
-    // can read. The one bounds check of an entry index.
-    bool HasEntry(std::int32_t entry) const { return entry >= 0 && static_cast<std::size_t>(entry) < EntryCount(); }
+    // can read. The one bounds check of an entry index, asked on every entry draw: each
+    // array is compared on its own, which costs a few instructions where taking the
+    // minimum over an initializer list costs a loop.
+    bool HasEntry(std::int32_t entry) const {
+        const auto e = static_cast<std::size_t>(entry);
+        return HasEntrySize(entry) && e < u0.size() && e < v0.size() && e < u1.size() && e < v1.size();
+    }
     // True when `entry` indexes widths, heights and charWidths: what placing and
     // measuring glyphs (TAtlImage, glyph_layout.h) reads before handing the entry to
     // DrawEntry. A subclass that overrides DrawEntry may keep only these three.
     bool HasEntrySize(std::int32_t entry) const {
-        return entry >= 0 && static_cast<std::size_t>(entry) < std::min({widths.size(), heights.size(), charWidths.size()});
+        const auto e = static_cast<std::size_t>(entry);
+        return entry >= 0 && e < widths.size() && e < heights.size() && e < charWidths.size();
     }
 
     // ---- names, pivots, frame times, nine-slice ------------------------------------------
