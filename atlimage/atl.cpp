@@ -83,8 +83,8 @@ void store_fields(TAtl& atl, std::size_t entries, std::size_t i, const format::R
 }
 
 // Entry `e` as a region of the atlas texture that `whole` (frame 0 on some renderer)
-// shows, with its tight shape.
-gfx::TextureRegion region_of(const TAtl& atl, const gfx::TImageFrame& whole, std::size_t e) {
+// shows, with its tight shape. Inline: every entry draw makes one.
+[[gnu::always_inline]] inline gfx::TextureRegion region_of(const TAtl& atl, const gfx::TImageFrame& whole, std::size_t e) {
     gfx::TextureRegion region;
     region.texture = whole.texture;
     region.u0 = atl.u0[e];

@@ -20,8 +20,8 @@ bool can_draw(const TAtlImage& image) { return image.atlas && image.frames; }
 
 // The handle entry `entry` of size (width, height) is drawn with: its pivot when the
 // image uses pivots and the entry has one; else its middle, halved as integers (an odd
-// size loses its half pixel), or its top-left corner.
-std::pair<float, float> handle_of(const TAtlImage& image, std::int32_t entry, std::int32_t width,
+// size loses its half pixel), or its top-left corner. Inline: every frame draw asks.
+[[gnu::always_inline]] inline std::pair<float, float> handle_of(const TAtlImage& image, std::int32_t entry, std::int32_t width,
                                   std::int32_t height) {
     if (image.usePivot) {
         if (const auto pivot = image.atlas->EntryPivot(entry)) return {pivot->x, pivot->y};
