@@ -83,21 +83,36 @@ inline void place(Vertex& v, const VertexTransform& t, const Corners& c, float f
     put_colour(v, t);
 }
 
+// The rectangle paths below are written lane by lane over arrays of four, so that the
+// compiler works out four numbers with one vector instruction (SSE on x86-64). Each lane
+// does the very operations, in the very order, of its number's own scalar expression,
+// so the results are the same to the bit.
+
+// out[i] = blend(a[i], b[i], f[i]) for the four lanes.
+[[gnu::always_inline]] inline void blend4(const float (&a)[4], const float (&b)[4], const float (&f)[4],
+                                          float (&out)[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = blend(a[i], b[i], f[i]);
+}
+
 // The four corners of `c`, clockwise from its top-left. They are the rectangle's own
 // edges rather than blends at fractions 0 and 1, which give the same numbers at a cost:
-// this is the path almost every draw takes.
+// this is the path almost every draw takes. Corner i is at (px + m00 * lx + m01 * ly,
+// py + m10 * lx + m11 * ly), summed left to right, for its edges lx and ly.
 [[gnu::always_inline]] inline void place_rect(Vertex* q, const VertexTransform& t, const Corners& c) {
-    const float ax0 = t.m00 * c.x0, ax1 = t.m00 * c.x1, ay0 = t.m01 * c.y0, ay1 = t.m01 * c.y1;
-    const float bx0 = t.m10 * c.x0, bx1 = t.m10 * c.x1, by0 = t.m11 * c.y0, by1 = t.m11 * c.y1;
-    q[0].x = c.px + ax0 + ay0;
-    q[0].y = c.py + bx0 + by0;
-    q[1].x = c.px + ax1 + ay0;
-    q[1].y = c.py + bx1 + by0;
-    q[2].x = c.px + ax1 + ay1;
-    q[2].y = c.py + bx1 + by1;
-    q[3].x = c.px + ax0 + ay1;
-    q[3].y = c.py + bx0 + by1;
-    for (int i = 0; i < 4; ++i) put_colour(q[i], t);
+    const float lx[4] = {c.x0, c.x1, c.x1, c.x0};
+    const float ly[4] = {c.y0, c.y0, c.y1, c.y1};
+    float x[4], y[4];
+    for (int i = 0; i < 4; ++i) {
+        x[i] = c.px + t.m00 * lx[i] + t.m01 * ly[i];
+        y[i] = c.py + t.m10 * lx[i] + t.m11 * ly[i];
+    }
+    std::uint32_t colour;  // read once: `q` may be written over `t` as far as the compiler knows
+    std::memcpy(&colour, t.rgba, 4);
+    for (int i = 0; i < 4; ++i) {
+        q[i].x = x[i];
+        q[i].y = y[i];
+        std::memcpy(reinterpret_cast<unsigned char*>(&q[i]) + offsetof(Vertex, r), &colour, 4);
+    }
 }
 
 // Texture coordinates the OpenGL way: a rectangle, blended linearly along each axis.
@@ -116,7 +131,9 @@ struct RectCoords {
     }
     // The corners of the part from fractions (fx0, fy0) to (fx1, fy1), each edge once.
     void part(Vertex* q, float fx0, float fy0, float fx1, float fy1) const {
-        RectCoords{blend(u0, u1, fx0), blend(v0, v1, fy0), blend(u0, u1, fx1), blend(v0, v1, fy1)}.corners(q);
+        float edges[4];
+        blend4({u0, v0, u0, v0}, {u1, v1, u1, v1}, {fx0, fy0, fx1, fy1}, edges);
+        RectCoords{edges[0], edges[1], edges[2], edges[3]}.corners(q);
     }
 };
 
@@ -177,8 +194,9 @@ template <class Coords>
     }
     // The trimmed rectangle: its edges are worked out once, then its corners go through
     // the transform as a whole quad's do.
-    const Corners trimmed{c.px, c.py, blend(x0, x1, shape->x0), blend(y0, y1, shape->y0), blend(x0, x1, shape->x1),
-                          blend(y0, y1, shape->y1)};
+    float edges[4];
+    blend4({x0, y0, x0, y0}, {x1, y1, x1, y1}, {shape->x0, shape->y0, shape->x1, shape->y1}, edges);
+    const Corners trimmed{c.px, c.py, edges[0], edges[1], edges[2], edges[3]};
     place_rect(out, t, trimmed);
     coords.part(out, shape->x0, shape->y0, shape->x1, shape->y1);
     return 4;

@@ -151,6 +151,81 @@ TEST(FrameVertices, ColourAndAlphaAreClampedIntoBytes) {
     }
 }
 
+// Every rectangle, whole or trimmed, is its edges put through the transform one corner
+// at a time: edge = (1 - f) * e0 + f * e1 at the shape's fractions f, then
+// x = (px + m00 * lx) + m01 * ly and y = (py + m10 * lx) + m11 * ly with (px, py) the
+// drawing point plus origin; texture coordinates blend alike (the OpenGL way along each
+// axis, the SDL renderer's way bilinearly between its corners). Checked to the bit on
+// numbers that round differently in every lane, so that a corner computed from another
+// corner's edge, or in another order, shows.
+TEST(FrameVertices, RectangleCornersAreTheirEdgesThroughTheTransformToTheBit) {
+    const auto blend = [](float a, float b, float f) { return (1.0f - f) * a + f * b; };
+    gfx::FrameShape uneven = trimmed_shape();
+    uneven.x0 = 0.198101491f;
+    uneven.y0 = 0.273049980f;
+    uneven.x1 = 0.720324516f;
+    uneven.y1 = 0.932557344f;
+    uneven.points = 0;
+    gfx::FrameShape edge_to_edge = uneven;  // trimmed along one axis only
+    edge_to_edge.x0 = 0.0f;
+    edge_to_edge.x1 = 1.0f;
+    const gfx::FrameShape whole;
+
+    struct Turn {
+        float degrees, sx, sy, ox, oy;
+    };
+    const Turn turns[] = {{0.0f, 1.0f, 1.0f, 0.0f, 0.0f}, {33.3f, 0.7f, -1.3f, 3.1f, -7.7f},
+                          {-271.9f, 2.37f, 0.61f, -0.3f, 11.9f}};
+    const LocalRect rects[] = {{101.3f, 49.9f, -13.7f, -4.1f, 19.3f, 27.9f}, {-0.7f, 599.1f, 0.0f, 0.0f, 9.0f, 7.0f}};
+    const float u0 = 0.140386939f, v0 = 0.417021990f, u1 = 0.939127803f, v1 = 0.997184813f;
+    const gfx::FrameShape* shapes[] = {nullptr, &whole, &uneven, &edge_to_edge};
+
+    for (const gfx::FrameKind kind : {gfx::FrameKind::opengl, gfx::FrameKind::sdl_renderer})
+        for (std::size_t s = 0; s < std::size(shapes); ++s)
+            for (const Turn& turn : turns)
+                for (const LocalRect& rect : rects) {
+                    SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind) << ", shape " << s
+                                                      << ", degrees " << turn.degrees << ", rect x " << rect.ax);
+                    VertexTransform t;
+                    gfx::detail::set_rotation_and_scale(t, turn.degrees, turn.sx, turn.sy);
+                    gfx::detail::set_colour_and_alpha(t, 9, 80, 251, 0.63f);
+                    t.origin_x = turn.ox;
+                    t.origin_y = turn.oy;
+                    const gfx::FrameShape* shape = shapes[s];
+                    const bool trimmed = shape != nullptr && !shape->full;
+                    const float fx0 = trimmed ? shape->x0 : 0.0f, fy0 = trimmed ? shape->y0 : 0.0f;
+                    const float fx1 = trimmed ? shape->x1 : 1.0f, fy1 = trimmed ? shape->y1 : 1.0f;
+                    const float lx0 = trimmed ? blend(rect.x0, rect.x1, fx0) : rect.x0;
+                    const float ly0 = trimmed ? blend(rect.y0, rect.y1, fy0) : rect.y0;
+                    const float lx1 = trimmed ? blend(rect.x0, rect.x1, fx1) : rect.x1;
+                    const float ly1 = trimmed ? blend(rect.y0, rect.y1, fy1) : rect.y1;
+                    const float px = rect.ax + t.origin_x, py = rect.ay + t.origin_y;
+                    const float lx[4] = {lx0, lx1, lx1, lx0}, ly[4] = {ly0, ly0, ly1, ly1};
+                    const float fx[4] = {fx0, fx1, fx1, fx0}, fy[4] = {fy0, fy0, fy1, fy1};
+
+                    const gfx::TextureRegion region{7, u0, v0, u1, v1, shape, false};
+                    Vertex got[gfx::max_polygon_vertices];
+                    ASSERT_EQ(gfx::detail::region_vertices(t, region, kind, rect, Geometry::measured, true, got), 4);
+                    for (int i = 0; i < 4; ++i) {
+                        SCOPED_TRACE(i);
+                        EXPECT_EQ(got[i].x, px + t.m00 * lx[i] + t.m01 * ly[i]);
+                        EXPECT_EQ(got[i].y, py + t.m10 * lx[i] + t.m11 * ly[i]);
+                        if (!trimmed) {
+                            EXPECT_EQ(got[i].u, i == 0 || i == 3 ? u0 : u1);
+                            EXPECT_EQ(got[i].v, i < 2 ? v0 : v1);
+                        } else if (kind == gfx::FrameKind::opengl) {
+                            EXPECT_EQ(got[i].u, blend(u0, u1, fx[i]));
+                            EXPECT_EQ(got[i].v, blend(v0, v1, fy[i]));
+                        } else {
+                            EXPECT_EQ(got[i].u, blend(blend(u0, u1, fx[i]), blend(u0, u1, fx[i]), fy[i]));
+                            EXPECT_EQ(got[i].v, blend(blend(v0, v0, fx[i]), blend(v1, v1, fx[i]), fy[i]));
+                        }
+                        const std::uint8_t rgba[4] = {got[i].r, got[i].g, got[i].b, got[i].a};
+                        for (int c = 0; c < 4; ++c) EXPECT_EQ(rgba[c], t.rgba[c]) << "byte " << c;
+                    }
+                }
+}
+
 // A texture region is drawn as a frame of the renderer's kind over the same rectangle
 // would be: the very same vertices, bit for bit, whatever the shape, geometry and blend,
 // under a turned, scaled and coloured transform on coordinates that do not round evenly.
