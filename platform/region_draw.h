@@ -26,20 +26,23 @@ struct RegionDraw {
     // its own generation (image.h), say.
     [[gnu::always_inline]] static void draw_open(Renderer& r, const TextureRegion& region, float x, float y,
                                                  float width, float height, float handle_x, float handle_y) {
-        Vertex vertices[max_polygon_vertices];
-        const LocalRect rect{x, y, -handle_x, -handle_y, width - handle_x, height - handle_y};
-        int count;
-        if (!region.premultiplied) [[likely]] {
-            if (r.premultiplied_now_) [[unlikely]]
-                r.blend_for(false);
-            count = region_vertices(r.transform_, region, r.frame_kind_, rect, r.geometry_, r.tight_blend_, vertices);
-        } else {
-            if (!r.premultiplied_now_) r.blend_for(true);
-            count = region_vertices(premultiplied_colour(r.transform_), region, r.frame_kind_, rect, r.geometry_,
-                                    r.tight_blend_, vertices);
+        // One branch for the rare draws (a premultiplied texture, or the first straight
+        // one after such), whose code stays out of the entry draws this is compiled into.
+        if (region.premultiplied || r.premultiplied_now_) [[unlikely]] {
+            draw_changing_blend(r, region, x, y, width, height, handle_x, handle_y);
+            return;
         }
+        Vertex vertices[max_polygon_vertices];
+        const int count = region_vertices(r.transform_, region, r.frame_kind_,
+                                          {x, y, -handle_x, -handle_y, width - handle_x, height - handle_y},
+                                          r.geometry_, r.tight_blend_, vertices);
         if (count != 0) r.backend_->draw_polygon(region.texture, vertices, count);
     }
+    // draw_open for a premultiplied region, or on a renderer blending for one
+    // (renderer.cpp): switches the blend where the kind changes, and premultiplies the
+    // vertex colour for a premultiplied texture.
+    static void draw_changing_blend(Renderer& r, const TextureRegion& region, float x, float y, float width,
+                                    float height, float handle_x, float handle_y);
 };
 
 }  // namespace gfx::detail

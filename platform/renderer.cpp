@@ -191,6 +191,17 @@ void Renderer::draw_region(const TImageFrame& region, float width, float height,
     if (count != 0) backend_->draw_polygon(region.texture, vertices, count);
 }
 
+void detail::RegionDraw::draw_changing_blend(Renderer& r, const TextureRegion& region, float x, float y, float width,
+                                             float height, float handle_x, float handle_y) {
+    if (region.premultiplied != r.premultiplied_now_) r.blend_for(region.premultiplied);
+    const VertexTransform t = region.premultiplied ? premultiplied_colour(r.transform_) : r.transform_;
+    Vertex vertices[max_polygon_vertices];
+    const int count = region_vertices(t, region, r.frame_kind_,
+                                      {x, y, -handle_x, -handle_y, width - handle_x, height - handle_y}, r.geometry_,
+                                      r.tight_blend_, vertices);
+    if (count != 0) r.backend_->draw_polygon(region.texture, vertices, count);
+}
+
 // The per-draw path of atlas entries: no frame to look up, no shape to check.
 void Renderer::draw_region(const TextureRegion& region, float x, float y, float width, float height, float handle_x,
                            float handle_y) {

@@ -636,6 +636,70 @@ TEST_P(DrawEntry, OnARendererOfItsOwnDrawsTheSameAndChangesNothing) {
     gfx::set_origin(0, 0);
 }
 
+// Entries of a premultiplied atlas between entries of a straight one: the back-end
+// blends with the premultiplied form of the mode for them and goes back after, and
+// their vertex colour is multiplied by its alpha, rounded; where and what they draw is
+// the straight entry's.
+TEST_P(DrawEntry, PremultipliedEntriesSwitchTheBlendAndPremultiplyTheColour) {
+    const auto premultiplied = load_description(draw_description, 64, 32);
+    ASSERT_TRUE(premultiplied);
+    premultiplied->image->set_premultiplied(true);
+    gfx::set_colour(200, 101, 3);
+    gfx::set_rotation(17);
+    struct Step {
+        atlas::TAtl* atlas;
+        gfx::BlendMode mode;  // the state's blend mode
+        float alpha;
+        gfx::BlendMode blend;  // the back-end's blend after the draw
+    };
+    const Step steps[] = {
+        {atl.get(), gfx::BlendMode::alpha, 0.5f, gfx::BlendMode::alpha},
+        {premultiplied.get(), gfx::BlendMode::alpha, 0.5f, gfx::BlendMode::alpha_premultiplied},
+        {premultiplied.get(), gfx::BlendMode::alpha, 0.25f, gfx::BlendMode::alpha_premultiplied},
+        {atl.get(), gfx::BlendMode::alpha, 0.25f, gfx::BlendMode::alpha},
+        {premultiplied.get(), gfx::BlendMode::light, 1.0f, gfx::BlendMode::light_premultiplied},
+        {atl.get(), gfx::BlendMode::light, 0.75f, gfx::BlendMode::light},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const Step& step = steps[i];
+        // Set only when it changes: setting it starts the back-end on the straight form.
+        if (i == 0 || step.mode != steps[i - 1].mode) gfx::set_blend(static_cast<int>(step.mode));
+        gfx::set_alpha(step.alpha);
+        quads().clear();
+        atl->DrawEntry(30, 20, 3, 5, 2);  // the straight reference
+        step.atlas->DrawEntry(30, 20, 3, 5, 2);
+        EXPECT_EQ(display->backend().blend, step.blend);
+        ASSERT_EQ(quads().size(), 2u);
+        const bool is_premultiplied = step.atlas == premultiplied.get();
+        const auto a = static_cast<int>(std::lround(step.alpha * 255.0f));
+        const int rgb[3] = {200, 101, 3};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const gfx::Vertex& got = quads()[1].corners[k];
+            const gfx::Vertex& straight = quads()[0].corners[k];
+            EXPECT_EQ(got.x, straight.x);
+            EXPECT_EQ(got.y, straight.y);
+            EXPECT_EQ(got.u, straight.u);
+            EXPECT_EQ(got.v, straight.v);
+            const int want[3] = {is_premultiplied ? (rgb[0] * a + 127) / 255 : rgb[0],
+                                 is_premultiplied ? (rgb[1] * a + 127) / 255 : rgb[1],
+                                 is_premultiplied ? (rgb[2] * a + 127) / 255 : rgb[2]};
+            EXPECT_EQ(got.r, want[0]);
+            EXPECT_EQ(got.g, want[1]);
+            EXPECT_EQ(got.b, want[2]);
+            EXPECT_EQ(got.a, a);
+            EXPECT_EQ(straight.r, rgb[0]);
+            EXPECT_EQ(straight.a, a);
+        }
+        EXPECT_EQ(quads()[1].texture != quads()[0].texture, is_premultiplied);  // each atlas its own texture
+    }
+    gfx::set_blend(static_cast<int>(gfx::BlendMode::alpha));
+    gfx::set_alpha(1.0f);
+    gfx::set_colour(255, 255, 255);
+    gfx::set_rotation(0);
+}
+
 TEST_P(DrawEntry, DrawsNothingOutsideTheTablesOrWithoutImage) {
     atl->DrawEntry(0, 0, 1, 3, 4);
     for (const std::int32_t entry : {-1, 8, 65536, std::numeric_limits<std::int32_t>::max(),
