@@ -83,7 +83,6 @@ void present(bool wait_vblank) {
 // ---- drawing state -----------------------------------------------------------------------
 
 float get_alpha() { return default_renderer().state().alpha; }
-void set_alpha(float alpha) { default_renderer().set_alpha(alpha); }
 int get_blend() { return static_cast<int>(default_renderer().state().blend); }
 bool set_blend(int mode) { return default_renderer().set_blend(mode); }
 
@@ -137,10 +136,6 @@ void get_scale(float& x, float& y) {
     y = default_renderer().state().scale[1];
 }
 void set_scale(float x, float y) { default_renderer().set_scale(x, y); }
-
-void set_transform(float degrees, float scale_x, float scale_y) {
-    default_renderer().set_transform(degrees, scale_x, scale_y);
-}
 
 void get_viewport(int& x, int& y, int& width, int& height) {
     const DrawState& s = default_renderer().state();

@@ -64,7 +64,8 @@ void present(bool wait_vblank);
 // ---- drawing state ---------------------------------------------------------------------
 
 float get_alpha();
-void set_alpha(float alpha);
+// Inline, with set_transform: a game that draws sprites one by one sets both per sprite.
+inline void set_alpha(float alpha) { default_renderer().set_alpha(alpha); }
 int get_blend();
 // False, and the blend mode stays, for a value outside BlendMode (1 to 5).
 bool set_blend(int mode);
@@ -88,7 +89,9 @@ void get_scale(float& x, float& y);
 void set_scale(float x, float y);
 void get_viewport(int& x, int& y, int& width, int& height);
 void set_viewport(int x, int y, int width, int height);
-void set_transform(float degrees, float scale_x, float scale_y);
+inline void set_transform(float degrees, float scale_x, float scale_y) {
+    default_renderer().set_transform(degrees, scale_x, scale_y);
+}
 
 // Resets all twelve items to their defaults (done by every display opening).
 void reset_drawing_state();
