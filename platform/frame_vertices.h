@@ -24,6 +24,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 namespace gfx::detail {
 
@@ -94,46 +97,71 @@ inline void place(Vertex& v, const VertexTransform& t, const Corners& c, float f
     for (int i = 0; i < 4; ++i) out[i] = blend(a[i], b[i], f[i]);
 }
 
-// The four corners of `c`, clockwise from its top-left. They are the rectangle's own
-// edges rather than blends at fractions 0 and 1, which give the same numbers at a cost:
-// this is the path almost every draw takes. Corner i is at (px + m00 * lx + m01 * ly,
-// py + m10 * lx + m11 * ly), summed left to right, for its edges lx and ly.
-[[gnu::always_inline]] inline void place_rect(Vertex* q, const VertexTransform& t, const Corners& c) {
+// The four corners of `c`, clockwise from its top-left, into x and y. They are the
+// rectangle's own edges rather than blends at fractions 0 and 1, which give the same
+// numbers at a cost: this is the path almost every draw takes. Corner i is at
+// (px + m00 * lx + m01 * ly, py + m10 * lx + m11 * ly), summed left to right, for its
+// edges lx and ly.
+[[gnu::always_inline]] inline void rect_positions(const VertexTransform& t, const Corners& c, float (&x)[4],
+                                                  float (&y)[4]) {
     const float lx[4] = {c.x0, c.x1, c.x1, c.x0};
     const float ly[4] = {c.y0, c.y0, c.y1, c.y1};
-    float x[4], y[4];
     for (int i = 0; i < 4; ++i) {
         x[i] = c.px + t.m00 * lx[i] + t.m01 * ly[i];
         y[i] = c.py + t.m10 * lx[i] + t.m11 * ly[i];
     }
+}
+
+// Four vertices from their corners' positions and texture coordinates, all with the
+// colour of `t`. With SSE the pairs (x, y) and (u, v) are interleaved in registers and
+// stored eight bytes at a time; elsewhere one number at a time. The same bytes either way.
+[[gnu::always_inline]] inline void store_quad(Vertex* q, const VertexTransform& t, const float (&x)[4],
+                                              const float (&y)[4], const float (&u)[4], const float (&v)[4]) {
     std::uint32_t colour;  // read once: `q` may be written over `t` as far as the compiler knows
     std::memcpy(&colour, t.rgba, 4);
+#if defined(__SSE__) || defined(_M_X64)
+    static_assert(offsetof(Vertex, y) == offsetof(Vertex, x) + 4 && offsetof(Vertex, v) == offsetof(Vertex, u) + 4);
+    const __m128 xs = _mm_loadu_ps(x), ys = _mm_loadu_ps(y), us = _mm_loadu_ps(u), vs = _mm_loadu_ps(v);
+    const __m128 xy01 = _mm_unpacklo_ps(xs, ys), xy23 = _mm_unpackhi_ps(xs, ys);
+    const __m128 uv01 = _mm_unpacklo_ps(us, vs), uv23 = _mm_unpackhi_ps(us, vs);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&q[0].x), xy01);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&q[1].x), xy01);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&q[2].x), xy23);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&q[3].x), xy23);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&q[0].u), uv01);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&q[1].u), uv01);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&q[2].u), uv23);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&q[3].u), uv23);
+    for (int i = 0; i < 4; ++i) std::memcpy(reinterpret_cast<unsigned char*>(&q[i]) + offsetof(Vertex, r), &colour, 4);
+#else
     for (int i = 0; i < 4; ++i) {
         q[i].x = x[i];
         q[i].y = y[i];
         std::memcpy(reinterpret_cast<unsigned char*>(&q[i]) + offsetof(Vertex, r), &colour, 4);
+        q[i].u = u[i];
+        q[i].v = v[i];
     }
+#endif
 }
 
 // Texture coordinates the OpenGL way: a rectangle, blended linearly along each axis.
 struct RectCoords {
     float u0, v0, u1, v1;
 
-    void corners(Vertex* q) const {
-        q[0].u = u0; q[0].v = v0;
-        q[1].u = u1; q[1].v = v0;
-        q[2].u = u1; q[2].v = v1;
-        q[3].u = u0; q[3].v = v1;
+    // The four corners' coordinates, clockwise from the top-left.
+    void corners(float (&u)[4], float (&v)[4]) const {
+        u[0] = u0; u[1] = u1; u[2] = u1; u[3] = u0;
+        v[0] = v0; v[1] = v0; v[2] = v1; v[3] = v1;
     }
     void at(Vertex& v, float fx, float fy) const {
         v.u = blend(u0, u1, fx);
         v.v = blend(v0, v1, fy);
     }
-    // The corners of the part from fractions (fx0, fy0) to (fx1, fy1), each edge once.
-    void part(Vertex* q, float fx0, float fy0, float fx1, float fy1) const {
+    // The part from fractions (fx0, fy0) to (fx1, fy1), each edge worked out once.
+    RectCoords part(float fx0, float fy0, float fx1, float fy1) const {
         float edges[4];
         blend4({u0, v0, u0, v0}, {u1, v1, u1, v1}, {fx0, fy0, fx1, fy1}, edges);
-        RectCoords{edges[0], edges[1], edges[2], edges[3]}.corners(q);
+        return {edges[0], edges[1], edges[2], edges[3]};
     }
 };
 
@@ -145,23 +173,36 @@ struct CornerCoords {
     static CornerCoords of_rect(float u0, float v0, float u1, float v1) {
         return {{u0, u1, u1, u0}, {v0, v0, v1, v1}};
     }
-    void corners(Vertex* q) const {
+    void corners(float (&cu)[4], float (&cv)[4]) const {
         for (int i = 0; i < 4; ++i) {
-            q[i].u = u[i];
-            q[i].v = v[i];
+            cu[i] = u[i];
+            cv[i] = v[i];
         }
     }
     void at(Vertex& q, float fx, float fy) const {
         q.u = blend(blend(u[0], u[1], fx), blend(u[3], u[2], fx), fy);
         q.v = blend(blend(v[0], v[1], fx), blend(v[3], v[2], fx), fy);
     }
-    void part(Vertex* q, float fx0, float fy0, float fx1, float fy1) const {
-        at(q[0], fx0, fy0);
-        at(q[1], fx1, fy0);
-        at(q[2], fx1, fy1);
-        at(q[3], fx0, fy1);
+    // The corners of the part from fractions (fx0, fy0) to (fx1, fy1).
+    CornerCoords part(float fx0, float fy0, float fx1, float fy1) const {
+        const float fx[4] = {fx0, fx1, fx1, fx0}, fy[4] = {fy0, fy0, fy1, fy1};
+        CornerCoords p;
+        for (int i = 0; i < 4; ++i) {
+            p.u[i] = blend(blend(u[0], u[1], fx[i]), blend(u[3], u[2], fx[i]), fy[i]);
+            p.v[i] = blend(blend(v[0], v[1], fx[i]), blend(v[3], v[2], fx[i]), fy[i]);
+        }
+        return p;
     }
 };
+
+// The quad of `c` under `t` with texture coordinates `coords`.
+template <class Coords>
+[[gnu::always_inline]] inline void rect_quad(Vertex* q, const VertexTransform& t, const Corners& c, const Coords& coords) {
+    float x[4], y[4], u[4], v[4];
+    rect_positions(t, c, x, y);
+    coords.corners(u, v);
+    store_quad(q, t, x, y, u, v);
+}
 
 // The vertices of `shape` (null: the whole rectangle) over `rect` under `t`, with
 // texture coordinates from `coords`; frame_vertices above says what is drawn.
@@ -172,8 +213,7 @@ template <class Coords>
     const float x0 = rect.x0, y0 = rect.y0, x1 = rect.x1, y1 = rect.y1;
     const Corners c{rect.ax + t.origin_x, rect.ay + t.origin_y, x0, y0, x1, y1};
     if (shape == nullptr || shape->full) {
-        place_rect(out, t, c);
-        coords.corners(out);
+        rect_quad(out, t, c, coords);
         return 4;
     }
     if (shape->empty) return 0;
@@ -197,8 +237,7 @@ template <class Coords>
     float edges[4];
     blend4({x0, y0, x0, y0}, {x1, y1, x1, y1}, {shape->x0, shape->y0, shape->x1, shape->y1}, edges);
     const Corners trimmed{c.px, c.py, edges[0], edges[1], edges[2], edges[3]};
-    place_rect(out, t, trimmed);
-    coords.part(out, shape->x0, shape->y0, shape->x1, shape->y1);
+    rect_quad(out, t, trimmed, coords.part(shape->x0, shape->y0, shape->x1, shape->y1));
     return 4;
 }
 
