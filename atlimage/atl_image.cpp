@@ -18,16 +18,29 @@ namespace {
 
 bool can_draw(const TAtlImage& image) { return image.atlas && image.frames; }
 
-// The handle entry `entry` of size (width, height) is drawn with: its pivot when the
-// image uses pivots and the entry has one; else its middle, halved as integers (an odd
-// size loses its half pixel), or its top-left corner. Inline: every frame draw asks.
-[[gnu::always_inline]] inline std::pair<float, float> handle_of(const TAtlImage& image, std::int32_t entry, std::int32_t width,
-                                  std::int32_t height) {
-    if (image.usePivot) {
-        if (const auto pivot = image.atlas->EntryPivot(entry)) return {pivot->x, pivot->y};
-    }
+// The handle without a pivot: the middle of an entry of size (width, height), halved as
+// integers (an odd size loses its half pixel), or its top-left corner.
+std::pair<float, float> plain_handle(const TAtlImage& image, std::int32_t width, std::int32_t height) {
     if (image.midHandle == 0) return {0.0f, 0.0f};
     return {static_cast<float>(width / 2), static_cast<float>(height / 2)};
+}
+
+// The handle of an image that uses pivots: the entry's pivot when it has one. Out of
+// line, so that the usual draw needs no registers saved for the call.
+[[gnu::noinline]] std::pair<float, float> pivot_handle(const TAtlImage& image, std::int32_t entry, std::int32_t width,
+                                                       std::int32_t height) {
+    if (const auto pivot = image.atlas->EntryPivot(entry)) return {pivot->x, pivot->y};
+    return plain_handle(image, width, height);
+}
+
+// The handle entry `entry` of size (width, height) is drawn with: its pivot when the
+// image uses pivots and the entry has one; else plain_handle. Inline: every frame draw
+// asks.
+[[gnu::always_inline]] inline std::pair<float, float> handle_of(const TAtlImage& image, std::int32_t entry,
+                                                                std::int32_t width, std::int32_t height) {
+    if (image.usePivot) [[unlikely]]
+        return pivot_handle(image, entry, width, height);
+    return plain_handle(image, width, height);
 }
 
 }  // namespace
