@@ -479,7 +479,6 @@ void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float 
     image->set_handle(draw.handle_x, draw.handle_y);
     gfx::TImageFrame* frame = image->frame(0, renderer);
     if (frame == nullptr) return;
-    const bool open = renderer.is_open();  // asked once, before the draw's numbers are live
     // Read from the arrays once: frame 0 is pointed at the entry from the region.
     const gfx::TextureRegion region = region_of(*this, *frame, e);
     switch (renderer.frame_kind()) {  // the kind of every frame made on the renderer
@@ -500,8 +499,7 @@ void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float 
     frame->set_shape(region.shape);
     // What draw_image_rect(*image, ...) draws with frame 0 and the handle just set, without
     // looking either up again or checking the shape just tied to the frame.
-    if (open)
-        gfx::detail::RegionDraw::draw_open(renderer, region, x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
+    gfx::detail::RegionDraw::draw(renderer, region, x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
 }
 
 void TAtl::DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t entry, float handleX,

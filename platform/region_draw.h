@@ -17,29 +17,25 @@ inline VertexTransform premultiplied_colour(VertexTransform t) {
 }
 
 struct RegionDraw {
-    // Renderer::draw_region(region, x, y, width, height, handle_x, handle_y).
-    [[gnu::always_inline]] static void draw(Renderer& renderer, const TextureRegion& region, float x, float y,
-                                            float width, float height, float handle_x, float handle_y) {
-        if (renderer.is_open()) draw_open(renderer, region, x, y, width, height, handle_x, handle_y);
-    }
-    // The same on a renderer known to be open: one that has just handed out a frame of
-    // its own generation (image.h), say.
-    [[gnu::always_inline]] static void draw_open(Renderer& r, const TextureRegion& region, float x, float y,
-                                                 float width, float height, float handle_x, float handle_y) {
+    // Renderer::draw_region(region, x, y, width, height, handle_x, handle_y): nothing
+    // when the renderer is not open. The vertices are made before the back-end is asked
+    // whether it is open, so that no number of the draw is live across that call.
+    [[gnu::always_inline]] static void draw(Renderer& r, const TextureRegion& region, float x, float y, float width,
+                                            float height, float handle_x, float handle_y) {
         // One branch for the rare draws (a premultiplied texture, or the first straight
         // one after such), whose code stays out of the entry draws this is compiled into.
         if (region.premultiplied || r.premultiplied_now_) [[unlikely]] {
-            draw_changing_blend(r, region, x, y, width, height, handle_x, handle_y);
+            if (r.is_open()) draw_changing_blend(r, region, x, y, width, height, handle_x, handle_y);
             return;
         }
         Vertex vertices[max_polygon_vertices];
         const int count = region_vertices(r.transform_, region, r.frame_kind_,
                                           {x, y, -handle_x, -handle_y, width - handle_x, height - handle_y},
                                           r.geometry_, r.tight_blend_, vertices);
-        if (count != 0) r.backend_->draw_polygon(region.texture, vertices, count);
+        if (count != 0 && r.is_open()) r.backend_->draw_polygon(region.texture, vertices, count);
     }
-    // draw_open for a premultiplied region, or on a renderer blending for one
-    // (renderer.cpp): switches the blend where the kind changes, and premultiplies the
+    // draw for a premultiplied region, or on a renderer blending for one, known to be
+    // open (renderer.cpp): switches the blend where the kind changes, and premultiplies the
     // vertex colour for a premultiplied texture.
     static void draw_changing_blend(Renderer& r, const TextureRegion& region, float x, float y, float width,
                                     float height, float handle_x, float handle_y);
