@@ -50,6 +50,14 @@
 // alignments. Depth test, culling and dithering are switched off while it draws and
 // restored too. The caller calls flush() before its own GL drawing.
 //
+// ON LONG FRAMES
+// A run that ends because the batch is full (8,192 quads) is followed by glFlush, so
+// that the driver starts drawing it while the program fills the next batch, instead of
+// taking the whole frame at once when it is presented. Only frames of many thousand
+// sprites have such runs; others flush nothing more than before. On llvmpipe, 50,000
+// sprites at scale 0.1 took 0.89 of the time per frame (six interleaved pairs of runs,
+// 0.79 to 0.95) and 0.93 of the CPU time.
+//
 // Stats: draw_calls counts glDrawRangeElements calls; texture_binds counts the binds
 // done for drawing (uploads bind too, but are not drawing).
 #include "atlimage/platform/backend.h"
@@ -646,6 +654,9 @@ void GlBackend::draw_run(const QuadRun& run) {
     }
     gl2_.DrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(run.vertex_count - 1), run.index_count,
                            GL_UNSIGNED_SHORT, run.indices);
+    // A run that filled the batch is part of a long frame: the driver starts on it now
+    // (ON LONG FRAMES).
+    if (run.reason == FlushReason::buffer_full) glFlush();
     ++current_.draw_calls;
     current_.quads += run.quads;
     current_.triangles += run.index_count / 3;

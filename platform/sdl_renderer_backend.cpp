@@ -22,6 +22,14 @@
 // back-end's clear does. reset_state_cache() is the one place that forgets cached
 // renderer state, and it runs after every open.
 //
+// ON LONG FRAMES
+// SDL queues geometry and draws it all when the frame is presented. After a run that
+// filled the batch (8,192 quads), the back-end has SDL draw what it has queued
+// (SDL_RenderFlush) and, on a renderer that draws through OpenGL, has the driver start
+// on it (glFlush), while the program fills the next batch. Only frames of many thousand
+// sprites have such runs. On llvmpipe, 50,000 sprites at scale 0.1 took 0.87 of the
+// time per frame (six interleaved pairs of runs, 0.78 to 0.96).
+//
 // ON A CALLER'S RENDERER
 // attach() draws through an SDL_Renderer the caller made, at its output size (or its
 // logical size, when the caller set one). The back-end saves the caller's clip
@@ -40,6 +48,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace gfx {
@@ -103,6 +112,7 @@ private:
     };
 
     void draw_run(const QuadRun& run) override;
+    void hand_over_long_frame();
     void start_renderer(Error* error);
     void reset_state_cache();
     void take_target();
@@ -110,6 +120,7 @@ private:
     Slot* slot(TextureHandle texture);
 
     SDL_Renderer* renderer_ = nullptr;  // ours, or the caller's when attached_
+    void (*gl_flush_)() = nullptr;       // glFlush when the renderer draws through OpenGL
 
     std::vector<Slot> slots_;
     std::vector<std::size_t> free_slots_;
@@ -180,6 +191,10 @@ bool SdlRendererBackend::attach(SDL_Renderer* renderer, Error* error) {
 }
 
 void SdlRendererBackend::start_renderer(Error* error) {
+    gl_flush_ = nullptr;
+    if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr &&
+                               std::strncmp(info.name, "opengl", 6) == 0)  // "opengl" and "opengles2"
+        gl_flush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     reset_state_cache();
     start_display();
     succeed(error);
@@ -313,9 +328,17 @@ void SdlRendererBackend::draw_run(const QuadRun& run) {
     SDL_RenderGeometryRaw(renderer_, s->texture, &v->x, sizeof(Vertex), reinterpret_cast<const SDL_Color*>(&v->r),
                           sizeof(Vertex), &v->u, sizeof(Vertex), run.vertex_count, run.indices, run.index_count,
                           sizeof(std::uint16_t));
+    if (run.reason == FlushReason::buffer_full) hand_over_long_frame();
     ++current_.draw_calls;
     current_.quads += run.quads;
     current_.triangles += run.index_count / 3;
+}
+
+// Just after a geometry call, so SDL has commands queued: flushing them makes its
+// renderer's context current, which is the one glFlush then reaches.
+void SdlRendererBackend::hand_over_long_frame() {
+    SDL_RenderFlush(renderer_);
+    if (gl_flush_ != nullptr) gl_flush_();
 }
 
 void SdlRendererBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {

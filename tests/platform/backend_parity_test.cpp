@@ -533,6 +533,33 @@ TEST_P(RealBackend, BatchingCountsDrawCallsAndBinds) {
     }
 }
 
+// A frame of more than two batches, whose runs end because the batch is full (the
+// back-ends then hand each run to the driver at once): 4 x 4 quads of one white image,
+// coloured quad by quad, overdraw 37 cells in turn, so every cell must show the colour
+// of the last quad drawn there. A run lost or drawn out of order changes cells.
+TEST_P(RealBackend, AFrameOfSeveralFullBatchesKeepsItsDrawingOrder) {
+    auto white = image_of(picture(4, 4, [](int, int) { return std::array<std::uint8_t, 4>{255, 255, 255, 255}; }));
+    constexpr int cells = 37;
+    const int quads = 2 * full_batch + 11;
+    const auto colour_of = [](int i) { return Rgb{i * 7 % 256, i * 13 % 256, i * 29 % 256}; };
+    const auto cell_x = [](int cell) { return static_cast<float>(4 + cell % 19 * 8); };
+    const auto cell_y = [](int cell) { return static_cast<float>(4 + cell / 19 * 8); };
+    gfx::clear_screen();
+    for (int i = 0; i < quads; ++i) {
+        const Rgb c = colour_of(i);
+        gfx::set_colour(c[0], c[1], c[2]);
+        gfx::draw_image(*white, cell_x(i % cells), cell_y(i % cells));
+    }
+    EXPECT_EQ(gfx::current_backend()->current_stats().draw_calls, 2) << "two runs ended by a full batch";
+    const Screen s = Screen::grab();
+    for (int cell = 0; cell < cells; ++cell) {
+        const int last = quads - 1 - (quads - 1 - cell) % cells;  // the last quad drawn on this cell
+        SCOPED_TRACE("cell " + std::to_string(cell));
+        EXPECT_EQ(s.at(static_cast<int>(cell_x(cell)) + 1, static_cast<int>(cell_y(cell)) + 1), colour_of(last));
+    }
+    gfx::set_colour(255, 255, 255);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RealBackend, ::testing::Values(gl_case, sdl_case),
                          [](const ::testing::TestParamInfo<BackendCase>& row) { return std::string(row.param.name); });
 
