@@ -170,14 +170,20 @@ void Renderer::draw_region(const TImageFrame& region, float x, float y, float wi
     emit(region, x, y, -handle_x, -handle_y, width - handle_x, height - handle_y);
 }
 
+// `transform` as a texture that is premultiplied or not needs it, with the blend
+// switched to suit that texture.
+detail::VertexTransform Renderer::suited_to_texture(const detail::VertexTransform& transform, bool premultiplied) {
+    if (premultiplied != premultiplied_now_) blend_for(premultiplied);
+    return premultiplied ? detail::premultiplied_colour(transform) : transform;
+}
+
 // The transform of a draw with `params`, and the blend its texture needs.
 detail::VertexTransform Renderer::transform_for(const DrawParams& params, bool premultiplied) {
     detail::VertexTransform transform;
     detail::set_rotation_and_scale(transform, params.rotation, params.flip_x ? -params.scale_x : params.scale_x,
                                    params.flip_y ? -params.scale_y : params.scale_y);
     detail::set_colour_and_alpha(transform, params.r, params.g, params.b, params.alpha);
-    if (premultiplied != premultiplied_now_) blend_for(premultiplied);
-    return premultiplied ? detail::premultiplied_colour(transform) : transform;
+    return suited_to_texture(transform, premultiplied);
 }
 
 void Renderer::draw_region(const TImageFrame& region, float width, float height, float pivot_x, float pivot_y,
@@ -193,8 +199,7 @@ void Renderer::draw_region(const TImageFrame& region, float width, float height,
 
 void detail::RegionDraw::draw_changing_blend(Renderer& r, const TextureRegion& region, float x, float y, float width,
                                              float height, float handle_x, float handle_y) {
-    if (region.premultiplied != r.premultiplied_now_) r.blend_for(region.premultiplied);
-    const VertexTransform t = region.premultiplied ? premultiplied_colour(r.transform_) : r.transform_;
+    const VertexTransform t = r.suited_to_texture(r.transform_, region.premultiplied);
     Vertex vertices[max_polygon_vertices];
     const int count = region_vertices(t, region, r.frame_kind_,
                                       {x, y, -handle_x, -handle_y, width - handle_x, height - handle_y}, r.geometry_,

@@ -306,6 +306,7 @@ private:
     void push_viewport();
     void emit(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1);
     void blend_for(bool premultiplied);
+    detail::VertexTransform suited_to_texture(const detail::VertexTransform& transform, bool premultiplied);
     detail::VertexTransform transform_for(const DrawParams& params, bool premultiplied);
 
     std::unique_ptr<Backend> backend_;
