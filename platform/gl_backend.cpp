@@ -23,6 +23,15 @@
 // loaded through SDL for each context (Windows does not export them). A context without
 // them, or in which the program does not build, is not opened.
 //
+// ON UNTINTED RUNS
+// There are two programs. A run whose every vertex colour is white but for its alpha
+// (quad_batch.h, ON UNTINTED RUNS), as most sprites and text are, is drawn by one that
+// carries alpha alone to the pixels and multiplies only the texel's alpha by it; any
+// other run by one that multiplies the texel by the whole colour. Multiplying by 1.0
+// changes nothing, so both give the same pixels on an untinted run, and llvmpipe then
+// interpolates three values fewer at every pixel: the benchmark's whole-quad frame of 500
+// sprites took 88.0 M instructions instead of 96.1 M (callgrind, a hundred frames).
+//
 // ON COORDINATES
 // The projection is orthographic over the display, y down, one unit per display pixel.
 // The viewport is a clip rectangle (glScissor); it never moves drawing coordinates.
@@ -86,7 +95,8 @@ constexpr GLuint position_attribute = 0;
 constexpr GLuint colour_attribute = 1;
 constexpr GLuint texcoord_attribute = 2;
 
-constexpr const char* vertex_shader_source = R"(#version 110
+// The program for any vertex colour.
+constexpr const char* tinted_vertex_shader_source = R"(#version 110
 uniform vec4 to_clip;  // display pixels to clip space: scale x, scale y, offset x, offset y
 attribute vec2 position;
 attribute vec4 colour;
@@ -99,13 +109,37 @@ void main() {
     gl_Position = vec4(position * to_clip.xy + to_clip.zw, 0.0, 1.0);
 }
 )";
-
-constexpr const char* fragment_shader_source = R"(#version 110
+constexpr const char* tinted_fragment_shader_source = R"(#version 110
 uniform sampler2D image;
 varying vec4 v_colour;
 varying vec2 v_texcoord;
 void main() {
     gl_FragColor = texture2D(image, v_texcoord) * v_colour;
+}
+)";
+
+// The program for untinted runs (ON UNTINTED RUNS): the colour's red, green and blue are
+// 1.0, so only its alpha is carried to the pixels.
+constexpr const char* untinted_vertex_shader_source = R"(#version 110
+uniform vec4 to_clip;
+attribute vec2 position;
+attribute vec4 colour;
+attribute vec2 texcoord;
+varying float v_alpha;
+varying vec2 v_texcoord;
+void main() {
+    v_alpha = colour.a;
+    v_texcoord = texcoord;
+    gl_Position = vec4(position * to_clip.xy + to_clip.zw, 0.0, 1.0);
+}
+)";
+constexpr const char* untinted_fragment_shader_source = R"(#version 110
+uniform sampler2D image;
+varying float v_alpha;
+varying vec2 v_texcoord;
+void main() {
+    vec4 texel = texture2D(image, v_texcoord);
+    gl_FragColor = vec4(texel.rgb, texel.a * v_alpha);
 }
 )";
 
@@ -196,8 +230,18 @@ public:
 private:
     void draw_run(const QuadRun& run) override;
 
+    // A linked program and where its uniforms are.
+    struct Program {
+        GLuint name = 0;
+        GLint to_clip = -1;
+        GLint image = -1;
+    };
+
     bool start_context(Error* error);
-    bool build_program();
+    bool build_programs();
+    Program build_program(const char* vertex_source, const char* fragment_source);
+    void release_programs();
+    void use_program(const Program& program);
     void reset_state_cache();
     void make_current();
     void take_target();
@@ -213,9 +257,8 @@ private:
     int drawable_height_ = 0;
 
     GlFunctions gl2_;
-    GLuint program_ = 0;
-    GLint to_clip_uniform_ = -1;
-    GLint image_uniform_ = -1;
+    Program tinted_program_;
+    Program untinted_program_;
     GLint max_texture_size_ = 0;
     std::vector<GLuint> textures_;
     // Filtered textures whose filter is switched to nearest for the exact runs drawn
@@ -225,6 +268,7 @@ private:
 
     // What GL has now. Flags say whether a value is known at all.
     struct StateCache {
+        GLuint program = 0;  // 0: unknown
         bool texture_known = false;
         GLuint texture = 0;
         bool blend_known = false;
@@ -315,8 +359,8 @@ bool GlBackend::start_context(Error* error) {
                    std::to_string(minor);
     else if (!gl2_.load())
         unusable = "the OpenGL driver lacks OpenGL 2.0 entry points";
-    else if (!build_program())
-        unusable = "the OpenGL driver cannot build the drawing shader";
+    else if (!build_programs())
+        unusable = "the OpenGL driver cannot build the drawing shaders";
     if (!unusable.empty()) {
         close();
         return open_failed(error, unusable);
@@ -346,11 +390,7 @@ void GlBackend::close() {
     forget_textures();
     nearest_now_.clear();
     hand_back_target();  // before the program goes, so that it is not left in use
-    if (program_ != 0) {
-        gl2_.DeleteProgram(program_);
-        detail::count_released(detail::LiveObject::gl_program);
-    }
-    program_ = 0;
+    release_programs();
     holding_target_ = false;
     if (!attached_) {
         SDL_GL_MakeCurrent(window_, nullptr);
@@ -361,8 +401,15 @@ void GlBackend::close() {
     release_window();
 }
 
-// Compiles and links the program; false when the driver refuses it.
-bool GlBackend::build_program() {
+// Builds both programs; false when the driver refuses either.
+bool GlBackend::build_programs() {
+    tinted_program_ = build_program(tinted_vertex_shader_source, tinted_fragment_shader_source);
+    untinted_program_ = build_program(untinted_vertex_shader_source, untinted_fragment_shader_source);
+    return tinted_program_.name != 0 && untinted_program_.name != 0;
+}
+
+// Compiles and links one program; its name is 0 when the driver refuses it.
+GlBackend::Program GlBackend::build_program(const char* vertex_source, const char* fragment_source) {
     const auto compile = [this](GLenum type, const char* source) {
         const GLuint shader = gl2_.CreateShader(type);
         gl2_.ShaderSource(shader, 1, &source, nullptr);
@@ -373,31 +420,47 @@ bool GlBackend::build_program() {
         gl2_.DeleteShader(shader);
         return GLuint{0};
     };
-    const GLuint vertex_shader = compile(GL_VERTEX_SHADER, vertex_shader_source);
-    const GLuint fragment_shader = compile(GL_FRAGMENT_SHADER, fragment_shader_source);
+    const GLuint vertex_shader = compile(GL_VERTEX_SHADER, vertex_source);
+    const GLuint fragment_shader = compile(GL_FRAGMENT_SHADER, fragment_source);
+    Program program;
     if (vertex_shader != 0 && fragment_shader != 0) {
-        program_ = gl2_.CreateProgram();
-        gl2_.AttachShader(program_, vertex_shader);
-        gl2_.AttachShader(program_, fragment_shader);
-        gl2_.BindAttribLocation(program_, position_attribute, "position");
-        gl2_.BindAttribLocation(program_, colour_attribute, "colour");
-        gl2_.BindAttribLocation(program_, texcoord_attribute, "texcoord");
-        gl2_.LinkProgram(program_);
+        program.name = gl2_.CreateProgram();
+        gl2_.AttachShader(program.name, vertex_shader);
+        gl2_.AttachShader(program.name, fragment_shader);
+        gl2_.BindAttribLocation(program.name, position_attribute, "position");
+        gl2_.BindAttribLocation(program.name, colour_attribute, "colour");
+        gl2_.BindAttribLocation(program.name, texcoord_attribute, "texcoord");
+        gl2_.LinkProgram(program.name);
         GLint linked = GL_FALSE;
-        gl2_.GetProgramiv(program_, GL_LINK_STATUS, &linked);
+        gl2_.GetProgramiv(program.name, GL_LINK_STATUS, &linked);
         if (linked != GL_TRUE) {
-            gl2_.DeleteProgram(program_);
-            program_ = 0;
+            gl2_.DeleteProgram(program.name);
+            program.name = 0;
         }
     }
     // Attached shaders live on with the program; the names are no longer needed.
     if (vertex_shader != 0) gl2_.DeleteShader(vertex_shader);
     if (fragment_shader != 0) gl2_.DeleteShader(fragment_shader);
-    if (program_ == 0) return false;
+    if (program.name == 0) return {};
     detail::count_made(detail::LiveObject::gl_program);
-    to_clip_uniform_ = gl2_.GetUniformLocation(program_, "to_clip");
-    image_uniform_ = gl2_.GetUniformLocation(program_, "image");
-    return true;
+    program.to_clip = gl2_.GetUniformLocation(program.name, "to_clip");
+    program.image = gl2_.GetUniformLocation(program.name, "image");
+    return program;
+}
+
+void GlBackend::release_programs() {
+    for (Program* program : {&tinted_program_, &untinted_program_}) {
+        if (program->name == 0) continue;
+        gl2_.DeleteProgram(program->name);
+        detail::count_released(detail::LiveObject::gl_program);
+        *program = {};
+    }
+}
+
+void GlBackend::use_program(const Program& program) {
+    if (gl_.program == program.name) return;
+    gl2_.UseProgram(program.name);
+    gl_.program = program.name;
 }
 
 // Sets every piece of GL state the back-end relies on and forgets the cached values.
@@ -415,9 +478,12 @@ void GlBackend::reset_state_cache() {
     // Orthographic over the display, y down: x' = 2x / w - 1, y' = 1 - 2y / h.
     const detail::Placement& p = placement_;
     glViewport(p.x, drawable_height_ - p.y - p.height, p.width, p.height);
-    gl2_.UseProgram(program_);
-    gl2_.Uniform4f(to_clip_uniform_, 2.0f / static_cast<float>(width_), -2.0f / static_cast<float>(height_), -1.0f, 1.0f);
-    gl2_.Uniform1i(image_uniform_, 0);
+    for (const Program* program : {&tinted_program_, &untinted_program_}) {
+        use_program(*program);
+        gl2_.Uniform4f(program->to_clip, 2.0f / static_cast<float>(width_), -2.0f / static_cast<float>(height_), -1.0f,
+                       1.0f);
+        gl2_.Uniform1i(program->image, 0);
+    }
     gl2_.EnableVertexAttribArray(position_attribute);
     gl2_.EnableVertexAttribArray(colour_attribute);
     gl2_.EnableVertexAttribArray(texcoord_attribute);
@@ -645,6 +711,7 @@ void GlBackend::draw_run(const QuadRun& run) {
     apply_blend(run.blend);
     bind_for_drawing(static_cast<GLuint>(run.texture));
     apply_sampling(static_cast<GLuint>(run.texture), run.nearest);
+    use_program(run.untinted ? untinted_program_ : tinted_program_);
     if (gl_.vertex_arrays != run.vertices) {
         gl_.vertex_arrays = run.vertices;
         constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));

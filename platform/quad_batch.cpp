@@ -15,11 +15,12 @@ QuadBatch::QuadBatch(QuadSink& sink, int capacity)
 
 void QuadBatch::flush(FlushReason reason) {
     if (quads_ == 0) return;
-    const QuadRun run{texture_,     blend_, viewport_,     vertices_.get(), indices_.get(), quads_,
-                      reason,       vertex_count_, index_count_, nearest_};
+    const QuadRun run{texture_,     blend_,        viewport_,    vertices_.get(), indices_.get(), quads_,
+                      reason,       vertex_count_, index_count_, nearest_,        untinted_};
     quads_ = 0;
     vertex_count_ = 0;
     index_count_ = 0;
+    untinted_ = true;
     sink_.draw_run(run);
 }
 

@@ -37,6 +37,13 @@
 // the back-end asks for nearest sampling on them, so that their run samples the cheap
 // way.
 //
+// ON UNTINTED RUNS
+// Most sprites are drawn in their own colours, their vertex colour white with only the
+// alpha varying. The batch notes for each run whether every vertex is so (red, green and
+// blue at 255), without ending a run when one is not; a back-end may then draw the run
+// with a program that reads alpha alone from the colour, which gives the same pixels
+// and spares the rasteriser three values to interpolate at every pixel.
+//
 // The batch knows no graphics API: a sink that only counts is enough to drive it.
 #pragma once
 
@@ -45,6 +52,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -77,8 +86,18 @@ struct QuadRun {
     FlushReason reason;
     int vertex_count;
     int index_count;
-    bool nearest;  // every polygon of the run samples texel centres: nearest sampling is exact
+    bool nearest;    // every polygon of the run samples texel centres: nearest sampling is exact
+    bool untinted;   // every vertex's red, green and blue are 255: the colour only scales alpha
 };
+
+// A vertex's red, green and blue bytes, read as one 32-bit word with its alpha byte.
+inline constexpr std::uint32_t rgb_bits = std::bit_cast<std::uint32_t>(std::array<std::uint8_t, 4>{255, 255, 255, 0});
+static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 1 && offsetof(Vertex, a) == offsetof(Vertex, r) + 3);
+inline std::uint32_t colour_word(const Vertex& v) {
+    std::uint32_t word;
+    std::memcpy(&word, &v.r, sizeof word);
+    return word;
+}
 
 // Whether every pixel that the polygon of `count` vertices covers samples a texture of
 // `texture_width` by `texture_height` texels at a texel's centre: the polygon maps
@@ -134,6 +153,9 @@ public:
         i[3] = first;
         i[4] = static_cast<std::uint16_t>(first + 2);
         i[5] = static_cast<std::uint16_t>(first + 3);
+        const std::uint32_t colours = colour_word(corners[0]) & colour_word(corners[1]) & colour_word(corners[2]) &
+                                      colour_word(corners[3]);
+        untinted_ = untinted_ && (colours & rgb_bits) == rgb_bits;
         vertex_count_ += 4;
         index_count_ += 6;
         ++quads_;
@@ -157,6 +179,9 @@ public:
             i[1] = static_cast<std::uint16_t>(first + k);
             i[2] = static_cast<std::uint16_t>(first + k + 1);
         }
+        std::uint32_t colours = rgb_bits;
+        for (int k = 0; k < count; ++k) colours &= colour_word(vertices[k]);
+        untinted_ = untinted_ && colours == rgb_bits;
         vertex_count_ += count;
         index_count_ += 3 * (count - 2);
         ++quads_;
@@ -182,6 +207,7 @@ public:
         quads_ = 0;
         vertex_count_ = 0;
         index_count_ = 0;
+        untinted_ = true;
         texture_ = 0;
         nearest_ = false;
     }
@@ -206,6 +232,7 @@ private:
     int index_count_ = 0;
     TextureHandle texture_ = 0;
     bool nearest_ = false;
+    bool untinted_ = true;  // of the run being built
     BlendMode blend_ = BlendMode::alpha;
     Viewport viewport_;
     std::unique_ptr<Vertex[]> vertices_;

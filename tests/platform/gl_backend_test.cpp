@@ -9,8 +9,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -65,6 +68,75 @@ TEST_F(GlBackendTest, MaskModeKeepsTexelsFromHalfAlphaUpAndDiscardsTheRest) {
         EXPECT_EQ(pixel(*backend, 20, 20), expected);
         backend->destroy_texture(texture);
     }
+}
+
+// Untinted runs are drawn by a program of their own that reads alpha alone from the
+// colour; it must give the pixels of the general program byte for byte. The scene draws
+// white quads of a noisy, translucent, filtered picture, turned and stretched, with a
+// different alpha at each corner, under every blend mode, over a patterned background;
+// once alone (every run untinted) and once with a slightly tinted copy of each quad
+// (red 254) in a corner that is not compared, so that every run has the general program.
+TEST_F(GlBackendTest, UntintedRunsGiveThePixelsOfTheGeneralProgram) {
+    constexpr int side = 64, corner = 52;  // the tinted copies land at x, y >= corner
+    std::vector<std::uint8_t> rgba(16 * 16 * 4);
+    for (int i = 0; i < 16 * 16; ++i) {
+        const auto n = static_cast<std::uint8_t>((i * 73 + (i / 16) * 151) & 0xff);
+        const std::uint8_t texel[4] = {n, static_cast<std::uint8_t>(255 - n), static_cast<std::uint8_t>(n * 3),
+                                       static_cast<std::uint8_t>(n < 40 ? 0 : n)};
+        std::copy(texel, texel + 4, rgba.begin() + i * 4);
+    }
+    const gfx::TextureHandle texture = backend->create_texture(rgba.data(), 16, 16, true);
+    ASSERT_NE(texture, 0u);
+    std::vector<std::uint8_t> pattern(side * side * 4);
+    for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<std::uint8_t>((i * 37) & 0xff);
+    const gfx::TextureHandle background = backend->create_texture(pattern.data(), side, side, false);
+    ASSERT_NE(background, 0u);
+
+    const BlendMode modes[] = {BlendMode::alpha, BlendMode::light, BlendMode::shade, BlendMode::mask, BlendMode::solid,
+                               BlendMode::alpha_premultiplied, BlendMode::light_premultiplied};
+    const auto scene = [&](bool with_tinted_copies) {
+        backend->clear(0, 0, 0);
+        backend->set_blend(BlendMode::solid);
+        draw_rect(*backend, background, 0.0f, 0.0f, side, side);
+        int k = 0;
+        for (const BlendMode mode : modes) {
+            backend->set_blend(mode);
+            const float cx = 8.0f + static_cast<float>(k % 4) * 12.0f, cy = 8.0f + static_cast<float>(k / 4) * 14.0f;
+            const float c = std::cos(0.4f + static_cast<float>(k)), s = std::sin(0.4f + static_cast<float>(k));
+            Vertex quad[4];
+            const float local[4][2] = {{-9, -7}, {9, -7}, {9, 7}, {-9, 7}};
+            for (int v = 0; v < 4; ++v) {
+                const auto alpha = static_cast<std::uint8_t>(255 - 50 * v - 10 * k);
+                quad[v] = {cx + local[v][0] * c - local[v][1] * s, cy + local[v][0] * s + local[v][1] * c, 255, 255, 255,
+                           alpha, local[v][0] > 0 ? 1.0f : 0.0f, local[v][1] > 0 ? 1.0f : 0.0f};
+            }
+            backend->draw_quad(texture, quad);
+            if (with_tinted_copies) {
+                for (Vertex& v : quad) {
+                    v.x += static_cast<float>(corner + 6) - cx;
+                    v.y += static_cast<float>(corner + 6) - cy;
+                    v.r = 254;
+                }
+                backend->draw_quad(texture, quad);
+            }
+            ++k;
+        }
+        return backend->read_pixels(0, 0, side, side);
+    };
+    const std::vector<std::uint8_t> untinted = scene(false);
+    const std::vector<std::uint8_t> general = scene(true);
+    ASSERT_EQ(untinted.size(), general.size());
+    int differ = 0, drawn = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            if (x >= corner - 8 && y >= corner - 8) continue;
+            const std::size_t i = (static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)) * 4;
+            drawn += !std::equal(&untinted[i], &untinted[i] + 3, &pattern[i]);
+            if (!std::equal(&untinted[i], &untinted[i] + 3, &general[i]) && differ++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") differs between the two programs";
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 500) << "the scene should cover much of the background";
 }
 
 }  // namespace

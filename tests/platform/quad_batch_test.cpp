@@ -222,6 +222,55 @@ TEST(QuadBatch, SamplingChangeEndsTheRun) {
     EXPECT_EQ(sink.runs[2].reason, FlushReason::present);
 }
 
+// A run is untinted while every vertex of it is white but for its alpha; a tinted vertex
+// (any of red, green, blue below 255, in a quad or a polygon, at any corner) marks its
+// run without ending it, and the next run starts untinted again.
+TEST(QuadBatch, MarksRunsWhoseVerticesAreWhiteButForAlpha) {
+    struct TintSink final : gfx::QuadSink {
+        void draw_run(const QuadRun& run) override { runs.push_back({run.quads, run.untinted}); }
+        struct Run {
+            int quads;
+            bool untinted;
+        };
+        std::vector<Run> runs;
+    } sink;
+    QuadBatch batch(sink);
+    const auto quad = [](std::uint8_t r, std::uint8_t g, std::uint8_t b, int tinted_corner) {
+        std::array<Vertex, 4> q{};
+        for (int k = 0; k < 4; ++k) q[k] = {0, 0, 255, 255, 255, static_cast<std::uint8_t>(40 * k), 0, 0};
+        q[tinted_corner].r = r;
+        q[tinted_corner].g = g;
+        q[tinted_corner].b = b;
+        return q;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::array<Vertex, 4>> quads;
+        bool as_polygons;
+        bool untinted;
+    } rows[] = {
+        {"white, any alpha", {quad(255, 255, 255, 0), quad(255, 255, 255, 3)}, false, true},
+        {"one red corner", {quad(255, 255, 255, 0), quad(255, 0, 0, 2), quad(255, 255, 255, 0)}, false, false},
+        {"green just below full", {quad(255, 254, 255, 1)}, false, false},
+        {"blue just below full", {quad(255, 255, 254, 3)}, false, false},
+        {"white polygons", {quad(255, 255, 255, 0)}, true, true},
+        {"a grey polygon", {quad(255, 255, 255, 0), quad(128, 128, 128, 1)}, true, false},
+    };
+    for (const auto& row : rows) {
+        sink.runs.clear();
+        for (const auto& q : row.quads) {
+            if (row.as_polygons)
+                batch.add(7, q.data(), 3);  // a triangle: the polygon path
+            else
+                batch.add(7, *reinterpret_cast<const Vertex(*)[4]>(q.data()));
+        }
+        batch.flush(FlushReason::present);
+        ASSERT_EQ(sink.runs.size(), 1u) << row.name;  // colour never ends a run
+        EXPECT_EQ(sink.runs[0].quads, static_cast<int>(row.quads.size())) << row.name;
+        EXPECT_EQ(sink.runs[0].untinted, row.untinted) << row.name;
+    }
+}
+
 // Which polygons sample texel centres of a 64 x 32 texture: the 8 x 4 texel block at
 // texel (16, 8) drawn over pixels, moved, stretched, turned and rounded, and a cut
 // corner of it.
