@@ -13,7 +13,7 @@ namespace bench::measure {
 // the fastest to the slowest slice. Stress bars get their own scale, being ten times
 // slower.
 std::string chart_svg(const std::vector<Bar>& bars) {
-    constexpr int label_width = chart_label_width, plot_width = chart_plot_width, row = 24, top = 40,
+    constexpr int label_width = chart_label_width, plot_width = chart_plot_width, row = 24, top = 58,
                   value_width = 90;
     const int width = label_width + plot_width + value_width;
     const int height = top + row * static_cast<int>(bars.size()) + 30;
@@ -26,8 +26,8 @@ std::string chart_svg(const std::vector<Bar>& bars) {
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << "<text x=\"10\" y=\"22\" font-size=\"15\">atlasbench-measure: ms per frame (median; whisker: fastest to "
-           "slowest slice, clipped; stress bars on their own scale)</text>\n";
+        << "<text x=\"10\" y=\"22\" font-size=\"15\">atlasbench-measure: ms per frame, the median of the slices</text>\n"
+        << "<text x=\"10\" y=\"42\">whisker: fastest to slowest slice (clipped); stress bars on their own scale</text>\n";
     char buffer[512];
     int y = top;
     for (const Bar& bar : bars) {
