@@ -54,7 +54,7 @@ std::string chart_svg(const std::vector<Bar>& bars) {
 }
 
 std::string sweep_svg(const std::vector<SweepSeries>& series) {
-    constexpr int left = 70, top = 40, plot_width = 560, plot_height = 300, legend_width = 190;
+    constexpr int left = 70, top = 56, plot_width = 560, plot_height = 300, legend_width = 190;
     constexpr int width = left + plot_width + 20 + legend_width, height = top + plot_height + 50;
     double low = 0.0, high = 0.0, top_rate = 0.0;
     for (const SweepSeries& line : series)
@@ -79,7 +79,9 @@ std::string sweep_svg(const std::vector<SweepSeries>& series) {
         << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
         << "<text x=\"10\" y=\"22\" font-size=\"15\">atlasbench-measure --sweep: sprites drawn per second of "
-           "CPU time (all threads) against sprites per frame (scale 0.1)</text>\n";
+           "CPU time</text>\n"
+        << "<text x=\"10\" y=\"40\">the CPU time of all threads, against sprites per frame; sprites at scale "
+           "0.1</text>\n";
     for (int i = 0; i <= 5; ++i) {  // rate grid
         const double rate = rate_axis * i / 5.0;
         std::snprintf(buffer, sizeof buffer,
