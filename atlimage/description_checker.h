@@ -89,7 +89,6 @@ private:
     CheckOptions options_;
     std::int64_t header_line_;
     std::int32_t count_;
-    bool header_seen_ = false;
     bool empty_first_entry_ = false;  // entry 0 is an empty glyph in no group
     int first_unread_line_ = 0;       // the first row beyond the header's count
 

@@ -45,6 +45,7 @@ TEST(AllocatorTuningTest, LargeBlocksStayInTheHeap) {
 #endif
 }
 
+#if defined(__GLIBC__) && !defined(ATLAS_OWN_MALLOC)
 // What /proc/self/smaps says of the heap's part advised for huge pages (VmFlags "hg").
 struct AdvisedHeap {
     bool found = false;
@@ -78,6 +79,7 @@ bool huge_pages_off() {
     std::string modes;
     return !std::getline(thp, modes) || modes.find("[never]") != std::string::npos;
 }
+#endif
 
 // The heap's growth asks for huge pages, and PrefaultHeap makes the start of that range
 // present. (A malloc and free pair whose result is unused is dropped by the compiler,
