@@ -275,7 +275,9 @@ TEST(AtlastoolPacker, TrimmingCropsToTheVisibleTexelsWithAMargin) {
         const auto& e = atlas.entries[0];
         EXPECT_EQ(std::tie(e.width, e.height), std::tie(c.cw, c.ch));
         ASSERT_EQ(e.fields.src.has_value(), c.src);
-        if (c.src) EXPECT_EQ(*e.fields.src, (atlas::format::Source{c.cx, c.cy, c.w, c.h}));
+        if (c.src) {
+            EXPECT_EQ(*e.fields.src, (atlas::format::Source{c.cx, c.cy, c.w, c.h}));
+        }
         for (int y = 0; y < c.ch; ++y)
             for (int x = 0; x < c.cw; ++x)
                 ASSERT_EQ(pixel_at(atlas.image, e.x + x, e.y + y), pixel_at(frame.pixels, c.cx + x, c.cy + y))

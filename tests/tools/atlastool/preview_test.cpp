@@ -269,7 +269,9 @@ TEST(AtlastoolPreview, AFontAtlasShowsItsCharactersOnDarkGround) {
         for (const auto& o : preview.outlines) {
             EXPECT_TRUE(o.glyph);
             label_of[o.frame] = o.label;
-            if (!o.label.empty()) EXPECT_GT(o.label_box.width, 0) << o.label;
+            if (!o.label.empty()) {
+                EXPECT_GT(o.label_box.width, 0) << o.label;
+            }
         }
         EXPECT_EQ(label_of[0], "U+0020");
         EXPECT_EQ(label_of['A' - 32], "A");
