@@ -49,11 +49,11 @@
 
 #include "atlimage/platform/backend.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <array>
-#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -90,13 +90,19 @@ struct QuadRun {
     bool untinted;   // every vertex's red, green and blue are 255: the colour only scales alpha
 };
 
-// A vertex's red, green and blue bytes, read as one 32-bit word with its alpha byte.
-inline constexpr std::uint32_t rgb_bits = std::bit_cast<std::uint32_t>(std::array<std::uint8_t, 4>{255, 255, 255, 0});
-static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 1 && offsetof(Vertex, a) == offsetof(Vertex, r) + 3);
-inline std::uint32_t colour_word(const Vertex& v) {
-    std::uint32_t word;
-    std::memcpy(&word, &v.r, sizeof word);
-    return word;
+// Whether each of the `count` vertices has red, green and blue at 255 (ON UNTINTED RUNS).
+// The four colour bytes of every vertex are read as one word and the words ANDed, so the
+// check is a few instructions a quad.
+inline bool untinted(const Vertex* vertices, int count) {
+    static_assert(offsetof(Vertex, g) == offsetof(Vertex, r) + 1 && offsetof(Vertex, a) == offsetof(Vertex, r) + 3);
+    constexpr auto rgb = std::bit_cast<std::uint32_t>(std::array<std::uint8_t, 4>{255, 255, 255, 0});
+    std::uint32_t all = rgb;
+    for (int k = 0; k < count; ++k) {
+        std::uint32_t word;
+        std::memcpy(&word, &vertices[k].r, sizeof word);
+        all &= word;
+    }
+    return all == rgb;
 }
 
 // Whether every pixel that the polygon of `count` vertices covers samples a texture of
@@ -153,9 +159,7 @@ public:
         i[3] = first;
         i[4] = static_cast<std::uint16_t>(first + 2);
         i[5] = static_cast<std::uint16_t>(first + 3);
-        const std::uint32_t colours = colour_word(corners[0]) & colour_word(corners[1]) & colour_word(corners[2]) &
-                                      colour_word(corners[3]);
-        untinted_ = untinted_ && (colours & rgb_bits) == rgb_bits;
+        untinted_ = untinted_ && untinted(corners, 4);
         vertex_count_ += 4;
         index_count_ += 6;
         ++quads_;
@@ -179,9 +183,7 @@ public:
             i[1] = static_cast<std::uint16_t>(first + k);
             i[2] = static_cast<std::uint16_t>(first + k + 1);
         }
-        std::uint32_t colours = rgb_bits;
-        for (int k = 0; k < count; ++k) colours &= colour_word(vertices[k]);
-        untinted_ = untinted_ && colours == rgb_bits;
+        untinted_ = untinted_ && untinted(vertices, count);
         vertex_count_ += count;
         index_count_ += 3 * (count - 2);
         ++quads_;
