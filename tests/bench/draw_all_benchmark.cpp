@@ -8,12 +8,22 @@
 // one benchmark, timed by the thread's CPU clock, so load from other processes falls on
 // both alike; `ratio` is DrawAll's time over the bare loop's. Before timing, the bare loop's vertices are checked
 // against the ones DrawAll hands the back-end, so the two do the same work.
+//
+// A third loop, in the same turns, sets the least any DrawAll can cost: the same
+// particles drawn through atlas images whose atlas draws nothing. What is left is the
+// per-particle calls themselves (set_alpha, set_transform with its sine and cosine,
+// TAtlImage::Draw with its checks, the virtual DrawEntry), which every draw of the
+// state-based API makes; `call_chain_ratio` is that loop's time over the bare loop's,
+// and `drawing_ns` what DrawEntry's own work (pointing frame 0, the vertices, the
+// back-end) adds per particle.
 #include "bench/particles.h"
 
 #include "bench_test_support.h"
 #include "platform/random.h"
 
 #include <benchmark/benchmark.h>
+
+#include <array>
 
 #include <cmath>
 #include <ctime>
@@ -122,6 +132,25 @@ long first_difference(const std::vector<gfx::Vertex>& bare, const gfx::Recording
     return i == bare.size() ? -1 : static_cast<long>(i);
 }
 
+// An atlas whose entry draws return at once: DrawAll through its images costs the calls
+// down to DrawEntry and nothing of the drawing.
+class AtlasThatDrawsNothing final : public atlas::TAtl {
+public:
+    explicit AtlasThatDrawsNothing(const atlas::TAtl& loaded) : atlas::TAtl(loaded) {}
+    using atlas::TAtl::DrawEntry;
+    void DrawEntry(float, float, std::int32_t, float, float) override {}
+};
+
+// The sprites' atlas images over an AtlasThatDrawsNothing copy of `atlas`; the real
+// images stay in TPart::atlasImages.
+std::array<std::shared_ptr<atlas::TAtlImage>, TPart::sprite_count> images_drawing_nothing(const atlas::TAtl& atlas) {
+    const auto real = TPart::atlasImages;
+    bench::MakeAtlasImages(std::make_shared<AtlasThatDrawsNothing>(atlas));
+    auto nothing = TPart::atlasImages;
+    TPart::atlasImages = real;
+    return nothing;
+}
+
 // The calling thread's CPU time: other processes' load on a shared machine stretches
 // wall time, not this.
 double thread_cpu_ns() {
@@ -144,8 +173,9 @@ void BM_DrawAllOverBareLoop(benchmark::State& state) {
         return;
     }
     set_up(particles, /*record=*/false);
+    auto drawing_nothing = images_drawing_nothing(*atlas);
 
-    double draw_all = 0.0, bare = 0.0;  // nanoseconds of this thread's CPU time
+    double draw_all = 0.0, bare = 0.0, chain = 0.0;  // nanoseconds of this thread's CPU time
     for (auto _ : state) {
         const double t0 = thread_cpu_ns();
         TPart::DrawAll();
@@ -154,13 +184,22 @@ void BM_DrawAllOverBareLoop(benchmark::State& state) {
         benchmark::DoNotOptimize(bare_loop(table, vertices.data()));
         benchmark::ClobberMemory();
         const double t2 = thread_cpu_ns();
+        TPart::atlasImages.swap(drawing_nothing);
+        const double t3 = thread_cpu_ns();
+        TPart::DrawAll();
+        gfx::present(false);
+        const double t4 = thread_cpu_ns();
+        TPart::atlasImages.swap(drawing_nothing);
         draw_all += t1 - t0;
         bare += t2 - t1;
+        chain += t4 - t3;
     }
     const double n = static_cast<double>(state.iterations()) * particles;
     state.counters["draw_all_ns"] = draw_all / n;
     state.counters["bare_ns"] = bare / n;
     state.counters["ratio"] = draw_all / bare;
+    state.counters["call_chain_ratio"] = chain / bare;
+    state.counters["drawing_ns"] = (draw_all - chain) / n;
     bench_test::clear_particles();
 }
 BENCHMARK(BM_DrawAllOverBareLoop)->Arg(500)->Arg(50000)->Unit(benchmark::kMicrosecond);
