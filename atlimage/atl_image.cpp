@@ -74,10 +74,6 @@ void TAtlImage::Draw(float x, float y, std::int32_t frame) {
     atlas->DrawEntry(x, y, entry, hx, hy);
 }
 
-namespace {
-
-}  // namespace
-
 void TAtlImage::Draw(std::int32_t frame, const gfx::DrawParams& params) const {
     Draw(gfx::default_renderer(), frame, params);
 }
@@ -95,6 +91,16 @@ void draw_codes(TAtlImage& image, Codes codes, float x, float y, const TextStyle
     layout_glyphs(*image.atlas, *image.frames, codes, x, y, style, [&image](const PlacedGlyph& glyph) {
         const auto [hx, hy] = handle_of(image, glyph.entry, glyph.width, glyph.height);
         image.atlas->DrawEntry(glyph.x, glyph.y, glyph.entry, hx, hy);
+    });
+}
+
+template <class Codes>
+void draw_codes(const TAtlImage& image, gfx::Renderer& renderer, Codes codes, float x, float y,
+                const TextStyle& style) {
+    const TAtl& atlas = *image.atlas;
+    layout_glyphs(atlas, *image.frames, codes, x, y, style, [&](const PlacedGlyph& glyph) {
+        const auto [hx, hy] = handle_of(image, glyph.entry, glyph.width, glyph.height);
+        atlas.DrawEntry(renderer, glyph.x, glyph.y, glyph.entry, hx, hy);
     });
 }
 
@@ -138,6 +144,13 @@ std::int32_t TAtlImage::TextWidth(std::u16string_view text, float gap, std::int3
 void TAtlImage::DrawText(std::string_view utf8, float x, float y, float gap, std::int32_t fixed, float wrapWidth) {
     if (!can_draw(*this)) return;
     draw_codes(*this, Utf8Codes(utf8, replacement_for(*atlas, *frames)), x, y, style_of(*this, gap, fixed, wrapWidth));
+}
+
+void TAtlImage::DrawText(gfx::Renderer& renderer, std::string_view utf8, float x, float y, float gap,
+                         std::int32_t fixed, float wrapWidth) const {
+    if (!can_draw(*this)) return;
+    draw_codes(*this, renderer, Utf8Codes(utf8, replacement_for(*atlas, *frames)), x, y,
+               style_of(*this, gap, fixed, wrapWidth));
 }
 
 std::int32_t TAtlImage::TextWidth(std::string_view utf8, float gap, std::int32_t fixed, float wrapWidth) {

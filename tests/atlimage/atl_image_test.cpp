@@ -4,9 +4,13 @@
 #include "atlimage/atl_image.h"
 
 #include "atl_fixtures.h"
+#include "atlimage/platform/graphics.h"
+#include "atlimage/platform/renderer.h"
+#include "platform/recording_backend.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <string>
 #include <vector>
@@ -277,6 +281,66 @@ TEST(AtlImageDrawn, GlyphsBecomeQuadsOfTheirEntries) {
         EXPECT_EQ(quads[i].texture, quads[0].texture);
     }
     EXPECT_EQ(display.backend().textures.size(), 1u);
+}
+
+// UTF-8 text on a renderer of the game's own: kerned, wrapped, a code point without a
+// glyph skipped, under that renderer's colour, alpha and origin. The same vertices as
+// the default renderer's DrawText under the same state, and nothing drawn there.
+TEST(AtlImageDrawn, TextOnARendererOfItsOwnMatchesTheDefaultRenderersText) {
+    atl_test::RecordingDisplay display(gfx::FrameKind::opengl);
+    const auto atl = atl_test::load_description(
+        "#frames: 4\n"
+        "blank, 0, 0, 8, 12, 4, font, 0\n"
+        "A, 8, 0, 16, 12, 9, font, 33\n"
+        "V, 24, 0, 16, 12, 11, font, 54\n"
+        "ya, 40, 0, 15, 12, 10, font, 1071\n"
+        "#kern: font, 65, 86, -2\n",
+        128, 32);
+    ASSERT_TRUE(atl);
+    auto font = atlas::TAtlImage::Create(atl, "font");
+    font->midHandle = 0;
+    ASSERT_TRUE(font->kerning);
+    const std::string_view text = "AV \xD1\x8F\xE2\x80\x94" "A\nVA AV";  // U+044F, U+2014 (no glyph)
+
+    auto own = std::make_unique<gfx::RecordingBackend>(gfx::FrameKind::opengl);
+    gfx::RecordingBackend& recorded = *own;
+    gfx::Renderer renderer(std::move(own));
+    ASSERT_TRUE(renderer.open(gfx::DisplayMode{320, 200}));
+    for (gfx::Renderer* r : {&renderer, &gfx::default_renderer()}) {
+        r->set_colour(200, 100, 50);
+        r->set_alpha(0.5f);
+        r->set_origin(3, 4);
+    }
+    font->DrawText(renderer, text, 10, 20, 1, 0, 40);
+    EXPECT_TRUE(display.backend().polygons.empty());
+    font->DrawText(text, 10, 20, 1, 0, 40);
+    gfx::default_renderer().reset_state();
+
+    const auto& mine = recorded.polygons;
+    const auto& reference = display.backend().polygons;
+    ASSERT_EQ(mine.size(), 8u);  // lines "AV", "\u044FA", "VA", "AV": blanks at a wrap are dropped
+    ASSERT_EQ(reference.size(), mine.size());
+    for (std::size_t g = 0; g < mine.size(); ++g) {
+        SCOPED_TRACE(g);
+        ASSERT_EQ(mine[g].count, reference[g].count);
+        for (int i = 0; i < mine[g].count; ++i) {
+            const gfx::Vertex& a = mine[g].vertices[i];
+            const gfx::Vertex& b = reference[g].vertices[i];
+            EXPECT_EQ(a.x, b.x);
+            EXPECT_EQ(a.y, b.y);
+            EXPECT_EQ(a.u, b.u);
+            EXPECT_EQ(a.v, b.v);
+            EXPECT_EQ((std::array{a.r, a.g, a.b, a.a}), (std::array<std::uint8_t, 4>{200, 100, 50, 128}));
+        }
+    }
+    // Each cell is shifted left by half its spare width. "AV" closes up by the pair's 2
+    // pixels: V's cell starts at 10 + 3 + (9 + 1) - 2 - 2, not 21.
+    EXPECT_EQ(mine[0].vertices[0].x, 10.0f);
+    EXPECT_EQ(mine[1].vertices[0].x, 19.0f);
+    // The wrap starts the second line at the left, one line (12 px) lower.
+    EXPECT_EQ(mine[2].vertices[0].x, 11.0f);
+    EXPECT_EQ(mine[2].vertices[0].y, mine[0].vertices[0].y + 12.0f);
+    EXPECT_EQ(mine[2].vertices[0].u, 40.0f / 128);
 }
 
 // Two glyph fonts that both reach U+FF01 (frame 65249): the second is as whole as the

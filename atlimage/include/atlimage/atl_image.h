@@ -78,6 +78,12 @@ public:
     std::int32_t TextWidth(std::string_view utf8, float gap, std::int32_t fixed, float wrapWidth = 0);
     // Lines (after wrapping) times the height of frame 0.
     std::int32_t TextHeight(std::string_view utf8, float gap = 0, std::int32_t fixed = 0, float wrapWidth = 0);
+    // The UTF-8 DrawText on `renderer` (renderer.h): the same glyphs at the same places,
+    // under that renderer's drawing state (colour, alpha, transform, origin), for a game
+    // that draws on its own window or SDL renderer. Like TAtl::DrawEntry's renderer
+    // form, it changes nothing of the atlas or its image.
+    void DrawText(gfx::Renderer& renderer, std::string_view utf8, float x, float y, float gap = 0,
+                  std::int32_t fixed = 0, float wrapWidth = 0) const;
 
     // How long frame `frame` shows, in milliseconds, as its row says; `fallback` for a
     // frame whose row does not say (or no such frame).
