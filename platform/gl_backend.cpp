@@ -720,7 +720,7 @@ void GlBackend::draw_run(const QuadRun& run) {
         gl2_.VertexAttribPointer(texcoord_attribute, 2, GL_FLOAT, GL_FALSE, stride, &run.vertices->u);
     }
     gl2_.DrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(run.vertex_count - 1), run.index_count,
-                           GL_UNSIGNED_SHORT, run.indices);
+                           GL_UNSIGNED_INT, run.indices);
     // A run that filled the batch is part of a long frame: the driver starts on it now
     // (ON LONG FRAMES).
     if (run.reason == FlushReason::buffer_full) glFlush();

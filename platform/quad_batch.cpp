@@ -11,7 +11,7 @@ QuadBatch::QuadBatch(QuadSink& sink, int capacity)
       // Polygons of m vertices need 3 (m - 2) indices for m vertices: at most 18 for 8.
       index_capacity_(vertex_capacity_ / max_polygon_vertices * 3 * (max_polygon_vertices - 2) + 18),
       vertices_(std::make_unique<Vertex[]>(static_cast<std::size_t>(vertex_capacity_))),
-      indices_(std::make_unique<std::uint16_t[]>(static_cast<std::size_t>(index_capacity_))) {}
+      indices_(std::make_unique<BatchIndex[]>(static_cast<std::size_t>(index_capacity_))) {}
 
 void QuadBatch::flush(FlushReason reason) {
     if (quads_ == 0) return;

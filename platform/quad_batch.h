@@ -26,8 +26,14 @@
 // (offsets), never write pointers. Each polygon of n vertices becomes the fan of n - 2
 // triangles (0, k, k + 1) of its own vertices, so a quad is (0,1,2) and (0,2,3). The
 // capacity counts quads: 4 vertices each; the index array has room for the worst case,
-// polygons of max_polygon_vertices vertices filling the vertex array. 16-bit indices
-// limit a batch to max_capacity quads.
+// polygons of max_polygon_vertices vertices filling the vertex array.
+//
+// Indices are 32-bit although a batch needs no more than 16: llvmpipe's vertex stage,
+// which runs on the drawing thread before any rasteriser thread starts, takes a slower
+// path for 16-bit indices. The 500-sprite frame as one 16-bit draw cost its drawing
+// thread 2.30 M instructions against 1.71 M with 32-bit indices, with the same vertices
+// (callgrind --separate-threads); with 15 rasteriser threads that serial part is what
+// sets the frame time.
 //
 // ON EXACT DRAWS
 // A polygon whose pixels each sample one texel at its very centre (texels shifted onto
@@ -75,13 +81,16 @@ enum class FlushReason : std::uint8_t {
     requested
 };
 
+// An index into a run's vertices (see ON MEMORY for its width).
+using BatchIndex = std::uint32_t;
+
 // One run, as handed to a sink. The pointers are valid during the sink's call only.
 struct QuadRun {
     TextureHandle texture;
     BlendMode blend;
     Viewport viewport;
     const Vertex* vertices;        // vertex_count vertices, starting at the array's start
-    const std::uint16_t* indices;  // index_count indices into `vertices`, three a triangle
+    const BatchIndex* indices;     // index_count indices into `vertices`, three a triangle
     int quads;                     // polygons in the run (quads when only quads were added)
     FlushReason reason;
     int vertex_count;
@@ -136,7 +145,7 @@ protected:
 
 class QuadBatch {
 public:
-    static constexpr int max_capacity = 16384;  // 65536 vertices: the reach of a 16-bit index
+    static constexpr int max_capacity = 16384;  // 65536 vertices
     static constexpr int default_capacity = 8192;
 
     // A batch of `capacity` quads (clamped to 1..max_capacity) that flushes into `sink`.
@@ -150,15 +159,15 @@ public:
     void add(TextureHandle texture, const Vertex (&corners)[4], bool nearest = false) {
         if (texture != texture_ || nearest != nearest_ || vertex_count_ + 4 > vertex_capacity_) [[unlikely]]
             start_run(texture, nearest);
-        const auto first = static_cast<std::uint16_t>(vertex_count_);
+        const auto first = static_cast<BatchIndex>(vertex_count_);
         std::memcpy(vertices_.get() + vertex_count_, corners, sizeof(Vertex) * 4);
-        std::uint16_t* i = indices_.get() + index_count_;
+        BatchIndex* i = indices_.get() + index_count_;
         i[0] = first;
-        i[1] = static_cast<std::uint16_t>(first + 1);
-        i[2] = static_cast<std::uint16_t>(first + 2);
+        i[1] = static_cast<BatchIndex>(first + 1);
+        i[2] = static_cast<BatchIndex>(first + 2);
         i[3] = first;
-        i[4] = static_cast<std::uint16_t>(first + 2);
-        i[5] = static_cast<std::uint16_t>(first + 3);
+        i[4] = static_cast<BatchIndex>(first + 2);
+        i[5] = static_cast<BatchIndex>(first + 3);
         untinted_ = untinted_ && untinted(corners, 4);
         vertex_count_ += 4;
         index_count_ += 6;
@@ -175,13 +184,13 @@ public:
         if (texture != texture_ || nearest != nearest_ || vertex_count_ + count > vertex_capacity_ ||
             index_count_ + 3 * (count - 2) > index_capacity_) [[unlikely]]
             start_run(texture, nearest);
-        const auto first = static_cast<std::uint16_t>(vertex_count_);
+        const auto first = static_cast<BatchIndex>(vertex_count_);
         std::memcpy(vertices_.get() + vertex_count_, vertices, sizeof(Vertex) * static_cast<std::size_t>(count));
-        std::uint16_t* i = indices_.get() + index_count_;
+        BatchIndex* i = indices_.get() + index_count_;
         for (int k = 1; k + 1 < count; ++k, i += 3) {
             i[0] = first;
-            i[1] = static_cast<std::uint16_t>(first + k);
-            i[2] = static_cast<std::uint16_t>(first + k + 1);
+            i[1] = static_cast<BatchIndex>(first + k);
+            i[2] = static_cast<BatchIndex>(first + k + 1);
         }
         untinted_ = untinted_ && untinted(vertices, count);
         vertex_count_ += count;
@@ -238,7 +247,7 @@ private:
     BlendMode blend_ = BlendMode::alpha;
     Viewport viewport_;
     std::unique_ptr<Vertex[]> vertices_;
-    std::unique_ptr<std::uint16_t[]> indices_;
+    std::unique_ptr<BatchIndex[]> indices_;
 };
 
 }  // namespace gfx

@@ -11,7 +11,7 @@
 // same-texture, same-blend, same-viewport quads becomes one geometry call. The call is
 // SDL_RenderGeometryRaw, the strided form that SDL_RenderGeometry forwards to: it reads
 // position, colour and texture coordinate straight out of gfx::Vertex (whose layout is
-// SDL_Vertex's) and takes the batch's 16-bit index array as it is, where
+// SDL_Vertex's) and takes the batch's 32-bit index array as it is, where
 // SDL_RenderGeometry would need a second, int-sized copy of the indices.
 //
 // ON STATE
@@ -327,7 +327,7 @@ void SdlRendererBackend::draw_run(const QuadRun& run) {
     const Vertex* v = run.vertices;
     SDL_RenderGeometryRaw(renderer_, s->texture, &v->x, sizeof(Vertex), reinterpret_cast<const SDL_Color*>(&v->r),
                           sizeof(Vertex), &v->u, sizeof(Vertex), run.vertex_count, run.indices, run.index_count,
-                          sizeof(std::uint16_t));
+                          sizeof(BatchIndex));
     if (run.reason == FlushReason::buffer_full) hand_over_long_frame();
     ++current_.draw_calls;
     current_.quads += run.quads;

@@ -44,7 +44,7 @@ struct RecordedRun {
     int quads;
     FlushReason reason;
     const Vertex* vertices;
-    const std::uint16_t* indices;
+    const gfx::BatchIndex* indices;
     std::vector<float> xs;  // x of each quad's first corner, in order
 };
 
@@ -360,7 +360,7 @@ TEST(QuadBatch, IndicesMakeTwoTrianglesPerQuadUpToTheLargestBatch) {
     batch.flush(FlushReason::present);
     ASSERT_EQ(sink.runs.size(), 1u);
     ASSERT_EQ(sink.runs[0].quads, QuadBatch::max_capacity);
-    const std::uint16_t* idx = sink.runs[0].indices;
+    const gfx::BatchIndex* idx = sink.runs[0].indices;
     for (int q = 0; q < QuadBatch::max_capacity; ++q) {
         const int b = q * 4;
         const int expected[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
