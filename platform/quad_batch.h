@@ -121,12 +121,28 @@ inline bool untinted(const Vertex* vertices, int count) {
 // texel position. Differences within 1/1024 of a whole number count as whole (float
 // rounding of a trimmed rectangle's edges); that far off a centre, linear sampling gives
 // the texel's own value.
+inline bool samples_texel_centres(const Vertex* vertices, int count, float texture_width, float texture_height);
+
+namespace detail {
+// How far `d` lies from the nearest whole number, in a few instructions: the back-ends
+// ask for every sprite, and std::nearbyint is a call into the C library on x86-64
+// without SSE 4.1. Below 2^23, adding 2^23 leaves a float whose spacing is 1, so adding
+// and taking it away again rounds to the nearest whole number; from 2^23 on every float
+// is whole. Infinities and NaN give 0, as they passed the test with std::nearbyint.
+inline float distance_to_whole(float d) {
+    constexpr float two_to_23 = 8388608.0f;
+    const float a = std::abs(d);
+    if (!(a < two_to_23)) return 0.0f;
+    return std::abs(a - ((a + two_to_23) - two_to_23));
+}
+}  // namespace detail
+
 inline bool samples_texel_centres(const Vertex* vertices, int count, float texture_width, float texture_height) {
     constexpr float tolerance = 1.0f / 1024.0f;
     if (count < 3) return false;
     const float dx = vertices[0].x - vertices[0].u * texture_width;
     const float dy = vertices[0].y - vertices[0].v * texture_height;
-    if (std::abs(dx - std::nearbyint(dx)) > tolerance || std::abs(dy - std::nearbyint(dy)) > tolerance) return false;
+    if (detail::distance_to_whole(dx) > tolerance || detail::distance_to_whole(dy) > tolerance) return false;
     for (int i = 1; i < count; ++i) {
         const Vertex& v = vertices[i];
         if (std::abs(v.x - v.u * texture_width - dx) > tolerance || std::abs(v.y - v.v * texture_height - dy) > tolerance)

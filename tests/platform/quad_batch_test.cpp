@@ -296,6 +296,13 @@ TEST(QuadBatch, SamplesTexelCentresOnlyForWholePixelsOneTexelEach) {
         {"squeezed in y", quad(10, 20, 18, 22, u0, v0, u1, v1), false},
         {"mirrored", quad(18, 20, 10, 24, u0, v0, u1, v1), false},
         {"texels between edges", quad(10, 20, 18, 24, u0 + 0.5f / 64, v0, u1 + 0.5f / 64, v1), false},
+        // Far out, where a float's spacing is a quarter, then a whole pixel.
+        {"far out, whole", quad(3000010, 20, 3000018, 24, u0, v0, u1, v1), true},
+        {"far out, a quarter off", quad(3000010.25f, 20, 3000018.25f, 24, u0, v0, u1, v1), false},
+        {"far out, negative, a quarter off", quad(-3000010.25f, 20, -3000002.25f, 24, u0, v0, u1, v1), false},
+        {"above 2^22, where the spacing is a half, half off", quad(5000010.5f, 20, 5000018.5f, 24, u0, v0, u1, v1),
+         false},
+        {"beyond 2^23, every float whole", quad(9000010, 20, 9000018, 24, u0, v0, u1, v1), true},
     };
     for (const auto& row : rows) EXPECT_EQ(gfx::samples_texel_centres(row.q.data(), 4, 64.0f, 32.0f), row.exact) << row.name;
 
@@ -369,7 +376,7 @@ TEST(QuadBatch, IndicesMakeTwoTrianglesPerQuadUpToTheLargestBatch) {
     }
 }
 
-TEST(QuadBatch, CapacityIsClampedToWhatSixteenBitIndicesReach) {
+TEST(QuadBatch, CapacityIsClampedToOneToTheLargestBatch) {
     RecordingSink sink;
     EXPECT_EQ(QuadBatch(sink, 0).capacity(), 1);
     EXPECT_EQ(QuadBatch(sink, -5).capacity(), 1);
