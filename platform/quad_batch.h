@@ -114,21 +114,13 @@ inline bool untinted(const Vertex* vertices, int count) {
     return all == rgb;
 }
 
-// Whether every pixel that the polygon of `count` vertices covers samples a texture of
-// `texture_width` by `texture_height` texels at a texel's centre: the polygon maps
-// texels onto pixels by a shift of whole pixels alone (one texel per pixel, upright,
-// unmirrored), so every vertex lies the same whole number of pixels away from its
-// texel position. Differences within 1/1024 of a whole number count as whole (float
-// rounding of a trimmed rectangle's edges); that far off a centre, linear sampling gives
-// the texel's own value.
-inline bool samples_texel_centres(const Vertex* vertices, int count, float texture_width, float texture_height);
-
 namespace detail {
 // How far `d` lies from the nearest whole number, in a few instructions: the back-ends
 // ask for every sprite, and std::nearbyint is a call into the C library on x86-64
 // without SSE 4.1. Below 2^23, adding 2^23 leaves a float whose spacing is 1, so adding
 // and taking it away again rounds to the nearest whole number; from 2^23 on every float
-// is whole. Infinities and NaN give 0, as they passed the test with std::nearbyint.
+// is whole. Infinities and NaN give 0, so they pass the test below as they did with
+// std::nearbyint.
 inline float distance_to_whole(float d) {
     constexpr float two_to_23 = 8388608.0f;
     const float a = std::abs(d);
@@ -137,6 +129,13 @@ inline float distance_to_whole(float d) {
 }
 }  // namespace detail
 
+// Whether every pixel that the polygon of `count` vertices covers samples a texture of
+// `texture_width` by `texture_height` texels at a texel's centre: the polygon maps
+// texels onto pixels by a shift of whole pixels alone (one texel per pixel, upright,
+// unmirrored), so every vertex lies the same whole number of pixels away from its
+// texel position. Differences within 1/1024 of a whole number count as whole (float
+// rounding of a trimmed rectangle's edges); that far off a centre, linear sampling gives
+// the texel's own value.
 inline bool samples_texel_centres(const Vertex* vertices, int count, float texture_width, float texture_height) {
     constexpr float tolerance = 1.0f / 1024.0f;
     if (count < 3) return false;
