@@ -11,7 +11,7 @@
 //
 //   attach_sdl_renderer [FRAMES [SHOT.png]]   stops after FRAMES frames, saves the last
 #include "atlimage/atl.h"
-#include "atlimage/glyph_layout.h"
+#include "atlimage/atl_image.h"
 #include "atlimage/platform/image.h"
 #include "atlimage/platform/png_writer.h"
 #include "atlimage/platform/renderer.h"
@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     if (!renderer) return fail(why.message().c_str());
 
     const auto ball = sprites->FramesOf("part_2");  // slot f: the entry of frame f
-    const auto glyphs = letters->FramesOf("mono");  // slot c - 32: the glyph of code c
+    auto font = atlas::TAtlImage::Create(letters, "mono");  // frame c - 32: the glyph of code c
+    font->midHandle = 0;                                     // text starts at its top-left
     bool quit = false;
     for (long frame = 0; !quit && (frames == 0 || frame < frames); ++frame) {
         for (SDL_Event event; SDL_PollEvent(&event);)
@@ -95,8 +96,7 @@ int main(int argc, char** argv) {
             sprites->DrawEntry(*renderer, float(ball_x + i * ball_step), float(ball_y), entry, 0, 0);
         }
         renderer->draw_image(*picture, float(image_x), float(image_y));
-        atlas::for_each_glyph(*letters, *glyphs, u"Batched from one texture", float(text_x), float(text_y), 0, 0,
-                              [&](const atlas::PlacedGlyph& g) { letters->DrawEntry(*renderer, g.x, g.y, g.entry, 0, 0); });
+        font->DrawText(*renderer, "Batched from one texture", float(text_x), float(text_y));
         renderer->flush();
 
         fill(sdl_renderer, bar);
