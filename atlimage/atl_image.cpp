@@ -86,22 +86,19 @@ void TAtlImage::Draw(gfx::Renderer& renderer, std::int32_t frame, const gfx::Dra
 
 namespace {
 
-template <class Codes>
-void draw_codes(TAtlImage& image, Codes codes, float x, float y, const TextStyle& style) {
-    layout_glyphs(*image.atlas, *image.frames, codes, x, y, style, [&image](const PlacedGlyph& glyph) {
+// Lays `codes` out and hands each glyph to draw(x, y, entry, handle_x, handle_y): one of
+// the atlas's DrawEntry forms.
+template <class Codes, class DrawEntry>
+void draw_codes(const TAtlImage& image, Codes codes, float x, float y, const TextStyle& style, DrawEntry&& draw) {
+    layout_glyphs(*image.atlas, *image.frames, codes, x, y, style, [&](const PlacedGlyph& glyph) {
         const auto [hx, hy] = handle_of(image, glyph.entry, glyph.width, glyph.height);
-        image.atlas->DrawEntry(glyph.x, glyph.y, glyph.entry, hx, hy);
+        draw(glyph.x, glyph.y, glyph.entry, hx, hy);
     });
 }
 
-template <class Codes>
-void draw_codes(const TAtlImage& image, gfx::Renderer& renderer, Codes codes, float x, float y,
-                const TextStyle& style) {
-    const TAtl& atlas = *image.atlas;
-    layout_glyphs(atlas, *image.frames, codes, x, y, style, [&](const PlacedGlyph& glyph) {
-        const auto [hx, hy] = handle_of(image, glyph.entry, glyph.width, glyph.height);
-        atlas.DrawEntry(renderer, glyph.x, glyph.y, glyph.entry, hx, hy);
-    });
+// The default renderer's way: through the atlas's overridable DrawEntry.
+auto default_draw(TAtl& atlas) {
+    return [&atlas](float x, float y, std::int32_t entry, float hx, float hy) { atlas.DrawEntry(x, y, entry, hx, hy); };
 }
 
 // The widest line's width: advance plus gap (and kerning) per glyph, summed in double
@@ -133,7 +130,7 @@ TextStyle style_of(const TAtlImage& image, float gap, std::int32_t fixed, float 
 
 void TAtlImage::DrawText(std::u16string_view text, float x, float y, float gap, std::int32_t fixed) {
     if (!can_draw(*this)) return;
-    draw_codes(*this, Utf16Units(text), x, y, style_of(*this, gap, fixed));
+    draw_codes(*this, Utf16Units(text), x, y, style_of(*this, gap, fixed), default_draw(*atlas));
 }
 
 std::int32_t TAtlImage::TextWidth(std::u16string_view text, float gap, std::int32_t fixed) {
@@ -143,14 +140,18 @@ std::int32_t TAtlImage::TextWidth(std::u16string_view text, float gap, std::int3
 
 void TAtlImage::DrawText(std::string_view utf8, float x, float y, float gap, std::int32_t fixed, float wrapWidth) {
     if (!can_draw(*this)) return;
-    draw_codes(*this, Utf8Codes(utf8, replacement_for(*atlas, *frames)), x, y, style_of(*this, gap, fixed, wrapWidth));
+    draw_codes(*this, Utf8Codes(utf8, replacement_for(*atlas, *frames)), x, y, style_of(*this, gap, fixed, wrapWidth),
+               default_draw(*atlas));
 }
 
 void TAtlImage::DrawText(gfx::Renderer& renderer, std::string_view utf8, float x, float y, float gap,
                          std::int32_t fixed, float wrapWidth) const {
     if (!can_draw(*this)) return;
-    draw_codes(*this, renderer, Utf8Codes(utf8, replacement_for(*atlas, *frames)), x, y,
-               style_of(*this, gap, fixed, wrapWidth));
+    const TAtl& atl = *atlas;
+    draw_codes(*this, Utf8Codes(utf8, replacement_for(atl, *frames)), x, y, style_of(*this, gap, fixed, wrapWidth),
+               [&](float gx, float gy, std::int32_t entry, float hx, float hy) {
+                   atl.DrawEntry(renderer, gx, gy, entry, hx, hy);
+               });
 }
 
 std::int32_t TAtlImage::TextWidth(std::string_view utf8, float gap, std::int32_t fixed, float wrapWidth) {

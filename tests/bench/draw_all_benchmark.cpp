@@ -24,7 +24,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-
 #include <cmath>
 #include <ctime>
 #include <vector>
