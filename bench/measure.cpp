@@ -105,7 +105,8 @@ Lines:
         floor_gl        (opengl only) the atlas path's particles as whole quads, drawn by a
                         plain OpenGL program of its own in its own window: one vertex
                         array, one draw call, the same texture, blending and filtering,
-                        no status text;
+                        then the frame's status lines in a second call from the font's
+                        texture, sampled nearest;
         floor_sdl       (sdl_renderer only) the same through one SDL_RenderGeometry call;
         upright         `atlas` with every particle unturned;
         upright_whole   `upright` with every particle on whole pixels: every draw is
@@ -169,10 +170,16 @@ bool running_requested_backend(std::int32_t directX) {
     return backend->kind() == (directX == 1 ? gfx::BackendKind::sdl_renderer : gfx::BackendKind::opengl);
 }
 
+// The status lines of the last benchmark frame, for the floors to show the same.
+bench::StatusLines last_status_lines;
+
 void benchmark_frame(bench::DisplaySwitches& switches) {
-    bench::StatusLines lines;
-    if (bench::DrawBenchmarkFrame(switches, no_keys, lines)) bench::PresentFrame(switches);
+    if (bench::DrawBenchmarkFrame(switches, no_keys, last_status_lines)) bench::PresentFrame(switches);
 }
+
+// The status block of the last benchmark frame, as the floors draw it: DrawLines leaves
+// the drawing state as it found it, so the alpha now is the one the text was drawn in.
+FloorText last_status_text() { return floor_status_text(last_status_lines, gfx::get_alpha()); }
 
 void remove_all_particles() {
     while (!TPart::particles.empty()) TPart::particles.front().Remove();
@@ -309,8 +316,7 @@ void floor_slice(Result& result, Floor& floor, std::size_t sprites, double secon
     floor.show();
     add_slice(result, seconds, settle, [&] { floor.frame(); }, static_cast<std::int32_t>(sprites));
     floor.hide();
-    const auto triangles = static_cast<std::int64_t>(sprites) * 2;
-    result.stats = {1, 1, static_cast<std::int64_t>(sprites), triangles};
+    result.stats = floor.stats();
 }
 
 // ---- start-up ----------------------------------------------------------------------------
@@ -441,7 +447,7 @@ int run_sweep(const std::string& path, double seconds_per_point) {
             std::printf("backend=%s unavailable\n", label);
             continue;
         }
-        std::unique_ptr<Floor> floor = open_floor(directX, floor_scene({}, atlas->image->picture()));
+        std::unique_ptr<Floor> floor = open_floor(directX, floor_scene({}, atlas->image->picture(), last_status_text()));
         if (!floor) return 1;
         SweepSeries lines[3] = {{std::string(label) + " atlas", {}},
                                 {std::string(label) + " separate", {}},
@@ -581,10 +587,11 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
             any = any || want[c];
         }
         if (!any || !use_backend(directX)) continue;
+        frame();  // on this back-end, so that the floor shows the status lines this back-end's frames show
         const std::vector<ReferenceQuad> quads = snapshot_quads(*atlas);
         std::unique_ptr<Floor> floor;
         if (want[config_index(floor_name(directX))]) {
-            floor = open_floor(directX, floor_scene(quads, atlas->image->picture()));
+            floor = open_floor(directX, floor_scene(quads, atlas->image->picture(), last_status_text()));
             if (!floor) return 1;
         }
         Result results[config_count];
@@ -653,9 +660,10 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
         if (!any || !use_backend(directX)) continue;
         progress.show(std::string("measuring ") + label + ": stress set-up");
         make_stress_particles(stress_particles);
+        frame();
         std::unique_ptr<Floor> floor;
         if (floor_way >= 0) {
-            floor = open_floor(directX, floor_scene(snapshot_quads(*atlas), atlas->image->picture()));
+            floor = open_floor(directX, floor_scene(snapshot_quads(*atlas), atlas->image->picture(), last_status_text()));
             if (!floor) return 1;
         }
         TPart::singleSurface = 1;

@@ -1,6 +1,11 @@
 #include "bench/measure_floor.h"
 
+#include "bench/dinfo.h"
 #include "bench/measure_process.h"
+#include "atlimage/platform/graphics.h"
+#include "atlimage/platform/renderer.h"
+#include "platform/memory_stat.h"
+#include "platform/recording_backend.h"
 
 // A plain Linux program links the GL 2.0 entry points straight from libGL.
 #define GL_GLEXT_PROTOTYPES 1
@@ -9,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace bench::measure {
 namespace {
@@ -17,6 +23,32 @@ int pow2_at_least(int n) {
     int r = 1;
     while (r < n && r < (1 << 30)) r <<= 1;
     return r;
+}
+
+// Two triangles for each of `quads` quads of 4 corners, first corner first.
+template <class Index>
+std::vector<Index> quad_indices(std::size_t quads) {
+    std::vector<Index> indices(quads * 6);
+    for (std::size_t i = 0; i < quads; ++i) {
+        const auto first = static_cast<Index>(i * 4);
+        const Index quad[6] = {first, static_cast<Index>(first + 1), static_cast<Index>(first + 2),
+                               first, static_cast<Index>(first + 2), static_cast<Index>(first + 3)};
+        std::memcpy(&indices[i * 6], quad, sizeof(quad));
+    }
+    return indices;
+}
+
+// What a floor's frame draws: one call and bind for each non-empty run of quads.
+gfx::FrameStats floor_stats(std::size_t sprites, std::size_t text_vertices) {
+    gfx::FrameStats stats;
+    for (const std::size_t quads : {sprites, text_vertices / 4}) {
+        if (quads == 0) continue;
+        ++stats.draw_calls;
+        ++stats.texture_binds;
+        stats.quads += static_cast<std::int64_t>(quads);
+        stats.triangles += static_cast<std::int64_t>(quads) * 2;
+    }
+    return stats;
 }
 
 // Window, context attributes and placement as the drawing layer's own OpenGL window.
@@ -92,7 +124,8 @@ class GlFloor final : public Floor {
 public:
     ~GlFloor() override {
         if (context_ != nullptr && SDL_GL_MakeCurrent(window_, context_) == 0) {
-            if (texture_ != 0) glDeleteTextures(1, &texture_);
+            for (const GLuint texture : {texture_, font_texture_})
+                if (texture != 0) glDeleteTextures(1, &texture);
             if (program_ != 0) glDeleteProgram(program_);
         }
         if (context_ != nullptr) SDL_GL_DeleteContext(context_);
@@ -121,20 +154,11 @@ public:
         glDisable(GL_DITHER);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glGenTextures(1, &texture_);
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, scene.texture_width, scene.texture_height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, scene.rgba.data());
-        if (glGetError() != GL_NO_ERROR) {
-            error = "the floor's OpenGL texture of " + std::to_string(scene.texture_width) + "x" +
-                    std::to_string(scene.texture_height) + " was refused";
-            return false;
-        }
+        texture_ = make_texture(scene.texture, GL_LINEAR, error);
+        if (texture_ == 0) return false;
+        text_ = scene.text.vertices;
+        if (!text_.empty() && (font_texture_ = make_texture(scene.text.font, GL_NEAREST, error)) == 0) return false;
         for (GLuint attribute = 0; attribute < 3; ++attribute) glEnableVertexAttribArray(attribute);
         set_sprites(scene.sprites);
         return true;
@@ -143,12 +167,7 @@ public:
     void set_sprites(std::vector<FloorSprite> sprites) override {
         sprites_ = std::move(sprites);
         vertices_.resize(sprites_.size() * 4);
-        indices_.resize(sprites_.size() * 6);
-        for (std::size_t i = 0; i < sprites_.size(); ++i) {
-            const auto first = static_cast<GLuint>(i * 4);
-            const GLuint quad[6] = {first, first + 1, first + 2, first, first + 2, first + 3};
-            std::memcpy(&indices_[i * 6], quad, sizeof(quad));
-        }
+        indices_ = quad_indices<GLuint>(std::max(sprites_.size(), text_.size() / 4));
     }
 
     void frame() override {
@@ -156,33 +175,61 @@ public:
         floor_vertices(sprites_, vertices_.data());
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        if (!vertices_.empty()) {
-            constexpr GLsizei stride = sizeof(SDL_Vertex);
-            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, &vertices_[0].position);
-            glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &vertices_[0].color);
-            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, &vertices_[0].tex_coord);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices_.size()), GL_UNSIGNED_INT, indices_.data());
-        }
+        draw(texture_, vertices_);
+        draw(font_texture_, text_);
         SDL_GL_SwapWindow(window_);
     }
 
+    gfx::FrameStats stats() const override { return floor_stats(sprites_.size(), text_.size()); }
     void show() override { SDL_ShowWindow(window_); }
     void hide() override { SDL_HideWindow(window_); }
 
 private:
+    // A texture of `picture`, sampled with `filter`; 0, with `error` set, when refused.
+    static GLuint make_texture(const FloorTexture& picture, GLint filter, std::string& error) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     picture.rgba.data());
+        if (glGetError() == GL_NO_ERROR) return texture;
+        glDeleteTextures(1, &texture);
+        error = "the floor's OpenGL texture of " + std::to_string(picture.width) + "x" +
+                std::to_string(picture.height) + " was refused";
+        return 0;
+    }
+
+    // One call for all of `vertices`, quads of 4 corners, from `texture`.
+    void draw(GLuint texture, const std::vector<SDL_Vertex>& vertices) const {
+        if (vertices.empty()) return;
+        constexpr GLsizei stride = sizeof(SDL_Vertex);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, &vertices[0].position);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &vertices[0].color);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, &vertices[0].tex_coord);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices.size() / 4 * 6), GL_UNSIGNED_INT, indices_.data());
+    }
+
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     GLuint texture_ = 0;
+    GLuint font_texture_ = 0;
     GLuint program_ = 0;
     std::vector<FloorSprite> sprites_;
     std::vector<SDL_Vertex> vertices_;
+    std::vector<SDL_Vertex> text_;
     std::vector<GLuint> indices_;
 };
 
 class SdlFloor final : public Floor {
 public:
     ~SdlFloor() override {
-        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        for (SDL_Texture* texture : {texture_, font_texture_})
+            if (texture != nullptr) SDL_DestroyTexture(texture);
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
     }
@@ -204,15 +251,11 @@ public:
             error = std::string("cannot create the floor's SDL renderer: ") + SDL_GetError();
             return false;
         }
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, scene.texture_width,
-                                     scene.texture_height);
-        if (texture_ == nullptr ||
-            SDL_UpdateTexture(texture_, nullptr, scene.rgba.data(), scene.texture_width * 4) != 0) {
-            error = std::string("cannot make the floor's SDL texture: ") + SDL_GetError();
+        texture_ = make_texture(scene.texture, SDL_ScaleModeLinear, error);
+        if (texture_ == nullptr) return false;
+        text_ = scene.text.vertices;
+        if (!text_.empty() && (font_texture_ = make_texture(scene.text.font, SDL_ScaleModeNearest, error)) == nullptr)
             return false;
-        }
-        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
         set_sprites(scene.sprites);
         return true;
     }
@@ -220,53 +263,113 @@ public:
     void set_sprites(std::vector<FloorSprite> sprites) override {
         sprites_ = std::move(sprites);
         vertices_.resize(sprites_.size() * 4);
-        indices_.resize(sprites_.size() * 6);
-        for (std::size_t i = 0; i < sprites_.size(); ++i) {
-            const auto first = static_cast<int>(i * 4);
-            const int quad[6] = {first, first + 1, first + 2, first, first + 2, first + 3};
-            std::memcpy(&indices_[i * 6], quad, sizeof(quad));
-        }
+        indices_ = quad_indices<int>(std::max(sprites_.size(), text_.size() / 4));
     }
 
     void frame() override {
         floor_vertices(sprites_, vertices_.data());
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderGeometry(renderer_, texture_, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                           static_cast<int>(indices_.size()));
+        draw(texture_, vertices_);
+        draw(font_texture_, text_);
         SDL_RenderPresent(renderer_);
     }
 
+    gfx::FrameStats stats() const override { return floor_stats(sprites_.size(), text_.size()); }
     void show() override { SDL_ShowWindow(window_); }
     void hide() override { SDL_HideWindow(window_); }
 
 private:
+    // An alpha-blended texture of `picture`, sampled by `scale`; null, with `error` set,
+    // when it cannot be made.
+    SDL_Texture* make_texture(const FloorTexture& picture, SDL_ScaleMode scale, std::string& error) {
+        SDL_Texture* texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
+        if (texture == nullptr || SDL_UpdateTexture(texture, nullptr, picture.rgba.data(), picture.width * 4) != 0) {
+            error = std::string("cannot make the floor's SDL texture: ") + SDL_GetError();
+            if (texture != nullptr) SDL_DestroyTexture(texture);
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, scale);
+        return texture;
+    }
+
+    // One call for all of `vertices`, quads of 4 corners, from `texture`.
+    void draw(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices) {
+        if (vertices.empty()) return;
+        SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()), indices_.data(),
+                           static_cast<int>(vertices.size() / 4 * 6));
+    }
+
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    SDL_Texture* font_texture_ = nullptr;
     std::vector<FloorSprite> sprites_;
     std::vector<SDL_Vertex> vertices_;
+    std::vector<SDL_Vertex> text_;
     std::vector<int> indices_;
 };
 
 }  // namespace
 
-FloorScene floor_scene(const std::vector<ReferenceQuad>& quads, const gfx::Pixmap& picture) {
+FloorScene floor_scene(const std::vector<ReferenceQuad>& quads, const gfx::Pixmap& picture, FloorText text) {
     FloorScene scene;
+    scene.text = std::move(text);
     scene.sprites.reserve(quads.size());
     for (const ReferenceQuad& q : quads)
         scene.sprites.push_back({q.x, q.y, q.rotation, q.alpha, q.scale, q.u0, q.v0, q.u1, q.v1, q.width, q.height,
                                  q.handleX, q.handleY});
     if (picture.empty()) return scene;
-    scene.texture_width = pow2_at_least(picture.width);
-    scene.texture_height = pow2_at_least(picture.height);
-    scene.rgba.assign(static_cast<std::size_t>(scene.texture_width) * static_cast<std::size_t>(scene.texture_height) * 4,
-                      0);
+    FloorTexture& texture = scene.texture;
+    texture.width = pow2_at_least(picture.width);
+    texture.height = pow2_at_least(picture.height);
+    texture.rgba.assign(static_cast<std::size_t>(texture.width) * static_cast<std::size_t>(texture.height) * 4, 0);
     const auto row = static_cast<std::size_t>(picture.width) * 4;
     for (int y = 0; y < picture.height; ++y)
-        std::memcpy(scene.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(scene.texture_width) * 4,
+        std::memcpy(texture.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(texture.width) * 4,
                     picture.rgba.data() + static_cast<std::size_t>(y) * row, row);
     return scene;
+}
+
+FloorText floor_status_text(const bench::StatusLines& lines, float alpha) {
+    FloorText text;
+    const std::shared_ptr<gfx::ImageFont> font = gfx::get_image_font();
+    if (!font) return text;
+    auto recording = std::make_unique<gfx::RecordingBackend>(gfx::FrameKind::opengl, true);
+    const gfx::RecordingBackend& recorder = *recording;
+    gfx::Renderer renderer(std::move(recording));
+    if (!renderer.open({gfx::display_width(), gfx::display_height()})) return text;
+    float handle_x = 0.0f, handle_y = 0.0f, origin_x = 0.0f, origin_y = 0.0f;
+    gfx::get_handle(handle_x, handle_y);
+    gfx::get_origin(origin_x, origin_y);
+    renderer.set_handle(handle_x, handle_y);
+    renderer.set_origin(origin_x, origin_y);
+    renderer.set_image_font(font);
+    renderer.set_geometry(gfx::Geometry::full_quads);
+    renderer.set_transform(0.0f, dinfo::textScale, dinfo::textScale);
+    renderer.set_colour(255, 255, 255);
+    renderer.set_alpha(alpha);
+
+    const auto line_height = static_cast<std::int32_t>(static_cast<float>(renderer.text_height("O")) * dinfo::textScale);
+    const std::int32_t memory = gfx::allocated_bytes();
+    const auto x = static_cast<float>(dinfo::textX);
+    std::int32_t y = dinfo::textY;
+    renderer.draw_text(std::to_string(memory) + " -> " + std::to_string(std::max(memory, dinfo::peakMemory)), x,
+                       static_cast<float>(y));
+    for (const std::string& line : lines) {
+        y += line_height;
+        renderer.draw_text(line, x, static_cast<float>(y));
+    }
+
+    if (recorder.quads.empty()) return text;
+    for (const gfx::RecordingBackend::Quad& quad : recorder.quads)
+        for (const gfx::Vertex& v : quad.corners)
+            text.vertices.push_back({{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}});
+    const gfx::RecordingBackend::Texture& glyphs = recorder.textures.at(recorder.quads.front().texture - 1);
+    text.font = {glyphs.width, glyphs.height, glyphs.rgba};
+    return text;
 }
 
 std::size_t floor_vertices(const std::vector<FloorSprite>& sprites, SDL_Vertex* out) {
