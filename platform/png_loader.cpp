@@ -31,6 +31,7 @@ struct DecodeState {
     png_structp png = nullptr;
     png_infop info = nullptr;
     Reader reader;
+    bool check_sums = true;
     std::vector<png_bytep> rows;
     Pixmap result;
     // Why decoding stopped; libpng's message is copied into a fixed buffer, since
@@ -71,6 +72,12 @@ bool decode_into(DecodeState& state) {
     if (setjmp(png_jmpbuf(state.png))) return false;
 
     png_set_read_fn(state.png, &state.reader, read_from_memory);
+    if (!state.check_sums) {
+        // Critical chunks are used without working out their CRC, and the image data
+        // without its Adler-32: together a third of decoding an embedded, stored picture.
+        png_set_crc_action(state.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+        png_set_option(state.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    }
     // Refuse oversized images in the header already, before libpng allocates rows.
     png_set_user_limits(state.png, max_png_side, max_png_side);
     // Only the chunks the pixels need are read: IHDR, PLTE, tRNS, IDAT, IEND. libpng
@@ -113,9 +120,10 @@ bool decode_into(DecodeState& state) {
     return true;
 }
 
-}  // namespace
+// Whether decoding checks the checksums of the file's chunks and of its image data.
+enum class Checksums { check, skip };
 
-Pixmap decode_png(std::span<const unsigned char> bytes, Error* error) {
+Pixmap decode(std::span<const unsigned char> bytes, Error* error, Checksums checksums) {
     if (error != nullptr) error->clear();
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         fail(error, ErrorCode::not_png, {});
@@ -130,6 +138,7 @@ Pixmap decode_png(std::span<const unsigned char> bytes, Error* error) {
     try {
         DecodeState state;
         state.reader.bytes = bytes;
+        state.check_sums = checksums == Checksums::check;
         state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
         if (state.png == nullptr) {
             fail(error, ErrorCode::out_of_memory, {}, "cannot start libpng");
@@ -151,14 +160,20 @@ Pixmap decode_png(std::span<const unsigned char> bytes, Error* error) {
     }
 }
 
+}  // namespace
+
+Pixmap decode_png(std::span<const unsigned char> bytes, Error* error) { return decode(bytes, error, Checksums::check); }
+
 Pixmap load_png(std::string_view url, Error* error) {
     try {
-        // An embedded file is decoded where it lies, without a copy into a buffer; a name
-        // that is not registered goes on to open_stream, which says so.
+        // An embedded file is decoded where it lies, without a copy into a buffer, and
+        // without checking its checksums: it is part of the program, and nothing stored
+        // or sent it on the way here. A name that is not registered goes on to
+        // open_stream, which says so.
         if (url.starts_with(embedded_url_prefix)) {
             const auto block = find_embedded_file(url.substr(embedded_url_prefix.size()));
             if (block.data() != nullptr) {
-                Pixmap pixmap = decode_png(block, error);
+                Pixmap pixmap = decode(block, error, Checksums::skip);
                 if (error != nullptr && *error) error->where.assign(url);
                 return pixmap;
             }

@@ -1,5 +1,7 @@
 #include "atlimage/platform/png_loader.h"
 
+#include "atlimage/platform/embedded_files.h"
+
 #include "tests/support/png_writer.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -95,6 +98,37 @@ TEST(DecodePng, RefusesPicturesBeyondTheSizeLimit) {
     EXPECT_TRUE(gfx::decode_png(wide).empty());
     const auto at_limit = encode_png({16384, 1, PNG_COLOR_TYPE_GRAY, 1, false, {}, {}, {}, {}});
     EXPECT_FALSE(gfx::decode_png(at_limit).empty());
+}
+
+// A picture built into the program is decoded without its checksums; the same bytes
+// from anywhere else must match theirs. Broken here: the IDAT chunk's CRC, then the
+// Adler-32 at the end of the compressed image data.
+TEST(LoadPng, ChecksumsAreCheckedEverywhereButInEmbeddedFiles) {
+    const std::vector<std::uint8_t> rgba = {10, 20, 30, 40, 50, 60, 70, 255};
+    const auto good = testing_support::encode_rgba_png(2, 1, rgba);
+    std::size_t idat = 8;  // where the IDAT chunk starts: length, type, data, CRC
+    while (std::memcmp(good.data() + idat + 4, "IDAT", 4) != 0)
+        idat += 12 + (std::size_t{good[idat]} << 24 | std::size_t{good[idat + 1]} << 16 |
+                      std::size_t{good[idat + 2]} << 8 | good[idat + 3]);
+    const std::size_t idat_length = std::size_t{good[idat + 2]} << 8 | good[idat + 3];
+    std::vector<std::uint8_t> bad_crc = good;
+    bad_crc[idat + 8 + idat_length] ^= 0x01;
+    std::vector<std::uint8_t> bad_adler = good;
+    bad_adler[idat + 8 + idat_length - 1] ^= 0x01;  // the last byte of the zlib stream
+    const uLong crc = crc32(0L, bad_adler.data() + idat + 4, static_cast<uInt>(4 + idat_length));
+    for (std::size_t i = 0; i < 4; ++i)
+        bad_adler[idat + 8 + idat_length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+
+    for (const auto* broken : {&bad_crc, &bad_adler}) {
+        const char* label = broken == &bad_crc ? "IDAT CRC" : "Adler-32";
+        EXPECT_TRUE(gfx::decode_png(*broken).empty()) << label;
+        gfx::register_embedded_file("test/broken_checksum.png", broken->data(), broken->size());
+        gfx::Error error;
+        const gfx::Pixmap embedded = gfx::load_png("incbin::test/broken_checksum.png", &error);
+        ASSERT_FALSE(embedded.empty()) << label << ": " << error.message();
+        EXPECT_EQ(embedded.rgba, rgba) << label;
+    }
+    gfx::clear_embedded_files();
 }
 
 TEST(ApplyMask, ClearsAlphaOfTheMaskColourOnlyInPicturesWithoutAlpha) {
