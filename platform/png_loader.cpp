@@ -26,12 +26,15 @@ void read_from_memory(png_structp png, png_bytep out, png_size_t count) {
     reader->offset += count;
 }
 
+// Whether decoding checks the checksums of the file's chunks and of its image data.
+enum class Checksums { check, skip };
+
 // Everything that must survive a longjmp lives outside the function that calls setjmp.
 struct DecodeState {
     png_structp png = nullptr;
     png_infop info = nullptr;
     Reader reader;
-    bool check_sums = true;
+    Checksums checksums = Checksums::check;
     std::vector<png_bytep> rows;
     Pixmap result;
     // Why decoding stopped; libpng's message is copied into a fixed buffer, since
@@ -72,7 +75,7 @@ bool decode_into(DecodeState& state) {
     if (setjmp(png_jmpbuf(state.png))) return false;
 
     png_set_read_fn(state.png, &state.reader, read_from_memory);
-    if (!state.check_sums) {
+    if (state.checksums == Checksums::skip) {
         // Critical chunks are used without working out their CRC, and the image data
         // without its Adler-32: together a third of decoding an embedded, stored picture.
         png_set_crc_action(state.png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
@@ -120,9 +123,6 @@ bool decode_into(DecodeState& state) {
     return true;
 }
 
-// Whether decoding checks the checksums of the file's chunks and of its image data.
-enum class Checksums { check, skip };
-
 Pixmap decode(std::span<const unsigned char> bytes, Error* error, Checksums checksums) {
     if (error != nullptr) error->clear();
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
@@ -138,7 +138,7 @@ Pixmap decode(std::span<const unsigned char> bytes, Error* error, Checksums chec
     try {
         DecodeState state;
         state.reader.bytes = bytes;
-        state.check_sums = checksums == Checksums::check;
+        state.checksums = checksums;
         state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_error, on_warning);
         if (state.png == nullptr) {
             fail(error, ErrorCode::out_of_memory, {}, "cannot start libpng");
