@@ -73,6 +73,17 @@ const Page* page_at(const std::string& url) {
     return nullptr;
 }
 
+// Whether `url` names one of the pages' pictures. Listed as a page, a picture loads too:
+// its bytes read as a description (rows of whatever they hold) over the picture of the
+// same name, so the pages it makes hold no group known here.
+bool is_page_picture(const std::string& url) {
+    for (const Page& page : registered_pages()) {
+        const std::string atl = std::string(folder) + page.path;
+        if (url == atl.substr(0, atl.size() - 4) + ".png") return true;
+    }
+    return false;
+}
+
 std::size_t line_count(const std::uint8_t* bytes, std::size_t size) {
     return 1 + static_cast<std::size_t>(std::count_if(bytes, bytes + size, [](std::uint8_t b) { return b == '\n' || b == 0; }));
 }
@@ -134,12 +145,14 @@ void run_page_index_input(const std::uint8_t* data, std::size_t size) {
     const auto set = atlas::TAtlSet::Load(url, -1, &set_error);
 
     // A file that is no index loads as one description; none is registered for it.
-    const bool all_there =
-        pages && std::all_of(pages->begin(), pages->end(), [](const std::string& p) { return page_at(p) != nullptr; });
+    const bool all_there = pages && std::all_of(pages->begin(), pages->end(), [](const std::string& p) {
+                               return page_at(p) != nullptr || is_page_picture(p);
+                           });
     fuzz_check((set != nullptr) == all_there, "a set loads exactly when its index reads and every page exists");
     fuzz_check((set != nullptr) == !set_error, "no set exactly when there is an error");
-    if (set) {
-        fuzz_check(set->pages.size() == pages->size(), "one page per listed page");
+    if (set) fuzz_check(set->pages.size() == pages->size(), "one page per listed page");
+    // The groups are known only when every page is a description of those registered.
+    if (set && std::all_of(pages->begin(), pages->end(), [](const std::string& p) { return page_at(p) != nullptr; })) {
         std::map<std::string, std::size_t> first_page;  // group -> first page holding it
         for (std::size_t i = 0; i < pages->size(); ++i)
             for (const std::string& group : page_at((*pages)[i])->groups) first_page.emplace(group, i);
