@@ -56,15 +56,31 @@ std::shared_ptr<ImageFont> ImageFont::from_truetype(std::span<const unsigned cha
     const int line_height = static_cast<int>(ft.face->size->metrics.height >> 6);
     constexpr int glyph_count = last_code - first_code + 1;
 
-    // Every cell has the width of the widest advance and the line height, so a glyph
-    // drawn at the pen with handle (0, 0) stands on the common baseline.
+    // Every glyph is loaded and rendered once. Each cell has the width of the widest
+    // advance and the line height, so the bitmaps wait until every advance is known; a
+    // glyph drawn at the pen with handle (0, 0) then stands on the common baseline.
+    struct Glyph {
+        int left, top, width, rows;
+        std::vector<unsigned char> coverage;  // rows of `width` bytes
+    };
+    std::vector<Glyph> glyphs;
+    glyphs.reserve(glyph_count);
     std::vector<int> advances;
+    advances.reserve(glyph_count);
     int cell_width = 1;
     for (int c = first_code; c <= last_code; ++c) {
-        if (const FT_Error e = FT_Load_Char(ft.face, static_cast<FT_ULong>(c), FT_LOAD_DEFAULT); e != 0)
-            return failed("cannot load character " + std::to_string(c), e);
-        advances.push_back(static_cast<int>(ft.face->glyph->advance.x >> 6));
+        if (const FT_Error e = FT_Load_Char(ft.face, static_cast<FT_ULong>(c), FT_LOAD_RENDER); e != 0)
+            return failed("cannot draw character " + std::to_string(c), e);
+        const FT_GlyphSlot slot = ft.face->glyph;
+        advances.push_back(static_cast<int>(slot->advance.x >> 6));
         cell_width = std::max(cell_width, advances.back());
+        const FT_Bitmap& bitmap = slot->bitmap;
+        Glyph glyph{slot->bitmap_left, slot->bitmap_top, static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows), {}};
+        glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.rows));
+        for (int y = 0; y < glyph.rows; ++y)
+            std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch, glyph.width,
+                        glyph.coverage.begin() + static_cast<std::ptrdiff_t>(y) * glyph.width);
+        glyphs.push_back(std::move(glyph));
     }
 
     const int rows = (glyph_count + columns - 1) / columns;
@@ -75,24 +91,20 @@ std::shared_ptr<ImageFont> ImageFont::from_truetype(std::span<const unsigned cha
     sheet.rgba.assign(static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(sheet.height) * 4, 0);
     for (std::size_t i = 0; i < sheet.rgba.size(); i += 4) sheet.rgba[i] = sheet.rgba[i + 1] = sheet.rgba[i + 2] = 255;
 
-    for (int c = first_code; c <= last_code; ++c) {
-        if (const FT_Error e = FT_Load_Char(ft.face, static_cast<FT_ULong>(c), FT_LOAD_RENDER); e != 0)
-            return failed("cannot draw character " + std::to_string(c), e);
-        const FT_GlyphSlot glyph = ft.face->glyph;
-        const int cell = c - first_code;
-        const int origin_x = (cell % columns) * cell_width + glyph->bitmap_left;
-        const int origin_y = (cell / columns) * line_height + ascender - glyph->bitmap_top;
+    for (int cell = 0; cell < glyph_count; ++cell) {
+        const Glyph& glyph = glyphs[static_cast<std::size_t>(cell)];
         const int cell_left = (cell % columns) * cell_width;
         const int cell_top = (cell / columns) * line_height;
-        for (int y = 0; y < static_cast<int>(glyph->bitmap.rows); ++y) {
-            for (int x = 0; x < static_cast<int>(glyph->bitmap.width); ++x) {
+        const int origin_x = cell_left + glyph.left;
+        const int origin_y = cell_top + ascender - glyph.top;
+        for (int y = 0; y < glyph.rows; ++y) {
+            for (int x = 0; x < glyph.width; ++x) {
                 const int px = origin_x + x;
                 const int py = origin_y + y;
                 if (px < cell_left || px >= cell_left + cell_width || py < cell_top || py >= cell_top + line_height)
                     continue;  // clip to the glyph's own cell
-                const auto coverage = glyph->bitmap.buffer[y * glyph->bitmap.pitch + x];
                 sheet.rgba[(static_cast<std::size_t>(py) * static_cast<std::size_t>(sheet.width) + static_cast<std::size_t>(px)) * 4 + 3] =
-                    coverage;
+                    glyph.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.width) + static_cast<std::size_t>(x)];
             }
         }
     }
