@@ -83,7 +83,8 @@ Lines:
       (embedded files registered, window open, sprites and atlas loaded, tight shapes
       computed, first frame drawn), F: the same for a plain program that opens the same
       SDL window and OpenGL context, clears and presents; both the median of N new
-      processes started in turns, D = T - F. B, S, P: T's phases (before main, the
+      processes started in turns, D the median of each round's ours minus the floor's
+      run just after it. B, S, P: T's phases (before main, the
       program's StartUp, the first frame with its texture uploads and text); C and G the
       CPU time (all threads) of ours and of the floor up to their present, medians,
       which load from other processes stretches far less than T and F. U: what
@@ -356,6 +357,7 @@ struct StartupFigures {
     double ms = 0.0, floor_ms = 0.0;
     double cpu_ms = 0.0, floor_cpu_ms = 0.0;  // the processes' CPU time up to the present
     double before_main_ms = 0.0, start_up_ms = 0.0, first_frame_ms = 0.0;
+    double over_floor_ms = 0.0;  // the median of the rounds' own differences
     int rounds = 0;
     bool empty() const { return rounds == 0; }
 };
@@ -378,10 +380,12 @@ std::vector<double> run_child(const char* argument) {
 }
 
 // Start-up against its floor: new processes, in turns (ours, the floor's, ...), so that
-// load falls on both alike; medians over the rounds.
+// load falls on both alike; medians over the rounds. The gap is the median of each
+// round's own difference, which a slow stretch of the machine moves far less than the
+// difference of the two medians: both processes of a round see the same load.
 StartupFigures measure_startup() {
-    constexpr int rounds = 7;
-    std::vector<double> ours, floors, before_main, start_up, first_frame, cpu, floor_cpu;
+    constexpr int rounds = 15;
+    std::vector<double> ours, floors, over, before_main, start_up, first_frame, cpu, floor_cpu;
     for (int round = 0; round < rounds; ++round) {
         const std::vector<double> self = run_child("--startup-self");
         const std::vector<double> floor = run_child("--startup-floor");
@@ -392,6 +396,7 @@ StartupFigures measure_startup() {
         first_frame.push_back(self[3]);
         cpu.push_back(self[4]);
         floors.push_back(floor[0]);
+        over.push_back(self[0] - floor[0]);
         floor_cpu.push_back(floor[1]);
     }
     StartupFigures figures;
@@ -405,6 +410,7 @@ StartupFigures measure_startup() {
     };
     figures.ms = median(ours);
     figures.floor_ms = median(floors);
+    figures.over_floor_ms = median(over);
     figures.cpu_ms = median(cpu);
     figures.floor_cpu_ms = median(floor_cpu);
     figures.before_main_ms = median(before_main);
@@ -544,7 +550,7 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
     progress.clear();
     if (!startup.empty()) {
         std::printf("startup_ms=%.1f startup_floor_ms=%.1f startup_over_floor_ms=%.1f shapes_ms=%.2f\n",
-                    startup.ms, startup.floor_ms, startup.ms - startup.floor_ms, shapes_ms(*atlas));
+                    startup.ms, startup.floor_ms, startup.over_floor_ms, shapes_ms(*atlas));
         std::printf("startup_phases before_main_ms=%.1f start_up_ms=%.1f first_frame_ms=%.1f cpu_ms=%.1f "
                     "floor_cpu_ms=%.1f rounds=%d\n",
                     startup.before_main_ms, startup.start_up_ms, startup.first_frame_ms, startup.cpu_ms,
