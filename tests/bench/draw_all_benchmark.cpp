@@ -6,7 +6,10 @@
 // table made once (its trimmed rectangle and texture coordinates), computes the same
 // rotated corners and writes the same vertices into an array. Both run in turns within
 // one benchmark, timed by the thread's CPU clock, so load from other processes falls on
-// both alike; `ratio` is DrawAll's time over the bare loop's. Before timing, the bare loop's vertices are checked
+// both alike; `ratio` is DrawAll's time over the bare loop's. Each turn runs every loop
+// several times over: reading the thread's CPU clock is a system call (some 2 us on a
+// virtual machine), which in a turn of one pass would add as much as 4 ns a particle
+// to each side and make the ratio look smaller than it is. Before timing, the bare loop's vertices are checked
 // against the ones DrawAll hands the back-end, so the two do the same work.
 //
 // A third loop, in the same turns, sets the least any DrawAll can cost: the same
@@ -174,26 +177,33 @@ void BM_DrawAllOverBareLoop(benchmark::State& state) {
     set_up(particles, /*record=*/false);
     auto drawing_nothing = images_drawing_nothing(*atlas);
 
+    constexpr int passes = 8;  // per loop and turn, so that the clock's own cost is small beside them
     double draw_all = 0.0, bare = 0.0, chain = 0.0;  // nanoseconds of this thread's CPU time
     for (auto _ : state) {
         const double t0 = thread_cpu_ns();
-        TPart::DrawAll();
-        gfx::present(false);
+        for (int pass = 0; pass < passes; ++pass) {
+            TPart::DrawAll();
+            gfx::present(false);
+        }
         const double t1 = thread_cpu_ns();
-        benchmark::DoNotOptimize(bare_loop(table, vertices.data()));
-        benchmark::ClobberMemory();
+        for (int pass = 0; pass < passes; ++pass) {
+            benchmark::DoNotOptimize(bare_loop(table, vertices.data()));
+            benchmark::ClobberMemory();
+        }
         const double t2 = thread_cpu_ns();
         TPart::atlasImages.swap(drawing_nothing);
         const double t3 = thread_cpu_ns();
-        TPart::DrawAll();
-        gfx::present(false);
+        for (int pass = 0; pass < passes; ++pass) {
+            TPart::DrawAll();
+            gfx::present(false);
+        }
         const double t4 = thread_cpu_ns();
         TPart::atlasImages.swap(drawing_nothing);
         draw_all += t1 - t0;
         bare += t2 - t1;
         chain += t4 - t3;
     }
-    const double n = static_cast<double>(state.iterations()) * particles;
+    const double n = static_cast<double>(state.iterations()) * passes * particles;
     state.counters["draw_all_ns"] = draw_all / n;
     state.counters["bare_ns"] = bare / n;
     state.counters["ratio"] = draw_all / bare;
