@@ -9,8 +9,9 @@
 // both alike; `ratio` is DrawAll's time over the bare loop's. Each turn runs every loop
 // several times over: reading the thread's CPU clock is a system call (some 2 us on a
 // virtual machine), which in a turn of one pass would add as much as 4 ns a particle
-// to each side and make the ratio look smaller than it is. Before timing, the bare loop's vertices are checked
-// against the ones DrawAll hands the back-end, so the two do the same work.
+// to each side and make the ratio look smaller than it is. Before timing, the bare
+// loop's vertices are checked against the ones DrawAll hands the back-end, so the two
+// do the same work.
 //
 // A third loop, in the same turns, sets the least any DrawAll can cost: the same
 // particles drawn through atlas images whose atlas draws nothing. What is left is the
