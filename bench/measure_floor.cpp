@@ -367,7 +367,7 @@ FloorText floor_status_text(const bench::StatusLines& lines, float alpha) {
     for (const gfx::RecordingBackend::Quad& quad : recorder.quads)
         for (const gfx::Vertex& v : quad.corners)
             text.vertices.push_back({{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}});
-    const gfx::RecordingBackend::Texture& glyphs = recorder.textures.at(recorder.quads.front().texture - 1);
+    const gfx::RecordingBackend::Texture& glyphs = recorder.texture(recorder.quads.front().texture);
     text.font = {glyphs.width, glyphs.height, glyphs.rgba};
     return text;
 }

@@ -19,7 +19,7 @@ TextureHandle RecordingBackend::create_texture(const std::uint8_t* rgba, int wid
                                               Error* error) {
     if (!open_) return fail(error, ErrorCode::no_display, "recorded texture"), 0;
     succeed(error);
-    const auto handle = static_cast<TextureHandle>(textures.size() + 1);
+    const auto handle = static_cast<TextureHandle>(textures.size() + 1);  // texture() undoes the + 1
     textures.push_back({handle, width, height, filtered,
                         std::vector<std::uint8_t>(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)});
     return handle;

@@ -64,6 +64,8 @@ public:
     std::vector<Quad> quads;
     std::vector<Polygon> polygons;
     std::vector<Texture> textures;  // every texture ever made, in order
+    // The texture made with `handle`; throws std::out_of_range for a handle never made.
+    const Texture& texture(TextureHandle handle) const { return textures.at(handle - 1); }
     BlendMode blend = BlendMode::alpha;
     struct { int x, y, w, h; } viewport{0, 0, 0, 0};
     int clears = 0;

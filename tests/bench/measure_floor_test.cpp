@@ -75,7 +75,7 @@ TEST_F(MeasureFloorTest, SpritesAreTheWholeQuadsTheAtlasPathDraws) {
         EXPECT_EQ(theirs.color.r, ours.r);
     }
     // The texture is the drawing layer's: the picture at the top-left of a power-of-two square.
-    const RecordingBackend::Texture& texture = recorder->textures.at(drawn.front().texture - 1);
+    const RecordingBackend::Texture& texture = recorder->texture(drawn.front().texture);
     EXPECT_EQ(scene.texture.width, texture.width);
     EXPECT_EQ(scene.texture.height, texture.height);
     EXPECT_TRUE(scene.texture.rgba == texture.rgba) << "the floor's texture has other pixels";
@@ -128,7 +128,7 @@ TEST_F(MeasureFloorTest, StatusTextIsTheGlyphQuadsDrawLinesDraws) {
     // The memory line sits on the first line, one line height above the six.
     EXPECT_EQ(text.vertices.front().position.y, drawn.front().corners[0].y);
 
-    const RecordingBackend::Texture& font = recorder->textures.at(drawn.front().texture - 1);
+    const RecordingBackend::Texture& font = recorder->texture(drawn.front().texture);
     EXPECT_EQ(text.font.width, font.width);
     EXPECT_EQ(text.font.height, font.height);
     EXPECT_TRUE(text.font.rgba == font.rgba) << "the floor's font texture has other pixels";
