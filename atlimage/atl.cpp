@@ -35,7 +35,6 @@
 #include "atlimage/text_convert.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/stream.h"
-#include "platform/region_draw.h"
 
 #include <algorithm>
 #include <new>
@@ -80,34 +79,6 @@ void store_fields(TAtl& atl, std::size_t entries, std::size_t i, const format::R
     }
     atl.extraIndex[i] = static_cast<std::int32_t>(atl.extras.size());
     atl.extras.push_back(extra);
-}
-
-// Entry `e` as a region of the atlas texture that `whole` (frame 0 on some renderer)
-// shows, with its tight shape. Inline: every entry draw makes one.
-[[gnu::always_inline]] inline gfx::TextureRegion region_of(const TAtl& atl, const gfx::TImageFrame& whole, std::size_t e) {
-    gfx::TextureRegion region;
-    region.texture = whole.texture;
-    region.u0 = atl.u0[e];
-    region.v0 = atl.v0[e];
-    region.u1 = atl.u1[e];
-    region.v1 = atl.v1[e];
-    region.shape = e < atl.shapes.size() ? &atl.shapes[e] : nullptr;
-    region.premultiplied = whole.premultiplied;
-    return region;
-}
-
-// The size and handle a draw of entry `e` uses: the whole picture's, or for a trimmed
-// entry its rectangle's, with the handle moved by where that rectangle lies.
-struct EntryDraw {
-    float w, h, handle_x, handle_y;
-};
-inline EntryDraw entry_draw(const TAtl& atl, std::size_t e, float handle_x, float handle_y) {
-    if (!atl.extraIndex.empty() && e < atl.extraIndex.size() && atl.extraIndex[e] >= 0) {
-        const TAtl::EntryExtras& extra = atl.extras[static_cast<std::size_t>(atl.extraIndex[e])];
-        if (extra.fields.src)
-            return {extra.placedW, extra.placedH, handle_x - extra.placedX, handle_y - extra.placedY};
-    }
-    return {static_cast<float>(atl.widths[e]), static_cast<float>(atl.heights[e]), handle_x, handle_y};
 }
 
 // Sizes the seven arrays for `entries` entries, all zero.
@@ -358,12 +329,6 @@ TAtl::Rect TAtl::EntryRect(std::int32_t entry) const {
             (v1[e] - v0[e]) * texture_height};
 }
 
-TAtl::Rect TAtl::EntryPlacement(std::int32_t entry) const {
-    if (!HasEntry(entry)) return {};
-    const EntryDraw draw = entry_draw(*this, static_cast<std::size_t>(entry), 0.0f, 0.0f);
-    return {-draw.handle_x, -draw.handle_y, draw.w, draw.h};
-}
-
 std::string_view TAtl::EntryName(std::int32_t entry) const {
     if (entry < 0 || static_cast<std::size_t>(entry) >= nameEnds.size()) return {};
     const auto e = static_cast<std::size_t>(entry);
@@ -441,15 +406,20 @@ std::vector<std::string> TAtl::ClosestGroups(std::string_view name, std::size_t 
     return closest;
 }
 
-std::shared_ptr<const FrameList> TAtl::FindGroup(const std::string& name, std::string* why) const {
+std::shared_ptr<const FrameList> TAtl::FindGroup(const std::string& name, gfx::Error* error) const {
     const auto found = groups.find(name);
-    if (found != groups.end() && found->second) return found->second;
-    if (why != nullptr) {
-        *why = "no such group \"" + name + "\"";
-        const auto closest = ClosestGroups(name);
-        for (std::size_t i = 0; i < closest.size(); ++i) *why += (i == 0 ? "; closest: \"" : ", \"") + closest[i] + "\"";
+    if (found != groups.end() && found->second) {
+        gfx::succeed(error);
+        return found->second;
     }
+    if (error != nullptr) gfx::fail(error, gfx::ErrorCode::bad_argument, source.url, no_such_group(name, ClosestGroups(name)));
     return nullptr;
+}
+
+std::string no_such_group(const std::string& name, const std::vector<std::string>& closest) {
+    std::string why = "no such group \"" + name + "\"";
+    for (std::size_t i = 0; i < closest.size(); ++i) why += (i == 0 ? "; closest: \"" : ", \"") + closest[i] + "\"";
+    return why;
 }
 
 std::int32_t KerningTable::adjust(char32_t first, char32_t second) const {
@@ -468,81 +438,6 @@ std::shared_ptr<const FrameList> TAtl::FramesOf(const std::string& name) const {
     const auto found = groups.find(name);
     if (found == groups.end() || !found->second) return empty_frame_list();
     return found->second;
-}
-
-void TAtl::DrawEntry(float x, float y, std::int32_t entry, float handleX, float handleY) {
-    if (!image || !HasEntry(entry)) return;
-    const auto e = static_cast<std::size_t>(entry);
-    gfx::Renderer& renderer = gfx::default_renderer();
-    const EntryDraw draw = entry_draw(*this, e, handleX, handleY);
-
-    image->set_handle(draw.handle_x, draw.handle_y);
-    gfx::TImageFrame* frame = image->frame(0, renderer);
-    if (frame == nullptr) return;
-    // Read from the arrays once: frame 0 is pointed at the entry from the region.
-    const gfx::TextureRegion region = region_of(*this, *frame, e);
-    switch (renderer.frame_kind()) {  // the kind of every frame made on the renderer
-    case gfx::FrameKind::opengl: {
-        auto& gl = static_cast<gfx::TGLImageFrame&>(*frame);
-        gl.left = region.u0;
-        gl.top = region.v0;
-        gl.right = region.u1;
-        gl.bottom = region.v1;
-        break;
-    }
-    case gfx::FrameKind::sdl_renderer:
-        static_cast<gfx::TSdlImageFrame&>(*frame).set_tex_coords(region.u0, region.v0, region.u1, region.v1);
-        break;
-    default:
-        return;
-    }
-    frame->set_shape(region.shape);
-    // What draw_image_rect(*image, ...) draws with frame 0 and the handle just set, without
-    // looking either up again or checking the shape just tied to the frame.
-    gfx::detail::RegionDraw::draw(renderer, region, x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
-}
-
-void TAtl::DrawEntry(gfx::Renderer& renderer, float x, float y, std::int32_t entry, float handleX,
-                     float handleY) const {
-    if (!image || !HasEntry(entry)) return;
-    const auto e = static_cast<std::size_t>(entry);
-    const gfx::TImageFrame* whole = image->frame(0, renderer);
-    if (whole == nullptr) return;
-    const EntryDraw draw = entry_draw(*this, e, handleX, handleY);
-    renderer.draw_region(region_of(*this, *whole, e), x, y, draw.w, draw.h, draw.handle_x, draw.handle_y);
-}
-
-void TAtl::DrawEntry(std::int32_t entry, const gfx::DrawParams& params) const {
-    DrawEntry(gfx::default_renderer(), entry, params);
-}
-
-void TAtl::DrawEntry(gfx::Renderer& renderer, std::int32_t entry, const gfx::DrawParams& params) const {
-    if (!image || !HasEntry(entry)) return;
-    const auto e = static_cast<std::size_t>(entry);
-    const gfx::TImageFrame* whole = image->frame(0, renderer);
-    if (whole == nullptr) return;
-    float pivot_x = 0.0f, pivot_y = 0.0f;
-    switch (params.pivot) {
-    case gfx::DrawParams::Pivot::entry:
-        if (const format::Fields* fields = EntryFields(entry); fields != nullptr && fields->pivot) {
-            pivot_x = fields->pivot->x;
-            pivot_y = fields->pivot->y;
-            break;
-        }
-        [[fallthrough]];
-    case gfx::DrawParams::Pivot::centre:
-        pivot_x = 0.5f * static_cast<float>(widths[e]);
-        pivot_y = 0.5f * static_cast<float>(heights[e]);
-        break;
-    case gfx::DrawParams::Pivot::top_left:
-        break;
-    case gfx::DrawParams::Pivot::given:
-        pivot_x = params.pivot_x;
-        pivot_y = params.pivot_y;
-        break;
-    }
-    const EntryDraw draw = entry_draw(*this, e, pivot_x, pivot_y);
-    renderer.draw_region(region_of(*this, *whole, e), draw.w, draw.h, draw.handle_x, draw.handle_y, params);
 }
 
 std::string TAtl::CutField(std::string& line, const std::string& separator) {

@@ -55,13 +55,10 @@ std::shared_ptr<TAtlImage> TAtlImage::Create(std::shared_ptr<TAtl> atlas, const 
 }
 
 std::shared_ptr<TAtlImage> TAtlImage::Create(std::shared_ptr<TAtl> atlas, const std::string& name, gfx::Error* error) {
-    std::string why;
     if (!atlas)
         gfx::fail(error, gfx::ErrorCode::bad_argument, name, "no atlas");
-    else if (!atlas->FindGroup(name, &why))
-        gfx::fail(error, gfx::ErrorCode::bad_argument, name, why);
     else
-        gfx::succeed(error);
+        atlas->FindGroup(name, error);
     return Create(std::move(atlas), name);
 }
 
@@ -74,14 +71,23 @@ void TAtlImage::Draw(float x, float y, std::int32_t frame) {
     atlas->DrawEntry(x, y, entry, hx, hy);
 }
 
-void TAtlImage::Draw(std::int32_t frame, const gfx::DrawParams& params) const {
-    Draw(gfx::default_renderer(), frame, params);
-}
-
-void TAtlImage::Draw(gfx::Renderer& renderer, std::int32_t frame, const gfx::DrawParams& params) const {
+void TAtlImage::Draw(gfx::Renderer& renderer, float x, float y, std::int32_t frame) const {
     if (!can_draw(*this)) return;
     const std::int32_t entry = frame_entry(*atlas, *frames, frame);
-    if (entry >= 0) atlas->DrawEntry(renderer, entry, params);
+    if (entry < 0) return;
+    const auto e = static_cast<std::size_t>(entry);
+    const auto [hx, hy] = handle_of(*this, entry, atlas->widths[e], atlas->heights[e]);
+    atlas->DrawEntry(renderer, x, y, entry, hx, hy);
+}
+
+void TAtlImage::Draw(std::int32_t frame, const gfx::Transform& transform) const {
+    Draw(gfx::default_renderer(), frame, transform);
+}
+
+void TAtlImage::Draw(gfx::Renderer& renderer, std::int32_t frame, const gfx::Transform& transform) const {
+    if (!can_draw(*this)) return;
+    const std::int32_t entry = frame_entry(*atlas, *frames, frame);
+    if (entry >= 0) atlas->DrawEntry(renderer, entry, transform);
 }
 
 namespace {

@@ -174,6 +174,13 @@ TAtl::ReloadStatus TAtl::Reload(gfx::Error* error) {
         gfx::succeed(error);
         return ReloadStatus::unchanged;
     }
+    // The drawing thread reads the arrays, frame lists and image that a reload replaces,
+    // with no lock on its per-sprite path: a reload must run on that thread.
+    if (image && image->drawn_on_another_thread()) {
+        gfx::fail(error, gfx::ErrorCode::bad_argument, source.url,
+                  "reloaded on a thread other than the one that draws it; reload on the drawing thread");
+        return ReloadStatus::failed;
+    }
     try {
         return reload_now(*this, error);
     } catch (const std::bad_alloc&) {

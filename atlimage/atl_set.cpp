@@ -63,9 +63,22 @@ TAtlSet::EntryRef TAtlSet::FindEntry(std::string_view name) const {
     return {};
 }
 
-std::shared_ptr<TAtlImage> TAtlSet::Image(const std::string& group) const {
+std::shared_ptr<TAtlImage> TAtlSet::Image(const std::string& group, gfx::Error* error) const {
     auto page = PageOf(group);
-    if (!page && !pages.empty()) page = pages.front();
+    if (page) {
+        gfx::succeed(error);
+        return TAtlImage::Create(std::move(page), group);
+    }
+    if (error != nullptr) {
+        std::vector<std::string> closest;
+        for (const auto& p : pages)
+            if (p)
+                for (std::string& name : p->ClosestGroups(group))
+                    if (closest.size() < 3) closest.push_back(std::move(name));
+        gfx::fail(error, gfx::ErrorCode::bad_argument, pages.empty() || !pages.front() ? std::string("atlas set") : pages.front()->source.url,
+                  no_such_group(group, closest));
+    }
+    if (!pages.empty()) page = pages.front();
     return TAtlImage::Create(std::move(page), group);
 }
 

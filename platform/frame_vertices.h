@@ -47,10 +47,10 @@ struct LocalRect {
 // bottom-right, bottom-left of the rectangle), up to max_polygon_vertices for a polygon.
 [[gnu::always_inline]] inline int frame_vertices(const VertexTransform& t, const TImageFrame& frame, const LocalRect& rect,
                                                  Geometry geometry, bool tight, Vertex (&out)[max_polygon_vertices]);
-// The same for a texture region (renderer.h), whose shape belongs to its coordinates,
+// The same for a region (renderer.h), whose shape belongs to its coordinates,
 // with texture coordinates worked out as a frame of `kind` over the same rectangle
 // works them out: both give the very vertices drawing such a frame gives.
-[[gnu::always_inline]] inline int region_vertices(const VertexTransform& t, const TextureRegion& region, FrameKind kind,
+[[gnu::always_inline]] inline int region_vertices(const VertexTransform& t, const Region& region, FrameKind kind,
                                                   const LocalRect& rect, Geometry geometry, bool tight,
                                                   Vertex (&out)[max_polygon_vertices]);
 
@@ -270,7 +270,7 @@ inline void set_colour_and_alpha(VertexTransform& t, int r, int g, int b, float 
     return vertex_math::shape_vertices(t, coords, shape, rect, geometry, out);
 }
 
-[[gnu::always_inline]] inline int region_vertices(const VertexTransform& t, const TextureRegion& region, FrameKind kind,
+[[gnu::always_inline]] inline int region_vertices(const VertexTransform& t, const Region& region, FrameKind kind,
                                                   const LocalRect& rect, Geometry geometry, bool tight,
                                                   Vertex (&out)[max_polygon_vertices]) {
     const FrameShape* shape = tight && geometry != Geometry::full_quads ? region.shape : nullptr;

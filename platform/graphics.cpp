@@ -6,15 +6,19 @@
 #include "atlimage/platform/image_font.h"
 #include "atlimage/platform/keyboard.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace gfx {
 namespace {
 
+// Read when an image loads, on any thread, without making the default renderer.
+std::atomic<bool> the_auto_mid_handle{false};
+
 struct DefaultLayer {
     Renderer renderer;
     int default_flags = 2;
-    bool auto_mid_handle = false;
     bool exit_handler_installed = false;
     std::string display_error;
 };
@@ -151,8 +155,21 @@ void reset_drawing_state() { default_renderer().reset_state(); }
 void set_geometry(Geometry geometry) { default_renderer().set_geometry(geometry); }
 Geometry get_geometry() { return default_renderer().geometry(); }
 
-void set_auto_mid_handle(bool on) { layer().auto_mid_handle = on; }
-bool auto_mid_handle() { return layer().auto_mid_handle; }
+void set_auto_mid_handle(bool on) { the_auto_mid_handle.store(on, std::memory_order_relaxed); }
+bool auto_mid_handle() { return the_auto_mid_handle.load(std::memory_order_relaxed); }
+
+ImageOptions layer_image_options(int flags) {
+    ImageOptions options;
+    options.flags = flags;
+    // Before the default renderer exists its mask colour is the default, black: a game
+    // that draws only on renderers of its own never makes it by loading.
+    if (const Renderer* renderer = detail::the_default_renderer.load(std::memory_order_acquire)) {
+        for (int c = 0; c < 3; ++c)
+            options.mask_rgb[c] = static_cast<std::uint8_t>(std::clamp(renderer->state().mask_rgb[c], 0, 255));
+    }
+    options.mid_handle = auto_mid_handle();
+    return options;
+}
 
 // ---- drawing -------------------------------------------------------------------------------
 

@@ -42,7 +42,7 @@ TImage::~TImage() {
 void TImage::release(Made& made) {
     if (made.texture != 0) {
         if (const auto home = made.home.lock(); home && home->generation == made.generation)
-            home->backend->destroy_texture(made.texture);
+            home->release(made.texture);
     }
     made.texture = 0;
     made.frames.clear();
@@ -59,6 +59,7 @@ TImage::Made& TImage::make_frames(Renderer& renderer) {
     made.generation = renderer.generation();
     if (!renderer.is_open() || cells_.empty()) return made;
     made.home = renderer.texture_home();
+    drawn_by_.store(std::this_thread::get_id(), std::memory_order_release);
     Backend* backend = &renderer.backend();
 
     // Pictures are far below 2^30 pixels a side (png_loader.h), so the sizes fit an int.
@@ -151,24 +152,11 @@ std::shared_ptr<TImage> make_image(Pixmap picture, int cell_width, int cell_heig
     return image;
 }
 
-// The options the free-function layer loads with.
-ImageOptions default_layer_options(int flags) {
-    ImageOptions options;
-    options.flags = flags;
-    int r, g, b;
-    get_mask_colour(r, g, b);
-    options.mask_rgb[0] = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
-    options.mask_rgb[1] = static_cast<std::uint8_t>(std::clamp(g, 0, 255));
-    options.mask_rgb[2] = static_cast<std::uint8_t>(std::clamp(b, 0, 255));
-    options.mid_handle = auto_mid_handle();
-    return options;
-}
-
 }  // namespace
 
 std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
                                         int count, int flags, Error* error) {
-    return load_anim_image(url, cell_width, cell_height, first_cell, count, default_layer_options(flags), error);
+    return load_anim_image(url, cell_width, cell_height, first_cell, count, layer_image_options(flags), error);
 }
 
 std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
@@ -184,7 +172,7 @@ std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, in
 }
 
 std::shared_ptr<TImage> load_image(std::string_view url, int flags, Error* error) {
-    return load_image(url, default_layer_options(flags), error);
+    return load_image(url, layer_image_options(flags), error);
 }
 
 std::shared_ptr<TImage> load_image_from_png(std::span<const unsigned char> bytes, std::string_view where, int flags,
@@ -196,7 +184,7 @@ std::shared_ptr<TImage> load_image_from_png(std::span<const unsigned char> bytes
     }
     const int width = picture.width;
     const int height = picture.height;
-    return make_image(std::move(picture), width, height, 0, 1, default_layer_options(flags));
+    return make_image(std::move(picture), width, height, 0, 1, layer_image_options(flags));
 }
 
 std::shared_ptr<TImage> load_image(std::string_view url, const ImageOptions& options, Error* error) {

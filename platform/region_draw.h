@@ -17,28 +17,27 @@ inline VertexTransform premultiplied_colour(VertexTransform t) {
 }
 
 struct RegionDraw {
-    // Renderer::draw_region(region, x, y, width, height, handle_x, handle_y): nothing
-    // when the renderer is not open. The vertices are made before the back-end is asked
-    // whether it is open, so that no number of the draw is live across that call.
-    [[gnu::always_inline]] static void draw(Renderer& r, const TextureRegion& region, float x, float y, float width,
-                                            float height, float handle_x, float handle_y) {
+    // Renderer::draw_region(region, x, y, handle_x, handle_y): nothing when the renderer
+    // is not open. The vertices are made before the back-end is asked whether it is
+    // open, so that no number of the draw is live across that call.
+    [[gnu::always_inline]] static void draw(Renderer& r, const Region& region, float x, float y, float handle_x,
+                                            float handle_y) {
+        // The handle in the rectangle's own pixels (a trimmed region lies inside its picture).
+        const float hx = handle_x - region.x, hy = handle_y - region.y;
         // One branch for the rare draws (a premultiplied texture, or the first straight
         // one after such), whose code stays out of the entry draws this is compiled into.
         if (region.premultiplied || r.premultiplied_now_) [[unlikely]] {
-            if (r.is_open()) draw_changing_blend(r, region, x, y, width, height, handle_x, handle_y);
+            if (r.is_open())
+                r.emit_region(r.suited_to_texture(r.transform_, region.premultiplied), region, x, y, -hx, -hy,
+                              region.width - hx, region.height - hy);
             return;
         }
         Vertex vertices[max_polygon_vertices];
         const int count = region_vertices(r.transform_, region, r.frame_kind_,
-                                          {x, y, -handle_x, -handle_y, width - handle_x, height - handle_y},
-                                          r.geometry_, r.tight_blend_, vertices);
+                                          {x, y, -hx, -hy, region.width - hx, region.height - hy}, r.geometry_,
+                                          r.tight_blend_, vertices);
         if (count != 0 && r.is_open()) r.backend_->draw_polygon(region.texture, vertices, count);
     }
-    // draw for a premultiplied region, or on a renderer blending for one, known to be
-    // open (renderer.cpp): switches the blend where the kind changes, and premultiplies the
-    // vertex colour for a premultiplied texture.
-    static void draw_changing_blend(Renderer& r, const TextureRegion& region, float x, float y, float width,
-                                    float height, float handle_x, float handle_y);
 };
 
 }  // namespace gfx::detail

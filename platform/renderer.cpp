@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace gfx {
 namespace {
@@ -84,11 +85,12 @@ bool Renderer::attach(SDL_Renderer* renderer, Error* error) {
 // Textures of any earlier target are gone: a new generation, a new home for textures.
 void Renderer::start_target(bool opened) {
     generation_ = next_generation();
-    if (opened) home_ = std::make_shared<detail::TextureHome>(detail::TextureHome{backend_.get(), generation_});
+    if (opened) home_ = std::make_shared<detail::TextureHome>(backend_.get(), generation_);
     reset_state();
 }
 
 void Renderer::close() {
+    free_released_textures();
     home_.reset();
     if (!backend_->is_open()) return;
     backend_->close();
@@ -97,16 +99,43 @@ void Renderer::close() {
 
 void Renderer::clear() {
     if (!is_open()) return;
+    free_released_textures();
     backend_->clear(detail::to_byte(state_.clear_rgb[0]), detail::to_byte(state_.clear_rgb[1]),
                     detail::to_byte(state_.clear_rgb[2]));
 }
 
 void Renderer::flush() {
-    if (is_open()) backend_->flush();
+    if (!is_open()) return;
+    free_released_textures();
+    backend_->flush();
 }
 
 void Renderer::present(bool wait_vblank) {
-    if (is_open()) backend_->present(wait_vblank);
+    if (!is_open()) return;
+    free_released_textures();
+    backend_->present(wait_vblank);
+}
+
+void Renderer::free_released_textures() {
+    if (!home_) return;
+    for (const TextureHandle texture : home_->take_released()) backend_->destroy_texture(texture);
+}
+
+void detail::TextureHome::release(TextureHandle texture) const {
+    if (std::this_thread::get_id() == owner) {
+        backend->destroy_texture(texture);
+        return;
+    }
+    const std::lock_guard lock(released_mutex_);
+    released_.push_back(texture);
+    any_released_.store(true, std::memory_order_release);
+}
+
+std::vector<TextureHandle> detail::TextureHome::take_released() const {
+    if (!any_released_.load(std::memory_order_acquire)) return {};  // one load a frame, no lock
+    const std::lock_guard lock(released_mutex_);
+    any_released_.store(false, std::memory_order_relaxed);
+    return std::exchange(released_, {});
 }
 
 std::vector<std::uint8_t> Renderer::read_pixels(int x, int y, int width, int height) {
@@ -164,12 +193,6 @@ void Renderer::draw_image_rect(TImage& image, float x, float y, float width, flo
     emit(*f, x, y, -hx, -hy, width - hx, height - hy);
 }
 
-void Renderer::draw_region(const TImageFrame& region, float x, float y, float width, float height, float handle_x,
-                           float handle_y) {
-    if (!is_open()) return;
-    emit(region, x, y, -handle_x, -handle_y, width - handle_x, height - handle_y);
-}
-
 // `transform` as a texture that is premultiplied or not needs it, with the blend
 // switched to suit that texture.
 detail::VertexTransform Renderer::suited_to_texture(const detail::VertexTransform& transform, bool premultiplied) {
@@ -177,51 +200,65 @@ detail::VertexTransform Renderer::suited_to_texture(const detail::VertexTransfor
     return premultiplied ? detail::premultiplied_colour(transform) : transform;
 }
 
-// The transform of a draw with `params`, and the blend its texture needs.
-detail::VertexTransform Renderer::transform_for(const DrawParams& params, bool premultiplied) {
-    detail::VertexTransform transform;
-    detail::set_rotation_and_scale(transform, params.rotation, params.flip_x ? -params.scale_x : params.scale_x,
-                                   params.flip_y ? -params.scale_y : params.scale_y);
-    detail::set_colour_and_alpha(transform, params.r, params.g, params.b, params.alpha);
-    return suited_to_texture(transform, premultiplied);
+// The vertex transform of `transform`, and the blend its texture needs.
+detail::VertexTransform Renderer::transform_for(const Transform& transform, bool premultiplied) {
+    detail::VertexTransform t;
+    detail::set_rotation_and_scale(t, transform.rotation, transform.flip_x ? -transform.scale_x : transform.scale_x,
+                                   transform.flip_y ? -transform.scale_y : transform.scale_y);
+    detail::set_colour_and_alpha(t, transform.r, transform.g, transform.b, transform.alpha);
+    return suited_to_texture(t, premultiplied);
 }
 
-void Renderer::draw_region(const TImageFrame& region, float width, float height, float pivot_x, float pivot_y,
-                           const DrawParams& params) {
-    if (!is_open()) return;
-    const detail::VertexTransform transform = transform_for(params, region.premultiplied);
+// The region's rectangle (x0, y0)-(x1, y1) around the point (x, y) under `transform`.
+void Renderer::emit_region(const detail::VertexTransform& transform, const Region& region, float x, float y, float x0,
+                           float y0, float x1, float y1) {
     Vertex vertices[max_polygon_vertices];
-    const int count = detail::frame_vertices(transform, region,
-                                             {params.x, params.y, -pivot_x, -pivot_y, width - pivot_x, height - pivot_y},
-                                             geometry_, tight_blend_, vertices);
+    const int count =
+        detail::region_vertices(transform, region, frame_kind_, {x, y, x0, y0, x1, y1}, geometry_, tight_blend_, vertices);
     if (count != 0) backend_->draw_polygon(region.texture, vertices, count);
 }
 
-void detail::RegionDraw::draw_changing_blend(Renderer& r, const TextureRegion& region, float x, float y, float width,
-                                             float height, float handle_x, float handle_y) {
-    const VertexTransform t = r.suited_to_texture(r.transform_, region.premultiplied);
-    Vertex vertices[max_polygon_vertices];
-    const int count = region_vertices(t, region, r.frame_kind_,
-                                      {x, y, -handle_x, -handle_y, width - handle_x, height - handle_y}, r.geometry_,
-                                      r.tight_blend_, vertices);
-    if (count != 0) r.backend_->draw_polygon(region.texture, vertices, count);
+namespace {
+
+// The point of `region`'s whole picture that `transform` puts on its (x, y).
+struct PivotPoint {
+    float x, y;
+};
+inline PivotPoint pivot_of(const Region& region, const Transform& transform) {
+    switch (transform.pivot) {
+    case Transform::Pivot::entry: return {region.pivot_x, region.pivot_y};
+    case Transform::Pivot::centre: return {0.5f * region.whole_width, 0.5f * region.whole_height};
+    case Transform::Pivot::top_left: return {0.0f, 0.0f};
+    case Transform::Pivot::given: break;
+    }
+    return {transform.pivot_x, transform.pivot_y};
 }
 
-// The per-draw path of atlas entries: no frame to look up, no shape to check.
-void Renderer::draw_region(const TextureRegion& region, float x, float y, float width, float height, float handle_x,
-                           float handle_y) {
-    detail::RegionDraw::draw(*this, region, x, y, width, height, handle_x, handle_y);
+}  // namespace
+
+void Renderer::draw(const Region& region, const Transform& transform) {
+    if (!is_open() || region.texture == 0) return;
+    const PivotPoint pivot = pivot_of(region, transform);
+    const float hx = pivot.x - region.x, hy = pivot.y - region.y;  // in the rectangle's own pixels
+    emit_region(transform_for(transform, region.premultiplied), region, transform.x, transform.y, -hx, -hy,
+                region.width - hx, region.height - hy);
 }
 
-void Renderer::draw_region(const TextureRegion& region, float width, float height, float pivot_x, float pivot_y,
-                           const DrawParams& params) {
+void Renderer::draw(std::span<const Sprite> sprites) {
     if (!is_open()) return;
-    const detail::VertexTransform transform = transform_for(params, region.premultiplied);
-    Vertex vertices[max_polygon_vertices];
-    const int count = detail::region_vertices(
-        transform, region, frame_kind_, {params.x, params.y, -pivot_x, -pivot_y, width - pivot_x, height - pivot_y},
-        geometry_, tight_blend_, vertices);
-    if (count != 0) backend_->draw_polygon(region.texture, vertices, count);
+    for (const Sprite& sprite : sprites) {
+        const Region& region = *sprite.region;
+        if (region.texture == 0) continue;
+        const Transform& transform = sprite.transform;
+        const PivotPoint pivot = pivot_of(region, transform);
+        const float hx = pivot.x - region.x, hy = pivot.y - region.y;
+        emit_region(transform_for(transform, region.premultiplied), region, transform.x, transform.y, -hx, -hy,
+                    region.width - hx, region.height - hy);
+    }
+}
+
+void Renderer::draw_region(const Region& region, float x, float y, float handle_x, float handle_y) {
+    detail::RegionDraw::draw(*this, region, x, y, handle_x, handle_y);
 }
 
 void Renderer::draw_text(std::string_view text, float x, float y) {

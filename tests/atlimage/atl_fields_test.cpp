@@ -554,6 +554,75 @@ TEST_P(Trimmed, DrawParamsDrawWhatTheStateWouldWithoutTouchingIt) {
     EXPECT_EQ(quads().size(), 1u);
 }
 
+// An entry's region drawn with a transform, alone or in a batch of sprites, gives the
+// very vertices the atlas's own draw with that transform gives.
+TEST_P(Trimmed, RegionsDrawAloneAndInBatchesAsTheAtlasDraws) {
+    using PivotAt = gfx::Transform::Pivot;
+    gfx::Renderer& renderer = gfx::default_renderer();
+    auto& polygons = display->backend().polygons;
+    const struct {
+        std::int32_t entry;
+        PivotAt pivot;
+        float rotation, scale;
+        bool flip_x;
+        float alpha;
+    } cases[] = {
+        {0, PivotAt::entry, 30, 2, false, 1}, {1, PivotAt::centre, -45, 0.5f, true, 0.5f},
+        {3, PivotAt::top_left, 90, 1, false, 0.25f}, {0, PivotAt::given, 0, 1, true, 1},
+    };
+    std::vector<gfx::Region> regions;
+    std::vector<gfx::Transform> transforms;
+    for (const auto& c : cases) {
+        regions.push_back(atl->EntryRegion(renderer, c.entry));
+        gfx::Transform t;
+        t.x = 40.5f;
+        t.y = 17.25f;
+        t.pivot = c.pivot;
+        t.pivot_x = 2;
+        t.pivot_y = 9;
+        t.rotation = c.rotation;
+        t.scale_x = t.scale_y = c.scale;
+        t.flip_x = c.flip_x;
+        t.alpha = c.alpha;
+        t.g = 90;
+        transforms.push_back(t);
+    }
+    std::vector<gfx::Sprite> sprites;
+    for (std::size_t i = 0; i < regions.size(); ++i) sprites.push_back({&regions[i], transforms[i]});
+
+    polygons.clear();
+    for (std::size_t i = 0; i < regions.size(); ++i) atl->DrawEntry(cases[i].entry, transforms[i]);
+    const auto by_atlas = polygons;
+    ASSERT_EQ(by_atlas.size(), regions.size());
+    polygons.clear();
+    for (std::size_t i = 0; i < regions.size(); ++i) renderer.draw(regions[i], transforms[i]);
+    const auto one_by_one = polygons;
+    polygons.clear();
+    renderer.draw(sprites);
+    const std::vector<gfx::RecordingBackend::Polygon>* drawn_ways[] = {&one_by_one, &polygons};
+    for (const auto* drawn : drawn_ways) {
+        ASSERT_EQ(drawn->size(), by_atlas.size());
+        for (std::size_t p = 0; p < by_atlas.size(); ++p) {
+            ASSERT_EQ((*drawn)[p].count, by_atlas[p].count) << "sprite " << p;
+            EXPECT_EQ((*drawn)[p].texture, by_atlas[p].texture);
+            for (int k = 0; k < by_atlas[p].count; ++k) {
+                const gfx::Vertex& a = (*drawn)[p].vertices[k];
+                const gfx::Vertex& b = by_atlas[p].vertices[k];
+                EXPECT_TRUE(a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.r == b.r && a.g == b.g &&
+                            a.b == b.b && a.a == b.a)
+                    << "sprite " << p << " vertex " << k;
+            }
+        }
+    }
+    // An entry outside the arrays has a region without texture, which draws nothing.
+    const gfx::Region none = atl->EntryRegion(renderer, 99);
+    EXPECT_EQ(none.texture, 0u);
+    polygons.clear();
+    renderer.draw(none, transforms[0]);
+    renderer.draw(std::vector<gfx::Sprite>{{&none, transforms[0]}});
+    EXPECT_TRUE(polygons.empty());
+}
+
 }  // namespace
 
 namespace {
@@ -565,8 +634,9 @@ TEST(GroupLookup, AMissingGroupSaysSoAndNamesTheClosest) {
         "z, 0, 0, 1, 1, 1, walking_left, 0\nv, 0, 0, 1, 1, 1, talk, 0\n",
         8, 8);
     ASSERT_TRUE(atl);
-    std::string why;
+    gfx::Error why;
     EXPECT_TRUE(atl->FindGroup("walk", &why));
+    EXPECT_FALSE(why);
     const struct {
         const char* name;
         const char* why;
@@ -579,7 +649,8 @@ TEST(GroupLookup, AMissingGroupSaysSoAndNamesTheClosest) {
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(atl->FindGroup(c.name, &why)) << c.name;
-        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(why.code, gfx::ErrorCode::bad_argument);
+        EXPECT_EQ(why.detail, c.why);
     }
     EXPECT_EQ(atl->EntryOf("Walk"), 0);  // the old lookup keeps its answer
 

@@ -20,6 +20,11 @@
 // state-based API makes; `call_chain_ratio` is that loop's time over the bare loop's,
 // and `drawing_ns` what DrawEntry's own work (pointing frame 0, the vertices, the
 // back-end) adds per particle.
+//
+// BM_BatchDrawOverBareLoop sets the batch call, Renderer::draw(std::span<const Sprite>),
+// beside the same bare loop, in turns: the sprites are the particles as a game that draws
+// a crowd keeps them, a region of each sprite frame (TAtl::EntryRegion, taken once) and a
+// transform per particle. Its vertices are checked against the bare loop's first.
 #include "bench/particles.h"
 
 #include "bench_test_support.h"
@@ -213,6 +218,85 @@ void BM_DrawAllOverBareLoop(benchmark::State& state) {
     bench_test::clear_particles();
 }
 BENCHMARK(BM_DrawAllOverBareLoop)->Arg(500)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// ---- the batch call ------------------------------------------------------------------------
+
+// regions[sprite][frame]: each sprite frame's region on the default renderer.
+std::vector<std::vector<gfx::Region>> region_table(const atlas::TAtl& atlas) {
+    std::vector<std::vector<gfx::Region>> table(TPart::sprite_count);
+    for (std::size_t s = 0; s < TPart::sprite_count; ++s) {
+        const auto& image = TPart::atlasImages[s];
+        if (!image) continue;
+        for (std::int32_t f = 0; f <= image->lastFrame; ++f)
+            table[s].push_back(atlas.EntryRegion(gfx::default_renderer(), (*image->frames)[static_cast<std::size_t>(f)]));
+    }
+    return table;
+}
+
+// The particles as sprites, each about the handle TAtlImage gives it (half its size,
+// halved as integers).
+std::vector<gfx::Sprite> sprites_of(const std::vector<std::vector<gfx::Region>>& regions) {
+    std::vector<gfx::Sprite> sprites;
+    for (const TPart& p : TPart::particles) {
+        const gfx::Region& region = regions[static_cast<std::size_t>(p.sprite)][static_cast<std::size_t>(p.frame)];
+        gfx::Sprite sprite{&region, {}};
+        gfx::Transform& t = sprite.transform;
+        t.x = p.x;
+        t.y = p.y;
+        t.scale_x = t.scale_y = p.scale;
+        t.rotation = p.rotation;
+        t.alpha = p.alpha;
+        t.pivot = gfx::Transform::Pivot::given;
+        t.pivot_x = static_cast<float>(static_cast<int>(region.whole_width) / 2);
+        t.pivot_y = static_cast<float>(static_cast<int>(region.whole_height) / 2);
+        sprites.push_back(sprite);
+    }
+    return sprites;
+}
+
+void BM_BatchDrawOverBareLoop(benchmark::State& state) {
+    const auto particles = static_cast<int>(state.range(0));
+    const std::shared_ptr<atlas::TAtl> atlas = set_up(particles, /*record=*/true);
+    const auto table = frame_table(*atlas);
+    const auto regions = region_table(*atlas);
+    const std::vector<gfx::Sprite> sprites = sprites_of(regions);
+    std::vector<gfx::Vertex> vertices(static_cast<std::size_t>(particles) * 4);
+    vertices.resize(bare_loop(table, vertices.data()));
+    auto* recorder = dynamic_cast<gfx::RecordingBackend*>(gfx::current_backend());
+    recorder->polygons.clear();
+    gfx::default_renderer().draw(sprites);
+    if (const long at = first_difference(vertices, *recorder); at >= 0) {
+        state.SkipWithError(("the bare loop's vertex " + std::to_string(at) + " is not the batch draw's").c_str());
+        return;
+    }
+    set_up(particles, /*record=*/false);
+    const auto live_regions = region_table(*atlas);  // the texture of the new display
+    const std::vector<gfx::Sprite> live = sprites_of(live_regions);
+
+    constexpr int passes = 8;
+    double batch = 0.0, bare = 0.0;
+    for (auto _ : state) {
+        const double t0 = thread_cpu_ns();
+        for (int pass = 0; pass < passes; ++pass) {
+            gfx::default_renderer().draw(live);
+            gfx::present(false);
+        }
+        const double t1 = thread_cpu_ns();
+        for (int pass = 0; pass < passes; ++pass) {
+            benchmark::DoNotOptimize(bare_loop(table, vertices.data()));
+            benchmark::ClobberMemory();
+        }
+        const double t2 = thread_cpu_ns();
+        batch += t1 - t0;
+        bare += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations()) * passes * particles;
+    state.counters["batch_ns"] = batch / n;
+    state.counters["bare_ns"] = bare / n;
+    state.counters["ratio"] = batch / bare;
+    bench_test::clear_particles();
+}
+BENCHMARK(BM_BatchDrawOverBareLoop)->Arg(500)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

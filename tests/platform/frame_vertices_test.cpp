@@ -203,7 +203,7 @@ TEST(FrameVertices, RectangleCornersAreTheirEdgesThroughTheTransformToTheBit) {
                     const float lx[4] = {lx0, lx1, lx1, lx0}, ly[4] = {ly0, ly0, ly1, ly1};
                     const float fx[4] = {fx0, fx1, fx1, fx0}, fy[4] = {fy0, fy0, fy1, fy1};
 
-                    const gfx::TextureRegion region{7, u0, v0, u1, v1, shape, false};
+                    const gfx::Region region{7, u0, v0, u1, v1, shape, false};
                     Vertex got[gfx::max_polygon_vertices];
                     ASSERT_EQ(gfx::detail::region_vertices(t, region, kind, rect, Geometry::measured, true, got), 4);
                     for (int i = 0; i < 4; ++i) {
@@ -229,7 +229,7 @@ TEST(FrameVertices, RectangleCornersAreTheirEdgesThroughTheTransformToTheBit) {
 // A texture region is drawn as a frame of the renderer's kind over the same rectangle
 // would be: the very same vertices, bit for bit, whatever the shape, geometry and blend,
 // under a turned, scaled and coloured transform on coordinates that do not round evenly.
-TEST(FrameVertices, ATextureRegionGivesTheVerticesOfTheSameFrame) {
+TEST(FrameVertices, ARegionGivesTheVerticesOfTheSameFrame) {
     const gfx::FrameShape trimmed = trimmed_shape();
     gfx::FrameShape full;  // the loader's answer for a frame it cannot trim
     gfx::FrameShape empty;
@@ -265,7 +265,7 @@ TEST(FrameVertices, ATextureRegionGivesTheVerticesOfTheSameFrame) {
                     sdl.set_tex_coords(u0, v0, u1, v1);
                     gfx::TImageFrame& frame = kind == gfx::FrameKind::opengl ? static_cast<gfx::TImageFrame&>(gl) : sdl;
                     frame.set_shape(shape);
-                    const gfx::TextureRegion region{7, u0, v0, u1, v1, shape, false};
+                    const gfx::Region region{7, u0, v0, u1, v1, shape, false};
 
                     Vertex want[gfx::max_polygon_vertices], got[gfx::max_polygon_vertices];
                     const int count = frame_vertices(t, frame, rect, geometry, tight, want);

@@ -222,10 +222,11 @@ public:
     virtual std::int32_t EntryOf(const std::string& name) const;
     // The group's frame list itself; an empty list when there is no such group.
     virtual std::shared_ptr<const FrameList> FramesOf(const std::string& name) const;
-    // The group's frame list, or null when there is no such group; `why`, when given,
-    // then says so and names the groups that come closest ("no such group \"Walk\";
-    // closest: \"walk\", \"wall\""). EntryOf keeps answering 0 for a missing group.
-    std::shared_ptr<const FrameList> FindGroup(const std::string& name, std::string* why = nullptr) const;
+    // The group's frame list, or null when there is no such group; `error`, when given,
+    // then says so (bad_argument, where: the description's URL) and names the groups that
+    // come closest ("no such group \"Walk\"; closest: \"walk\", \"wall\""), and is cleared
+    // when the group is there. EntryOf keeps answering 0 for a missing group.
+    std::shared_ptr<const FrameList> FindGroup(const std::string& name, gfx::Error* error = nullptr) const;
     // Up to `count` group names nearest to `name`, nearest first: by edit distance with
     // case ignored (a difference of case alone comes first), within a third of the
     // longer name and at least 2 edits.
@@ -246,8 +247,16 @@ public:
     // or a given point, all in pixels of the whole picture). Reads and changes no
     // drawing state; nothing of the atlas changes either. Draws nothing where the form
     // above draws nothing. The first form draws on the default renderer (graphics.h).
-    void DrawEntry(std::int32_t entry, const gfx::DrawParams& params) const;
-    void DrawEntry(gfx::Renderer& renderer, std::int32_t entry, const gfx::DrawParams& params) const;
+    void DrawEntry(std::int32_t entry, const gfx::Transform& transform) const;
+    void DrawEntry(gfx::Renderer& renderer, std::int32_t entry, const gfx::Transform& transform) const;
+    // Entry `entry` as a region of the atlas texture on `renderer` (renderer.h), its
+    // pivot the entry's own or its centre: what the draws above hand the renderer, for a
+    // game that keeps regions and draws many sprites at once with
+    // Renderer::draw(std::span<const gfx::Sprite>). Makes the texture on first use. A
+    // region without texture (0) for an entry outside the arrays, an atlas without image
+    // or a renderer without target; the region is stale once the renderer opens or
+    // attaches again (make it anew then).
+    gfx::Region EntryRegion(gfx::Renderer& renderer, std::int32_t entry) const;
 
     // ---- for a renderer of your own -------------------------------------------------
     // Loading needs no display: a game that draws with its own SDL renderer or GL
@@ -297,5 +306,8 @@ public:
     };
     Source source;
 };
+
+// "no such group \"NAME\"" and the closest names, as FindGroup and TAtlSet::Image say it.
+std::string no_such_group(const std::string& name, const std::vector<std::string>& closest);
 
 }  // namespace atlas

@@ -52,11 +52,15 @@ public:
 
     // Draws frame `frame` at (x, y).
     virtual void Draw(float x, float y, std::int32_t frame);
-    // Draws frame `frame` placed, turned, flipped and coloured by `params` alone, about
-    // the pivot it chooses (TAtl::DrawEntry's form with DrawParams): no drawing state is
-    // read or changed, and midHandle and usePivot do not apply.
-    void Draw(std::int32_t frame, const gfx::DrawParams& params) const;
-    void Draw(gfx::Renderer& renderer, std::int32_t frame, const gfx::DrawParams& params) const;
+    // The same on `renderer` (renderer.h), under its drawing state; changes nothing of
+    // the atlas or its image (TAtl::DrawEntry's renderer form).
+    void Draw(gfx::Renderer& renderer, float x, float y, std::int32_t frame) const;
+    // Draws frame `frame` placed, turned, flipped and coloured by `transform` alone, about
+    // the pivot it chooses (TAtl::DrawEntry's form with a Transform): no drawing state is
+    // read or changed, and midHandle and usePivot do not apply. The first form draws on
+    // the default renderer (graphics.h).
+    void Draw(std::int32_t frame, const gfx::Transform& transform) const;
+    void Draw(gfx::Renderer& renderer, std::int32_t frame, const gfx::Transform& transform) const;
     // Draws `text` with glyph c - 32 for code c, from (x, y), laid out by for_each_glyph
     // (glyph_layout.h); code 10 returns to x one line height lower. The pen is kept in 32-bit floats and moves by the cell width
     // (fixed != 0) or the glyph's charWidth (fixed == 0), plus `gap`, after each glyph;

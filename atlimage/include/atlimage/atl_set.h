@@ -48,8 +48,10 @@ public:
     TAtl::ReloadStatus ReloadIfChanged(gfx::Error* error = nullptr, std::int32_t settle_ms = 50);
 
     // The image of group `name` from the page that holds it; when no page does, an image
-    // without frames (lastFrame -1), as TAtlImage::Create gives for a missing group.
-    std::shared_ptr<TAtlImage> Image(const std::string& group) const;
+    // without frames (lastFrame -1), as TAtlImage::Create gives for a missing group, and
+    // `error`, when given, says so and names the closest groups of all pages (cleared
+    // when a page holds it).
+    std::shared_ptr<TAtlImage> Image(const std::string& group, gfx::Error* error = nullptr) const;
 };
 
 }  // namespace atlas

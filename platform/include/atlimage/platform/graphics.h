@@ -99,6 +99,10 @@ void reset_drawing_state();
 // When on, images loaded afterwards get their handle at the centre of a cell.
 void set_auto_mid_handle(bool on);
 bool auto_mid_handle();
+// The options images load with through this layer (load_image without ImageOptions,
+// TAtl::Load): `flags`, the default renderer's mask colour (black before it exists; it
+// is not made by asking) and the automatic centre handle. Safe on any thread.
+ImageOptions layer_image_options(int flags);
 
 // What an image draw sends to the back-end (renderer.h, TIGHT GEOMETRY). Not part of the
 // drawing state: it stays as set across displays and state resets.

@@ -25,7 +25,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <atomic>
 #include <span>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +78,12 @@ public:
             return made_.front().frames[static_cast<std::size_t>(index)].get();
         return find_frame(index, renderer);
     }
+    // True when the image has made a texture on a renderer on another thread than the
+    // calling one: the pixels and frames are that thread's to read while it draws.
+    bool drawn_on_another_thread() const {
+        const std::thread::id by = drawn_by_.load(std::memory_order_acquire);
+        return by != std::thread::id() && by != std::this_thread::get_id();
+    }
     // Why the last attempt to make a texture failed; empty when it did not.
     const Error& texture_error() const;
 
@@ -113,6 +121,7 @@ private:
 
     // One entry per renderer drawn on; the one drawn on last comes first.
     std::vector<Made> made_;
+    std::atomic<std::thread::id> drawn_by_{};  // the thread of the last texture made
 };
 
 // How an image is made from its picture, given in full so that loading reads no

@@ -49,6 +49,16 @@
 //   - measured  : the polygon only where polygon_pays() says the saved area is worth
 //                 its extra triangles, else the trimmed rectangle. The default.
 //
+// THREADS
+// A renderer, and every draw on it, belongs to the thread that opened or attached it (a
+// GL context or an SDL renderer may be used on one thread only); move it to another
+// thread only between frames, closed. Loading (TAtl::Load, load_image, fonts) touches
+// no renderer and may run on any thread, several at once. An image or atlas may be
+// handed to the drawing thread after loading and may die on any thread: a texture it
+// made is freed at once on the renderer's thread, and from any other thread queued and
+// freed there at the next clear, flush, present or close. An atlas is reloaded on the
+// thread that draws it (elsewhere Reload refuses, atl.h).
+//
 // TEXTURES
 // Images make their textures on the renderer they are drawn on, lazily (image.h); a
 // renderer's textures die with its target, and every opening or attaching starts a new
@@ -60,8 +70,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace gfx {
@@ -108,40 +122,65 @@ struct DrawState {
     int viewport[4] = {0, 0, 0, 0};
 };
 
-// One draw's transform and colour, given in full: a draw that takes it reads none of the
+// WHAT IS DRAWN, WHERE, AND THE ONE DRAW
+// A Region is what is drawn: a rectangle of one of the renderer's textures and where its
+// pixels sit in the whole picture they were cut from. A Transform is where and how: the
+// point the picture's pivot lands on, scale, rotation, flips, colour and alpha.
+// draw(region, transform) turns the two into vertices; draw(sprites) does the same for
+// many at once and is the fastest way to draw a crowd. Every other draw of the library
+// (images, atlas entries, glyph text, the drawing-state calls) makes a region and a
+// transform, or the drawing state's equivalent of one, and hands them to the same vertex
+// code (frame_vertices.h), so all give the very same vertices for the same placement.
+
+// Where and how one draw lands, given in full: a draw that takes it reads none of the
 // renderer's transform, colour, alpha or handle state and changes nothing, so a game
 // need not set and reset state around each sprite. The blend mode and geometry still
 // come from the renderer (they say how pixels combine, not where the sprite goes), and
 // so does nothing else: positions are target pixels, the origin is not added.
-struct DrawParams {
+struct Transform {
     float x = 0.0f, y = 0.0f;              // where the pivot lands
     float scale_x = 1.0f, scale_y = 1.0f;  // about the pivot
     float rotation = 0.0f;                 // degrees, clockwise on screen, about the pivot
     std::uint8_t r = 255, g = 255, b = 255;
     float alpha = 1.0f;                    // 0..1
     bool flip_x = false, flip_y = false;   // mirrored about the pivot (before rotating)
-    // The point of the picture, in its pixels from the top-left corner, that lands on
-    // (x, y) and that scale, rotation and flips turn about.
+    // The point of the picture, in its pixels from the top-left corner of the whole
+    // picture, that lands on (x, y) and that scale, rotation and flips turn about.
     enum class Pivot : std::uint8_t {
-        entry,     // an atlas entry's own pivot when it has one, else its centre
-        centre,    // the picture's centre
+        entry,     // the region's own pivot (an atlas entry's, else its centre)
+        centre,    // the whole picture's centre
         top_left,  // (0, 0)
         given,     // (pivot_x, pivot_y)
     };
     Pivot pivot = Pivot::entry;
     float pivot_x = 0.0f, pivot_y = 0.0f;
 };
+// The name the atlas calls take it by.
+using DrawParams = Transform;
 
 // A rectangle of one of the renderer's textures, with the tight shape of what it shows
 // (frame_shape.h; null: draw it whole), as a plain value: what an atlas entry is on a
-// renderer. Drawn as a frame of the renderer's kind with these texture coordinates and
-// this shape would be, giving the very same vertices, but with nothing to look up or
-// check: the shape is taken to belong to the coordinates, and must outlive the draw.
-struct TextureRegion {
+// renderer (TAtl::EntryRegion). A trimmed picture keeps only its visible pixels: `x`,
+// `y`, `width`, `height` say where they lie in the whole picture of `whole_width` by
+// `whole_height`, so pivots and handles stay in the whole picture's pixels. The texture
+// belongs to the renderer's present target: a region made before the renderer was
+// opened or attached again names a texture that is gone (make it again). The shape is
+// taken to belong to the coordinates and must outlive the draw.
+struct Region {
     TextureHandle texture = 0;
     float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;  // left, top, right, bottom
     const FrameShape* shape = nullptr;
     bool premultiplied = false;  // as TImageFrame::premultiplied
+    float x = 0.0f, y = 0.0f;                        // the rectangle in the whole picture
+    float width = 0.0f, height = 0.0f;
+    float whole_width = 0.0f, whole_height = 0.0f;   // the whole picture
+    float pivot_x = 0.0f, pivot_y = 0.0f;            // its own pivot (Transform::Pivot::entry)
+};
+
+// One sprite of a batch draw: a region (which must outlive the draw) and its transform.
+struct Sprite {
+    const Region* region = nullptr;
+    Transform transform;
 };
 
 namespace detail {
@@ -178,8 +217,21 @@ struct RegionDraw;  // the inline per-draw path of draw_region (a private header
 // opening and attaching, dropped at closing, so an image holding a weak reference
 // knows whether its texture still exists.
 struct TextureHome {
+    TextureHome(Backend* b, std::uint64_t g) : backend(b), generation(g), owner(std::this_thread::get_id()) {}
     Backend* backend;
     std::uint64_t generation;
+    std::thread::id owner;  // the thread that opened or attached the target, which draws on it
+    // Frees `texture` now on the owner's thread; from any other thread, queues it for the
+    // owner to free at its next clear, flush, present or close (a GL context or an SDL
+    // renderer may only be used on its own thread).
+    void release(TextureHandle texture) const;
+    // The queued textures, taken by the owner.
+    std::vector<TextureHandle> take_released() const;
+
+private:
+    mutable std::mutex released_mutex_;
+    mutable std::vector<TextureHandle> released_;
+    mutable std::atomic<bool> any_released_{false};
 };
 }  // namespace detail
 
@@ -274,22 +326,15 @@ public:
     void draw_image(TImage& image, float x, float y, int frame = 0);
     // Frame `frame` of `image` stretched to `width` by `height` pixels.
     void draw_image_rect(TImage& image, float x, float y, float width, float height, int frame = 0);
-    // The texture region `region` (a frame made on this renderer, or one pointing at a
-    // texture of this renderer) over `width` by `height` pixels with its point
-    // (handle_x, handle_y) on (x, y), under the drawing state. Changes nothing it is
-    // given: the way to draw a part of an image without pointing a frame elsewhere.
-    void draw_region(const TImageFrame& region, float x, float y, float width, float height, float handle_x,
-                     float handle_y);
-    // `region` over `width` by `height` pixels with its point (pivot_x, pivot_y) on
-    // (params.x, params.y), placed, turned and coloured by `params` alone (DrawParams;
-    // its pivot choice is the caller's to resolve into pivot_x and pivot_y).
-    void draw_region(const TImageFrame& region, float width, float height, float pivot_x, float pivot_y,
-                     const DrawParams& params);
-    // The two forms above for a TextureRegion of one of this renderer's textures.
-    void draw_region(const TextureRegion& region, float x, float y, float width, float height, float handle_x,
-                     float handle_y);
-    void draw_region(const TextureRegion& region, float width, float height, float pivot_x, float pivot_y,
-                     const DrawParams& params);
+    // `region` placed, turned and coloured by `transform` alone (see WHAT IS DRAWN
+    // above). Nothing when the renderer is not open or the region has no texture.
+    void draw(const Region& region, const Transform& transform);
+    // Every sprite in order, as draw(region, transform) would draw each, with the
+    // per-sprite work done in one loop: the way to draw thousands.
+    void draw(std::span<const Sprite> sprites);
+    // `region` under the drawing state, with the point (handle_x, handle_y) of its whole
+    // picture on (x, y): what the drawing-state calls draw. Changes nothing it is given.
+    void draw_region(const Region& region, float x, float y, float handle_x, float handle_y);
     // The kind of frame this renderer's back-end makes (image_frame.h).
     FrameKind frame_kind() const { return frame_kind_; }
     // `text` in the image font with its top-left at (x, y) minus the drawing handle.
@@ -303,11 +348,14 @@ public:
 private:
     friend struct detail::RegionDraw;
     void start_target(bool opened);
+    void free_released_textures();
     void push_viewport();
     void emit(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1);
     void blend_for(bool premultiplied);
     detail::VertexTransform suited_to_texture(const detail::VertexTransform& transform, bool premultiplied);
-    detail::VertexTransform transform_for(const DrawParams& params, bool premultiplied);
+    detail::VertexTransform transform_for(const Transform& transform, bool premultiplied);
+    void emit_region(const detail::VertexTransform& transform, const Region& region, float x, float y, float x0,
+                     float y0, float x1, float y1);
 
     std::unique_ptr<Backend> backend_;
     DrawState state_;
