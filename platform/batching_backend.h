@@ -36,6 +36,9 @@ public:
         }
         batch_.add(texture, vertices, count, nearest);
     }
+    void draw_quads(TextureHandle texture, const Vertex* vertices, int quads) final {
+        for (int i = 0; i < quads; ++i) draw_polygon(texture, vertices + 4 * i, 4);
+    }
     bool nearest_for_exact_draws() const { return nearest_for_exact_draws_; }
     // On by default: exact draws on filtered textures sample the nearest texel. Off, every
     // draw on a filtered texture samples linearly; for comparisons.

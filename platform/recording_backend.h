@@ -52,6 +52,9 @@ public:
     void set_viewport(int x, int y, int w, int h) override { viewport = {x, y, w, h}; }
     void clear(std::uint8_t, std::uint8_t, std::uint8_t) override { ++clears; }
     void draw_polygon(TextureHandle texture, const Vertex* vertices, int count) override;
+    void draw_quads(TextureHandle texture, const Vertex* vertices, int count) override {
+        for (int i = 0; i < count; ++i) draw_polygon(texture, vertices + 4 * i, 4);
+    }
     void flush() override {}
     void present(bool vsync) override;
     std::vector<std::uint8_t> read_pixels(int, int, int, int) override { return {}; }

@@ -244,17 +244,53 @@ void Renderer::draw(const Region& region, const Transform& transform) {
                 region.width - hx, region.height - hy);
 }
 
+// The per-sprite work of draw(region, transform) in one loop: the quads of a run of
+// sprites of one texture go to the back-end together, from a buffer on the stack.
 void Renderer::draw(std::span<const Sprite> sprites) {
     if (!is_open()) return;
+    constexpr int chunk = 128;                       // quads handed over at once
+    Vertex staged[chunk * 4 + max_polygon_vertices];  // room for one polygon past the last quad
+    int quads = 0;
+    TextureHandle texture = 0;
+    const auto hand_over = [&] {
+        if (quads != 0) backend_->draw_quads(texture, staged, quads);
+        quads = 0;
+    };
     for (const Sprite& sprite : sprites) {
         const Region& region = *sprite.region;
-        if (region.texture == 0) continue;
-        const Transform& transform = sprite.transform;
-        const PivotPoint pivot = pivot_of(region, transform);
+        if (region.texture == 0) [[unlikely]]
+            continue;
+        if (region.texture != texture || quads == chunk) {
+            hand_over();
+            texture = region.texture;
+        }
+        if (region.premultiplied != premultiplied_now_) [[unlikely]] {
+            hand_over();
+            blend_for(region.premultiplied);
+        }
+        const Transform& t = sprite.transform;
+        detail::VertexTransform vt;
+        detail::set_rotation_and_scale(vt, t.rotation, t.flip_x ? -t.scale_x : t.scale_x,
+                                       t.flip_y ? -t.scale_y : t.scale_y);
+        detail::set_colour_and_alpha(vt, t.r, t.g, t.b, t.alpha);
+        if (region.premultiplied) [[unlikely]]
+            vt = detail::premultiplied_colour(vt);
+        const PivotPoint pivot = pivot_of(region, t);
         const float hx = pivot.x - region.x, hy = pivot.y - region.y;
-        emit_region(transform_for(transform, region.premultiplied), region, transform.x, transform.y, -hx, -hy,
-                    region.width - hx, region.height - hy);
+        Vertex* at = staged + 4 * quads;
+        const int count = detail::region_vertices(vt, region, frame_kind_,
+                                                  {t.x, t.y, -hx, -hy, region.width - hx, region.height - hy},
+                                                  geometry_, tight_blend_, *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at));
+        if (count == 4) {
+            ++quads;
+        } else if (count != 0) [[unlikely]] {
+            const int before = quads;
+            quads = 0;
+            if (before != 0) backend_->draw_quads(texture, staged, before);
+            backend_->draw_polygon(texture, at, count);
+        }
     }
+    hand_over();
 }
 
 void Renderer::draw_region(const Region& region, float x, float y, float handle_x, float handle_y) {

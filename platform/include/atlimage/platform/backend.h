@@ -122,6 +122,11 @@ public:
     // One textured quad, corners in the order top-left, top-right, bottom-right,
     // bottom-left of the untransformed rectangle.
     void draw_quad(TextureHandle texture, const Vertex (&corners)[4]) { draw_polygon(texture, corners, 4); }
+    // `quads` quads of one texture, four vertices each, back to back: what the batch draw
+    // hands over, one call for many sprites. Must not allocate.
+    virtual void draw_quads(TextureHandle texture, const Vertex* vertices, int quads) {
+        for (int i = 0; i < quads; ++i) draw_polygon(texture, vertices + 4 * i, 4);
+    }
 
     // Sends everything batched so far to the display, without presenting.
     virtual void flush() = 0;
