@@ -45,6 +45,43 @@ double area(const Point* p, int n) {
     return std::abs(twice) / 2.0;
 }
 
+// The visible texels of a frame: the rows and columns that hold them, and the extremes
+// of x + y and x - y over their squares, which bound the polygon that cuts its corners.
+struct Visible {
+    int min_i = INT_MAX, max_i = INT_MIN, min_j = INT_MAX, max_j = INT_MIN;
+    double min_s = HUGE_VAL, max_s = -HUGE_VAL, min_d = HUGE_VAL, max_d = -HUGE_VAL;
+};
+
+// Scans texels [cx0, cx1) x [cy0, cy1) of `picture` for those of alpha above 0, each
+// spread by `g` all round and clipped to the frame (x, y, w, h).
+Visible scan_visible(const Pixmap& picture, int cx0, int cy0, int cx1, int cy1, double g, double x, double y,
+                     double w, double h) {
+    // Texel (i, j) covers [i, i + 1] x [j, j + 1]; filtering spreads it by g all round,
+    // and only the part inside the frame counts. Within a row the squares' corners reach
+    // their extremes of x + y and x - y at the row's first or last texel.
+    Visible v;
+    const auto stride = static_cast<std::size_t>(picture.width) * 4;
+    for (int j = cy0; j < cy1; ++j) {
+        const std::uint8_t* alpha = picture.rgba.data() + static_cast<std::size_t>(j) * stride + 3;
+        int first = cx0;
+        while (first < cx1 && alpha[static_cast<std::size_t>(first) * 4] == 0) ++first;
+        if (first == cx1) continue;
+        int last = cx1 - 1;
+        while (alpha[static_cast<std::size_t>(last) * 4] == 0) --last;
+        v.min_i = std::min(v.min_i, first);
+        v.max_i = std::max(v.max_i, last);
+        if (v.min_j == INT_MAX) v.min_j = j;
+        v.max_j = j;
+        const double row_left = std::max(x, first - g), row_right = std::min(x + w, last + 1 + g);
+        const double row_top = std::max(y, j - g), row_bottom = std::min(y + h, j + 1 + g);
+        v.min_s = std::min(v.min_s, row_left + row_top);
+        v.max_s = std::max(v.max_s, row_right + row_bottom);
+        v.min_d = std::min(v.min_d, row_left - row_bottom);
+        v.max_d = std::max(v.max_d, row_right - row_top);
+    }
+    return v;
+}
+
 }  // namespace
 
 FrameShape compute_frame_shape(const Pixmap& picture, double x, double y, double w, double h, bool filtered) {
@@ -60,31 +97,10 @@ FrameShape compute_frame_shape(const Pixmap& picture, double x, double y, double
     const int cy0 = std::max(static_cast<int>(std::floor(y)) - reach, 0);
     const int cx1 = std::min(static_cast<int>(std::ceil(x + w)) + reach, picture.width);
     const int cy1 = std::min(static_cast<int>(std::ceil(y + h)) + reach, picture.height);
-    // Texel (i, j) covers [i, i + 1] x [j, j + 1]; filtering spreads it by g all round,
-    // and only the part inside the frame counts. Within a row the squares' corners reach
-    // their extremes of x + y and x - y at the row's first or last texel.
     const double g = filtered ? 1.0 : 0.0;
-    int min_i = INT_MAX, max_i = INT_MIN, min_j = INT_MAX, max_j = INT_MIN;
-    double min_s = HUGE_VAL, max_s = -HUGE_VAL, min_d = HUGE_VAL, max_d = -HUGE_VAL;
-    const auto stride = static_cast<std::size_t>(picture.width) * 4;
-    for (int j = cy0; j < cy1; ++j) {
-        const std::uint8_t* alpha = picture.rgba.data() + static_cast<std::size_t>(j) * stride + 3;
-        int first = cx0;
-        while (first < cx1 && alpha[static_cast<std::size_t>(first) * 4] == 0) ++first;
-        if (first == cx1) continue;
-        int last = cx1 - 1;
-        while (alpha[static_cast<std::size_t>(last) * 4] == 0) --last;
-        min_i = std::min(min_i, first);
-        max_i = std::max(max_i, last);
-        if (min_j == INT_MAX) min_j = j;
-        max_j = j;
-        const double row_left = std::max(x, first - g), row_right = std::min(x + w, last + 1 + g);
-        const double row_top = std::max(y, j - g), row_bottom = std::min(y + h, j + 1 + g);
-        min_s = std::min(min_s, row_left + row_top);
-        max_s = std::max(max_s, row_right + row_bottom);
-        min_d = std::min(min_d, row_left - row_bottom);
-        max_d = std::max(max_d, row_right - row_top);
-    }
+    const Visible v = scan_visible(picture, cx0, cy0, cx1, cy1, g, x, y, w, h);
+    const int min_i = v.min_i, max_i = v.max_i, min_j = v.min_j, max_j = v.max_j;
+    const double min_s = v.min_s, max_s = v.max_s, min_d = v.min_d, max_d = v.max_d;
     shape.full = false;
     if (min_i == INT_MAX) {
         shape.empty = true;

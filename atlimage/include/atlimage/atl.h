@@ -195,7 +195,9 @@ public:
     // TAtlImage made from it stays valid and draws the new art from the next draw on: a
     // group's frame list is refilled in place (a group gone from the description is left
     // empty, so its images draw nothing); an image's lastFrame is still the one of its
-    // Create. Polling is the game's: nothing runs on another thread.
+    // Create. Polling is the game's: nothing runs on another thread. Reload on the thread
+    // that draws the atlas: once drawn, a reload from any other thread is refused (failed,
+    // with `error` saying so), since the drawing thread reads what a reload replaces.
     //
     // A reload never shows a torn atlas. Both files are read whole, then their times and
     // sizes looked at again; a description with an "#image: " marker (atlastool writes
