@@ -17,10 +17,13 @@ std::unique_ptr<gfx::Backend> make_backend(std::int32_t directX) {
 // Opens the display on the current back-end in the requested mode, falling back from
 // full screen to a window. The back-end itself already tries desktop full screen
 // before it gives up on a full-screen mode.
+gfx::Error last_open_error;
+
 bool open_in_mode(std::int32_t fullScreen) {
     const int depth = fullScreen == 1 ? 32 : 0;
-    if (gfx::open_display(display_width_px, display_height_px, depth, display_hertz, 0)) return true;
-    return depth != 0 && gfx::open_display(display_width_px, display_height_px, 0, display_hertz, 0);
+    if (gfx::open_display(display_width_px, display_height_px, depth, display_hertz, 0, &last_open_error)) return true;
+    return depth != 0 &&
+           gfx::open_display(display_width_px, display_height_px, 0, display_hertz, 0, &last_open_error);
 }
 
 // Which switch value the current back-end answers to; -1 when there is none.
@@ -35,6 +38,8 @@ std::int32_t current_driver() {
 }
 
 }  // namespace
+
+const gfx::Error& LastOpenError() { return last_open_error; }
 
 void OpenScreen(std::int32_t fullScreen) {
     gfx::close_display();

@@ -12,6 +12,8 @@
 // back-end (gfx::current_backend()) says what runs.
 #pragma once
 
+#include "atlimage/platform/error.h"
+
 #include <cstdint>
 
 namespace bench {
@@ -35,5 +37,8 @@ void OpenScreen(std::int32_t fullScreen);
 // Closes the display, selects back-end 0 (OpenGL) or 1 (SDL renderer) with default
 // display flags 2, then calls OpenScreen(fullScreen).
 void SelectDriver(std::int32_t directX, std::int32_t fullScreen);
+
+// Why the last opening that failed did: the program's one line when no window opens.
+const gfx::Error& LastOpenError();
 
 }  // namespace bench

@@ -1,5 +1,6 @@
 // atlasbench: the sprite benchmark. Takes no command line; Escape ends it.
 #include "bench/allocator_tuning.h"
+#include "bench/display.h"
 #include "bench/frame_loop.h"
 
 #include "atlimage/platform/graphics.h"
@@ -12,7 +13,7 @@ int main() {
     bench::StartUp(switches);
     if (!gfx::display_is_open()) {
         // Both back-ends were tried; the reason is the last one's.
-        std::fprintf(stderr, "atlasbench: cannot open a window: %s\n", gfx::display_error().c_str());
+        std::fprintf(stderr, "atlasbench: cannot open a window: %s\n", bench::LastOpenError().message().c_str());
         return 1;
     }
     bench::RunFrameLoop(switches);

@@ -1,6 +1,6 @@
 // The free functions over the default renderer. Only what a program owning its window
-// needs beyond the renderer lives here: the default flags of every opening, the last
-// opening's error line, event polling at present, the automatic centre handle.
+// needs beyond the renderer lives here: the default flags of every opening, event
+// polling at present, the automatic centre handle.
 #include "atlimage/platform/graphics.h"
 
 #include "atlimage/platform/image_font.h"
@@ -20,7 +20,6 @@ struct DefaultLayer {
     Renderer renderer;
     int default_flags = 2;
     bool exit_handler_installed = false;
-    std::string display_error;
 };
 
 // Never destroyed: images and fonts held in static objects may release their textures
@@ -60,16 +59,17 @@ void select_backend(std::unique_ptr<Backend> backend, int default_flags) {
 
 Backend* current_backend() { return &default_renderer().backend(); }
 
-bool open_display(int width, int height, int depth, int hertz, int flags) {
+bool open_display(int width, int height, int depth, int hertz, int flags, Error* error) {
     DefaultLayer& l = layer();
     install_exit_handler();
-    Error why;
-    const bool opened = l.renderer.open(DisplayMode{width, height, depth, hertz, flags | l.default_flags}, &why);
-    l.display_error = why.message();
-    return opened;
+    DisplayMode mode;
+    mode.width = width;
+    mode.height = height;
+    mode.depth = depth;
+    mode.hertz = hertz;
+    mode.flags = flags | l.default_flags;
+    return l.renderer.open(mode, error);
 }
-
-const std::string& display_error() { return layer().display_error; }
 
 void close_display() { default_renderer().close(); }
 bool display_is_open() { return default_renderer().is_open(); }

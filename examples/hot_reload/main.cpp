@@ -32,8 +32,9 @@ int main(int argc, char** argv) {
     }
     const long frames = argc > 2 ? std::atol(argv[2]) : 0;
     register_game_files();
-    if (!gfx::open_display(800, 600)) {
-        std::fprintf(stderr, "hot_reload: %s\n", gfx::display_error().c_str());
+    gfx::Error why;
+    if (!gfx::open_display(800, 600, 0, 60, 0, &why)) {
+        std::fprintf(stderr, "hot_reload: %s\n", why.message().c_str());
         return 1;
     }
     gfx::Error why;

@@ -56,19 +56,22 @@ TEST(DisplayError, SaysWhyTheDisplayDidNotOpen) {
         SCOPED_TRACE(c.name);
         DisplayVariable display(c.display);
         gfx::select_backend(c.make());
-        EXPECT_FALSE(gfx::open_display(c.width, c.height));
+        gfx::Error error;
+        EXPECT_FALSE(gfx::open_display(c.width, c.height, 0, 60, 0, &error));
         EXPECT_FALSE(gfx::display_is_open());
-        EXPECT_EQ(gfx::display_error(), c.expected);
+        EXPECT_EQ(error.code, gfx::ErrorCode::display_failed);
+        EXPECT_EQ(error.message(), c.expected);
     }
 }
 
 TEST(DisplayError, WithoutASelectedBackEndOpenGLIsTried) {
     DisplayVariable display(nullptr);
     gfx::select_backend(nullptr);
-    EXPECT_FALSE(gfx::open_display(320, 200));
+    gfx::Error error;
+    EXPECT_FALSE(gfx::open_display(320, 200, 0, 60, 0, &error));
     ASSERT_NE(gfx::current_backend(), nullptr);
     EXPECT_EQ(gfx::current_backend()->kind(), gfx::BackendKind::opengl);
-    EXPECT_NE(gfx::display_error().find("DISPLAY is not set"), std::string::npos) << gfx::display_error();
+    EXPECT_NE(error.message().find("DISPLAY is not set"), std::string::npos) << error.message();
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ int main() {
     auto counter = std::make_unique<CountingBackend>();
     CountingBackend& backend = *counter;
     gfx::select_backend(std::move(counter));
-    if (!gfx::open_display(320, 240)) return fail(gfx::display_error());
+    if (gfx::Error why; !gfx::open_display(320, 240, 0, 60, 0, &why)) return fail(why.message());
     auto saucer = atlas::TAtlImage::Create(atl, "aliensc1.5_2");
     saucer->Draw(160, 120, 2);
     gfx::present(false);

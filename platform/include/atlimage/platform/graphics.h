@@ -4,8 +4,8 @@
 // Every function here forwards to default_renderer(), whose geometry, drawing state
 // and tight geometry renderer.h describes. Beyond the renderer, this layer keeps what
 // belongs to a program that owns its window: present() also collects the window
-// system's events into the key-hit table (keyboard.h), display_error() remembers why
-// the last opening failed, and the automatic centre handle applies to images loaded
+// system's events into the key-hit table (keyboard.h), and the automatic centre handle
+// applies to images loaded
 // through load_image (image.h). A game that owns its window makes a Renderer of its
 // own instead and keeps its events.
 #pragma once
@@ -43,11 +43,9 @@ inline Renderer& default_renderer() {
 void select_backend(std::unique_ptr<Backend> backend, int default_flags = 2);
 Backend* current_backend();
 
-// Closes the open display and opens a new one; false when it could not be opened,
-// and display_error() then says why in one line, with SDL's own error text.
-bool open_display(int width, int height, int depth = 0, int hertz = 60, int flags = 0);
-// Why the last open_display failed; empty after one that succeeded.
-const std::string& display_error();
+// Closes the open display and opens a new one; false when it could not be opened, and
+// `error`, when given, then says why in one line (display_failed, with SDL's own text).
+bool open_display(int width, int height, int depth = 0, int hertz = 60, int flags = 0, Error* error = nullptr);
 // The title of windows opened from now on ("atlimage" until set).
 void set_window_title(std::string_view title);
 void close_display();
