@@ -63,8 +63,9 @@ constexpr int stress_particles = 50000;
 constexpr float stress_scale = 0.1f;
 constexpr int screenshot_frame = 600;
 
-constexpr const char* help_text = R"(usage: atlasbench-measure [--seconds S | --frames N] [--only BACKEND[:PATH]] [--chart FILE.svg]
-       atlasbench-measure --sweep FILE.svg [--seconds S]
+constexpr const char* help_text = R"(usage: atlasbench-measure [--gl-context KIND] [--seconds S | --frames N] [--only BACKEND[:PATH]]
+                          [--chart FILE.svg]
+       atlasbench-measure [--gl-context KIND] --sweep FILE.svg [--seconds S]
        atlasbench-measure --screenshot FILE
        atlasbench-measure --help
 
@@ -112,7 +113,9 @@ Lines:
         upright         `atlas` with every particle unturned;
         upright_whole   `upright` with every particle on whole pixels: every draw is
                         exact and samples the nearest texel;
-        upright_whole_linear  the same with exact draws sampled linearly.
+        upright_whole_linear  the same with exact draws sampled linearly;
+        upright_mixed   `upright` with every other particle on whole pixels and the
+                        rest on half pixels: exact draws mixed with others in one batch.
       F frames per second and M milliseconds per frame (median over the slices), A and Z
       the fastest and slowest slice, C the process's CPU time per frame (all threads, the
       rasteriser's too; median over the slices: load from other processes stretches it
@@ -129,7 +132,7 @@ Lines:
       atlas/separate, atlas/atlas_quads, separate/separate_quads,
       atlas_polygons/atlas, atlas/reference, atlas_quads/floor_gl, atlas/floor_gl,
       atlas_quads/floor_sdl, atlas/floor_sdl, upright/atlas,
-      upright_whole/upright_whole_linear and stress/stress_quads. An ms_ratio below 1
+      upright_whole/upright_whole_linear, upright_mixed/upright and stress/stress_quads. An ms_ratio below 1
       means X is faster; cpu_ratio is the same ratio of CPU time per frame.
   backend=B ratio=stress/stress_floor_gl|stress_floor_sdl rate_ratio=Q cpu_ratio=P
       Q = the stress line's sprites per second over the floor's; P the same ratio of
@@ -137,7 +140,12 @@ Lines:
   backend=B unavailable
       That back-end cannot be opened here; its lines are left out.
 
+Lines of the opengl back-end end in gl_context=KIND, the context they were measured on.
+
 Options:
+  --gl-context KIND  the OpenGL context that the opengl back-end and its floors draw on:
+                     2.1 (the default), 3.3core (a 3.3 core profile) or es3.0 (OpenGL ES
+                     3.0); sets ATLAS_GL_CONTEXT for this process and its children
   --seconds S        measuring time per configuration (default 2.5)
   --frames N         instead measure exactly N frames per slice, with callgrind's
                      instrumentation on for them alone: with --only and
@@ -201,6 +209,17 @@ void make_stress_particles(int count) {
     }
 }
 
+// The kind of OpenGL context the opengl back-end and its floor draw on (--gl-context).
+const char* gl_context_kind() {
+    const char* kind = std::getenv("ATLAS_GL_CONTEXT");
+    return kind != nullptr && *kind != '\0' ? kind : "2.1";
+}
+
+// Ends the opengl back-end's lines with the kind of context they were measured on.
+void print_gl_context(const char* backend) {
+    if (std::strcmp(backend, backend_label(0)) == 0) std::printf(" gl_context=%s", gl_context_kind());
+}
+
 double sprites_per_second(const Result& r) { return r.seconds > 0.0 ? static_cast<double>(r.sprites) / r.seconds : 0.0; }
 
 void print_line(const Progress& progress, const char* backend, const char* path, const Result& r, bool with_rate,
@@ -213,6 +232,7 @@ void print_line(const Progress& progress, const char* backend, const char* path,
                 static_cast<long long>(r.stats.triangles), r.particles);
     if (with_rate)
         std::printf(" scale=%.1f sprites_per_s=%.0f", static_cast<double>(stress_scale), sprites_per_second(r));
+    print_gl_context(backend);
     std::printf("\n");
     std::fflush(stdout);
     bars.push_back({std::string(backend) + " " + path, r.ms_per_frame(), r.ms_min(), r.ms_max()});
@@ -224,6 +244,7 @@ void print_ratio(const Progress& progress, const char* backend, const char* what
     progress.clear();
     std::printf("backend=%s ratio=%s %s=%.3f", backend, what, kind, ratio);
     if (cpu_ratio > 0.0) std::printf(" cpu_ratio=%.3f", cpu_ratio);
+    print_gl_context(backend);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -269,18 +290,23 @@ public:
 
     void before_frame() {
         if (pose_ == Pose::as_they_move) return;
+        bool half = false;
         for (TPart& p : TPart::particles) {
             Kept& kept = kept_.try_emplace(&p, Kept{p.rotation, p.spin, 0.0f, 0.0f}).first->second;
             p.rotation = 0.0f;
             p.spin = 0.0f;
-            if (pose_ != Pose::upright_whole) continue;
+            if (pose_ == Pose::upright) continue;
             // The frame moves each particle before it draws it: start it where that move
-            // ends on a whole pixel (float rounding stays far inside what counts as whole).
+            // ends on a whole pixel (float rounding stays far inside what counts as whole),
+            // or for every other one of a mixed pose, half a pixel on.
+            const float shift = pose_ == Pose::upright_mixed && half ? 0.5f : 0.0f;
+            half = !half;
             const float x = p.x + p.dx, y = p.y + p.dy;
-            kept.moved_x += x - std::round(x);
-            kept.moved_y += y - std::round(y);
-            p.x = std::round(x) - p.dx;
-            p.y = std::round(y) - p.dy;
+            const float to_x = std::round(x) + shift, to_y = std::round(y) + shift;
+            kept.moved_x += x - to_x;
+            kept.moved_y += y - to_y;
+            p.x = to_x - p.dx;
+            p.y = to_y - p.dy;
         }
     }
 
@@ -477,9 +503,11 @@ int run_sweep(const std::string& path, double seconds_per_point) {
                 const Result& r = results[k];
                 const double cpu_rate = r.cpu_ms_per_frame() > 0.0 ? r.particles * 1000.0 / r.cpu_ms_per_frame() : 0.0;
                 std::printf("sweep backend=%s path=%s sprites=%d ms_per_frame=%.2f cpu_ms=%.2f sprites_per_s=%.0f "
-                            "sprites_per_cpu_s=%.0f\n",
+                            "sprites_per_cpu_s=%.0f",
                             label, paths[k], r.particles, r.ms_per_frame(), r.cpu_ms_per_frame(),
                             sprites_per_second(r), cpu_rate);
+                print_gl_context(label);
+                std::printf("\n");
                 lines[k].points.push_back({static_cast<double>(count), cpu_rate});
             }
             std::fflush(stdout);
@@ -756,6 +784,14 @@ int main(int argc, char** argv) {
             chart = argv[++i];
         } else if (std::strcmp(argv[i], "--sweep") == 0 && has_value) {
             sweep = argv[++i];
+        } else if (std::strcmp(argv[i], "--gl-context") == 0 && has_value) {
+            const std::string kind = argv[++i];
+            if (kind != "2.1" && kind != "3.3core" && kind != "es3.0") {
+                std::fprintf(stderr, "atlasbench-measure: --gl-context wants 2.1, 3.3core or es3.0, got '%s'\n",
+                             kind.c_str());
+                return 2;
+            }
+            setenv("ATLAS_GL_CONTEXT", kind.c_str(), 1);  // our window, the floor's and the start-up children's
         } else {
             std::fprintf(stderr, "atlasbench-measure: unknown option or missing value: '%s' (--help lists them)\n",
                          argv[i]);
