@@ -43,9 +43,12 @@ public:
         nearest_for_exact_draws_ = on;
         exact_draws_ = on && output_is_display_;
     }
+    // On a caller's target, which the caller presents, a flush ends the counted frame:
+    // last_frame_stats() then tells what it sent.
     void flush() final {
         batch_.flush(FlushReason::requested);
         hand_back_target();
+        if (attached_) end_frame();
     }
 
     FrameStats current_stats() const final {
@@ -90,8 +93,10 @@ protected:
         current_ = {};
         last_ = {};
     }
-    // At present: the frame's counters become the last frame's.
+    // At present: the frame's counters become the last frame's. On a caller's target a
+    // frame that sent nothing since the last flush leaves them as they are.
     void end_frame() {
+        if (attached_ && current_.draw_calls == 0 && current_.quads == 0) return;
         last_ = current_;
         current_ = {};
     }

@@ -3,6 +3,7 @@
 //
 // Needs a display: run under xvfb-run. Without one, the tests skip.
 #include "atlimage/platform/backend.h"
+#include "platform/gl_loader.h"
 
 #include "tests/platform/display_test_support.h"
 
@@ -194,6 +195,25 @@ TEST_F(GlBackendTest, EveryContextKindOpensAsAskedAndDrawsLikeOpenGl21) {
         }
         EXPECT_EQ(differ, 0) << "values differ from the 2.1 frame, by up to " << largest;
         backend->close();
+    }
+}
+
+// A context too old to draw on is refused, before any call into it, in one sentence that
+// names what it lacks and what it is (Mesa hands out a later ES for an ES 2.0 request, so
+// the contexts are described rather than made).
+TEST(GlContextCheck, RefusesContextsTooOldInOneSentence) {
+    const struct {
+        gfx::detail::GlContextInfo info;
+        const char* says;
+    } rows[] = {
+        {{true, false, 2, 0}, "OpenGL ES 3.0 or later is needed (32-bit indices, GLSL ES 3.00); the context offers "
+                              "OpenGL ES 2.0"},
+        {{false, false, 1, 4}, "OpenGL 2.0 or later is needed (shaders, vertex buffers); the context offers OpenGL 1.4"},
+        {{false, false, 0, 0}, "OpenGL 2.0 or later is needed (shaders, vertex buffers); the context offers OpenGL 0.0"},
+    };
+    for (const auto& row : rows) {
+        gfx::detail::GlFunctions functions;
+        EXPECT_EQ(gfx::detail::load_functions(row.info, functions), row.says);
     }
 }
 

@@ -232,6 +232,8 @@ public:
     void present(bool wait_vblank);
     // Reads back a rectangle of the target as RGBA rows, top to bottom.
     std::vector<std::uint8_t> read_pixels(int x, int y, int width, int height);
+    // What the last presented frame sent (draw calls, binds, polygons); on a caller's
+    // target, what the last flush() that sent anything sent.
     FrameStats last_frame_stats() const { return backend_->last_frame_stats(); }
     FrameStats current_stats() const { return backend_->current_stats(); }
 
