@@ -95,18 +95,34 @@ GlProgram link(const GlContextInfo& info, const GlFunctions& gl, const char* def
     return program;
 }
 
+constexpr const char* program_defines[] = {"", "#define UNTINTED\n", "#define MASK\n",
+                                           "#define UNTINTED\n#define MASK\n"};
+
+void set_program_projection(const GlFunctions& gl, const GlProgram& program, int width, int height) {
+    gl.UseProgram(program.name);
+    gl.Uniform4f(program.to_clip, 2.0f / static_cast<float>(width), -2.0f / static_cast<float>(height), -1.0f, 1.0f);
+}
+
 }  // namespace
 
 bool GlPrograms::build(const GlContextInfo& info, const GlFunctions& gl) {
-    constexpr const char* defines[] = {"", "#define UNTINTED\n", "#define MASK\n", "#define UNTINTED\n#define MASK\n"};
-    for (std::size_t k = 0; k < std::size(programs_); ++k) {
-        programs_[k] = link(info, gl, defines[k]);
+    info_ = &info;
+    gl_ = &gl;
+    for (std::size_t k = 0; k < 2; ++k) {
+        programs_[k] = link(info, gl, program_defines[k]);
         if (programs_[k].name == 0) {
             release(gl);
             return false;
         }
     }
     return true;
+}
+
+void GlPrograms::build_mask_program(bool untinted) {
+    if (gl_ == nullptr) return;
+    const std::size_t k = untinted ? 3 : 2;
+    programs_[k] = link(*info_, *gl_, program_defines[k]);
+    if (programs_[k].name != 0) set_program_projection(*gl_, programs_[k], width_, height_);
 }
 
 void GlPrograms::release(const GlFunctions& gl) {
@@ -119,11 +135,11 @@ void GlPrograms::release(const GlFunctions& gl) {
 }
 
 // Orthographic over the display, y down: x' = 2x / w - 1, y' = 1 - 2y / h.
-void GlPrograms::set_projection(const GlFunctions& gl, int width, int height) const {
-    for (const GlProgram& program : programs_) {
-        gl.UseProgram(program.name);
-        gl.Uniform4f(program.to_clip, 2.0f / static_cast<float>(width), -2.0f / static_cast<float>(height), -1.0f, 1.0f);
-    }
+void GlPrograms::set_projection(const GlFunctions& gl, int width, int height) {
+    width_ = width;
+    height_ = height;
+    for (const GlProgram& program : programs_)
+        if (program.name != 0) set_program_projection(gl, program, width, height);
 }
 
 }  // namespace gfx::detail
