@@ -35,6 +35,8 @@ enum class Pose {
     as_they_move,  // turned and placed as the particles move
     upright,       // not turned (rotation and spin 0)
     upright_whole, // not turned, each on whole pixels: every particle's draw is exact
+    upright_mixed, // not turned, every other particle on whole pixels and the rest on half
+                   // pixels, as sprites moving at sub-pixel speed: exact draws among others
 };
 
 // One configuration of a back-end: the singleSurface switch (1 atlas, 0 separate
@@ -71,6 +73,7 @@ inline constexpr Config configs[] = {
     {"upright_whole", 1, gfx::Geometry::measured, Drawer::benchmark_frame, any_backend, Pose::upright_whole},
     {"upright_whole_linear", 1, gfx::Geometry::measured, Drawer::benchmark_frame, any_backend, Pose::upright_whole,
      false},
+    {"upright_mixed", 1, gfx::Geometry::measured, Drawer::benchmark_frame, any_backend, Pose::upright_mixed},
 };
 inline constexpr int config_count = static_cast<int>(std::size(configs));
 
@@ -97,6 +100,7 @@ inline constexpr Ratio ratios[] = {
     {"atlas", "floor_sdl", false},
     {"upright", "atlas", false},
     {"upright_whole", "upright_whole_linear", false},
+    {"upright_mixed", "upright", false},
 };
 
 // The stress configurations: the atlas path with 50,000 small long-lived particles, with

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace bench::measure {
@@ -51,6 +53,15 @@ gfx::FrameStats floor_stats(std::size_t sprites, std::size_t text_vertices) {
     return stats;
 }
 
+// The kind of context the drawing layer's own window asks for (ATLAS_GL_CONTEXT), which
+// the floor takes too.
+enum class GlKind { gl21, core33, es30 };
+GlKind floor_context_kind() {
+    const char* chosen = SDL_getenv("ATLAS_GL_CONTEXT");
+    const std::string name = chosen != nullptr ? chosen : "";
+    return name == "3.3core" ? GlKind::core33 : name == "es3.0" ? GlKind::es30 : GlKind::gl21;
+}
+
 // Window, context attributes and placement as the drawing layer's own OpenGL window.
 SDL_Window* make_gl_window(int width, int height, Uint32 shown, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -58,8 +69,12 @@ SDL_Window* make_gl_window(int width, int height, Uint32 shown, std::string& err
         return nullptr;
     }
     SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    const GlKind kind = floor_context_kind();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind == GlKind::gl21 ? 2 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind == GlKind::gl21 ? 1 : kind == GlKind::core33 ? 3 : 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind == GlKind::core33 ? SDL_GL_CONTEXT_PROFILE_CORE
+                                                     : kind == GlKind::es30 ? SDL_GL_CONTEXT_PROFILE_ES
+                                                                            : 0);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -72,33 +87,52 @@ SDL_Window* make_gl_window(int width, int height, Uint32 shown, std::string& err
     return window;
 }
 
-// The smallest program that draws textured, coloured vertices in pixel coordinates.
-constexpr const char* floor_vertex_shader = R"(#version 110
+// The smallest program that draws textured, coloured vertices in pixel coordinates,
+// after the version line and names of the context's shading language.
+constexpr const char* floor_vertex_shader = R"(
 uniform vec2 size;
-attribute vec2 position;
-attribute vec4 colour;
-attribute vec2 texcoord;
-varying vec4 v_colour;
-varying vec2 v_texcoord;
+ATTRIBUTE vec2 position;
+ATTRIBUTE vec4 colour;
+ATTRIBUTE vec2 texcoord;
+VARYING_OUT vec4 v_colour;
+VARYING_OUT vec2 v_texcoord;
 void main() {
     v_colour = colour;
     v_texcoord = texcoord;
     gl_Position = vec4(position.x * 2.0 / size.x - 1.0, 1.0 - position.y * 2.0 / size.y, 0.0, 1.0);
 }
 )";
-constexpr const char* floor_fragment_shader = R"(#version 110
+constexpr const char* floor_fragment_shader = R"(
 uniform sampler2D image;
-varying vec4 v_colour;
-varying vec2 v_texcoord;
+VARYING_IN vec4 v_colour;
+VARYING_IN vec2 v_texcoord;
 void main() {
-    gl_FragColor = texture2D(image, v_texcoord) * v_colour;
+    FRAG_COLOUR = TEXTURE(image, v_texcoord) * v_colour;
 }
 )";
+
+const char* floor_shader_prelude(GlKind kind, bool fragment) {
+    switch (kind) {
+        case GlKind::es30:
+            return fragment ? "#version 300 es\nprecision highp float;\n#define VARYING_IN in\n#define TEXTURE texture\n"
+                              "out vec4 frag_colour;\n#define FRAG_COLOUR frag_colour\n"
+                            : "#version 300 es\n#define ATTRIBUTE in\n#define VARYING_OUT out\n";
+        case GlKind::core33:
+            return fragment ? "#version 330 core\n#define VARYING_IN in\n#define TEXTURE texture\n"
+                              "out vec4 frag_colour;\n#define FRAG_COLOUR frag_colour\n"
+                            : "#version 330 core\n#define ATTRIBUTE in\n#define VARYING_OUT out\n";
+        default:
+            return fragment ? "#version 110\n#define VARYING_IN varying\n#define TEXTURE texture2D\n"
+                              "#define FRAG_COLOUR gl_FragColor\n"
+                            : "#version 110\n#define ATTRIBUTE attribute\n#define VARYING_OUT varying\n";
+    }
+}
 
 GLuint build_floor_program() {
     const auto compile = [](GLenum type, const char* source) {
         const GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
+        const char* parts[] = {floor_shader_prelude(floor_context_kind(), type == GL_FRAGMENT_SHADER), source};
+        glShaderSource(shader, 2, parts, nullptr);
         glCompileShader(shader);
         return shader;
     };
@@ -127,6 +161,9 @@ public:
             for (const GLuint texture : {texture_, font_texture_})
                 if (texture != 0) glDeleteTextures(1, &texture);
             if (program_ != 0) glDeleteProgram(program_);
+            if (vertex_array_ != 0) glDeleteVertexArrays(1, &vertex_array_);
+            const GLuint buffers[] = {vertex_buffer_, index_buffer_};
+            if (vertex_buffer_ != 0) glDeleteBuffers(2, buffers);
         }
         if (context_ != nullptr) SDL_GL_DeleteContext(context_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -159,15 +196,29 @@ public:
         if (texture_ == 0) return false;
         text_ = scene.text.vertices;
         if (!text_.empty() && (font_texture_ = make_texture(scene.text.font, GL_NEAREST, error)) == 0) return false;
+        // Core and ES contexts draw from buffers only, in a vertex array object; a 2.1
+        // context from the program's own arrays, the cheapest way it has.
+        if (floor_context_kind() != GlKind::gl21) {
+            glGenVertexArrays(1, &vertex_array_);
+            glBindVertexArray(vertex_array_);
+            glGenBuffers(1, &vertex_buffer_);
+            glGenBuffers(1, &index_buffer_);
+            glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
+        }
         for (GLuint attribute = 0; attribute < 3; ++attribute) glEnableVertexAttribArray(attribute);
         set_sprites(scene.sprites);
         return true;
     }
 
     void set_sprites(std::vector<FloorSprite> sprites) override {
+        if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
         sprites_ = std::move(sprites);
         vertices_.resize(sprites_.size() * 4);
         indices_ = quad_indices<GLuint>(std::max(sprites_.size(), text_.size() / 4));
+        if (index_buffer_ != 0)
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(GLuint)),
+                         indices_.data(), GL_STATIC_DRAW);
     }
 
     void frame() override {
@@ -208,10 +259,21 @@ private:
         if (vertices.empty()) return;
         constexpr GLsizei stride = sizeof(SDL_Vertex);
         glBindTexture(GL_TEXTURE_2D, texture);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, &vertices[0].position);
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &vertices[0].color);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, &vertices[0].tex_coord);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices.size() / 4 * 6), GL_UNSIGNED_INT, indices_.data());
+        const GLsizei index_count = static_cast<GLsizei>(vertices.size() / 4 * 6);
+        if (vertex_buffer_ == 0) {
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, &vertices[0].position);
+            glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &vertices[0].color);
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, &vertices[0].tex_coord);
+            glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_INT, indices_.data());
+            return;
+        }
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(SDL_Vertex)), vertices.data(),
+                     GL_STREAM_DRAW);
+        const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(SDL_Vertex, position)));
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(SDL_Vertex, color)));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(SDL_Vertex, tex_coord)));
+        glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_INT, nullptr);
     }
 
     SDL_Window* window_ = nullptr;
@@ -219,6 +281,9 @@ private:
     GLuint texture_ = 0;
     GLuint font_texture_ = 0;
     GLuint program_ = 0;
+    GLuint vertex_array_ = 0;  // with the two buffers: on core and ES contexts only
+    GLuint vertex_buffer_ = 0;
+    GLuint index_buffer_ = 0;
     std::vector<FloorSprite> sprites_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<SDL_Vertex> text_;

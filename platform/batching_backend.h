@@ -34,21 +34,35 @@ public:
             if (texture != grid_.texture) find_grid(texture);
             nearest = grid_.filtered && samples_texel_centres(vertices, count, grid_.width, grid_.height);
         }
+        if (count == 4 && unmirror_quads_ && mirrored(vertices)) {
+            const Vertex upright[4] = {unmirror(vertices, 0), unmirror(vertices, 1), unmirror(vertices, 2),
+                                       unmirror(vertices, 3)};
+            batch_.add(texture, upright, nearest);
+            return;
+        }
         batch_.add(texture, vertices, count, nearest);
     }
     void draw_quads(TextureHandle texture, const Vertex* vertices, int quads) final {
         for (int i = 0; i < quads; ++i) draw_polygon(texture, vertices + 4 * i, 4);
     }
     bool nearest_for_exact_draws() const { return nearest_for_exact_draws_; }
+    // Whether quads whose corners run the mirrored way round (a flipped sprite: positions
+    // mirrored) go to the batch as the same rectangle with its corners in the upright
+    // order and its texture coordinates mirrored. SDL's software renderer draws only the
+    // second exactly; the pixels meant are the same.
+    void set_unmirror_quads(bool on) { unmirror_quads_ = on; }
     // On by default: exact draws on filtered textures sample the nearest texel. Off, every
     // draw on a filtered texture samples linearly; for comparisons.
     void set_nearest_for_exact_draws(bool on) {
         nearest_for_exact_draws_ = on;
         exact_draws_ = on && output_is_display_;
     }
+    // On a caller's target, which the caller presents, a flush ends the counted frame:
+    // last_frame_stats() then tells what it sent.
     void flush() final {
         batch_.flush(FlushReason::requested);
         hand_back_target();
+        if (attached_) end_frame();
     }
 
     FrameStats current_stats() const final {
@@ -93,8 +107,10 @@ protected:
         current_ = {};
         last_ = {};
     }
-    // At present: the frame's counters become the last frame's.
+    // At present: the frame's counters become the last frame's. On a caller's target a
+    // frame that sent nothing since the last flush leaves them as they are.
     void end_frame() {
+        if (attached_ && current_.draw_calls == 0 && current_.quads == 0) return;
         last_ = current_;
         current_ = {};
     }
@@ -132,6 +148,19 @@ protected:
     bool output_is_display_ = true;
 
 private:
+    // A quad of corners top-left, top-right, bottom-right, bottom-left turns clockwise on
+    // screen (y down); a mirrored one the other way.
+    static bool mirrored(const Vertex* q) {
+        return (q[1].x - q[0].x) * (q[3].y - q[0].y) - (q[1].y - q[0].y) * (q[3].x - q[0].x) < 0.0f;
+    }
+    // Corner k of the mirrored quad `q` in upright order: the corners taken the other way
+    // round, from the neighbour of corner 0 that lies nearer the top-left (corner 1 for a
+    // mirror left to right, corner 3 for one top to bottom).
+    static Vertex unmirror(const Vertex* q, int k) {
+        const int start = q[1].x + q[1].y <= q[3].x + q[3].y ? 1 : 3;
+        return q[(start - k + 4) % 4];
+    }
+    bool unmirror_quads_ = false;
     struct TexelGrid {
         TextureHandle texture = 0;
         float width = 1.0f, height = 1.0f;

@@ -1,36 +1,21 @@
-// The OpenGL back-end: an SDL window with an OpenGL context.
+// The OpenGL back-end: an SDL window with an OpenGL context, or a caller's context.
 //
-// ON THE CHOICE OF GL 2.1, A TINY SHADER AND CLIENT-SIDE ARRAYS
-// The context is OpenGL 2.1 (2.0 suffices). Quads are drawn by a two-line GLSL 1.10
-// program from client-side vertex attribute arrays that point straight into the
-// QuadBatch, one glDrawRangeElements of GL_TRIANGLES per run. The alternatives were the
-// fixed-function pipeline (glVertexPointer and friends) and a GL 3.3 core context with a
-// streamed VBO. Measured on Mesa llvmpipe under Xvfb, where the benchmark is limited by
-// rasterisation, not by vertex submission:
-//   - The shader costs less CPU time per pixel than fixed function (5 to 25 percent in
-//     our runs), which interpolates four-component texture coordinates and divides by q
-//     at every pixel; on tiny quads the two are equal.
-//   - How vertices reach the driver makes no measurable difference: client arrays and a
-//     streamed VBO cost the same. Client arrays need no buffer to orphan or map; the
-//     driver copies exactly the referenced range at the draw call (glDrawRangeElements
-//     names it, so the indices are not scanned), and the batch's memory can be refilled
-//     as soon as the call returns.
-//   - A 2.1 context exists on every OpenGL the program may meet (any Mesa driver, old
-//     Windows drivers, macOS legacy contexts), where a 3.3 core context does not, and it
-//     keeps the fixed-function alpha test, which mask mode uses.
+// ON CONTEXTS
+// One back-end draws on OpenGL 2.x, on a 3.x/4.x core profile and on OpenGL ES 3.0: it
+// uses only what all three share (vertex buffers, shaders, glDrawRangeElements with
+// 32-bit indices), a vertex array object where the context has one, and shaders of one
+// source whose version line is chosen when the context starts (gl_loader.h,
+// gl_programs.h). Mask mode discards in the shader instead of using the alpha test,
+// which core and ES contexts lack. A window of the back-end's own asks for the context
+// kind its DisplayMode names (backend.h).
+//
+// ON STREAMING VERTICES
+// Each run's vertices and indices are handed to one vertex buffer and one index buffer
+// with glBufferData: the driver gives the buffer fresh storage (orphaning) rather than
+// waiting for earlier draws that still read the old one, and copies exactly the run.
 // The vertex layout is gfx::Vertex: position as two floats, colour as four unsigned
-// bytes, texture coordinate as two floats, 20 bytes per vertex. GL 2.0 entry points are
-// loaded through SDL for each context (Windows does not export them). A context without
-// them, or in which the program does not build, is not opened.
-//
-// ON UNTINTED RUNS
-// There are two programs. A run whose every vertex colour is white but for its alpha
-// (quad_batch.h, ON UNTINTED RUNS), as most sprites and text are, is drawn by one that
-// carries alpha alone to the pixels and multiplies only the texel's alpha by it; any
-// other run by one that multiplies the texel by the whole colour. Multiplying by 1.0
-// changes nothing, so both give the same pixels on an untinted run, and llvmpipe then
-// interpolates three values fewer at every pixel: the benchmark's whole-quad frame of 500
-// sprites took 88.0 M instructions instead of 96.1 M (callgrind, a hundred frames).
+// bytes, texture coordinate as two floats, 20 bytes per vertex; the attribute pointers
+// are set once per context (in the vertex array object where there is one).
 //
 // ON COORDINATES
 // The projection is orthographic over the display, y down, one unit per display pixel.
@@ -43,166 +28,70 @@
 // Requested state (texture, sampling, blend mode, viewport of the run being built) lives
 // in the QuadBatch; what GL has now lives in the state cache `gl_`, which draw_run()
 // consults so that no GL call is made that would change nothing. reset_state_cache() is
-// the one place that forgets it, and it runs after every open. A filtered texture's
-// filter is switched to nearest for an exact run (batching_backend.h) and back at its
-// next other run; GL keeps that per texture, so nearest_now_ lists the switched ones.
+// the one place that forgets it. A filtered texture's filter is switched to nearest for
+// an exact run (batching_backend.h) and back at its next other run; GL keeps that per
+// texture, so nearest_now_ lists the switched ones.
 //
 // ON A CALLER'S CONTEXT
-// attach() draws on a window and GL 2.x context the caller made (a compatibility
-// context: the program uses client-side arrays). The back-end then saves the pieces of
-// GL state it changes the first time it touches GL after a hand-back, and restores them
-// in hand_back_target(), which runs at every flush(), present() and read_pixels(): the
-// current program, the bound 2D texture and active unit, the array and element buffer
-// bindings, blending (on/off and factors), the alpha test and its function, the
-// scissor test and box,
-// the viewport, the three vertex attribute arrays it enables, and the pixel-store
-// alignments. Depth test, culling and dithering are switched off while it draws and
-// restored too. The caller calls flush() before its own GL drawing.
+// attach() draws on a window and context the caller made. The back-end saves the GL
+// state it changes the first time it touches GL after a hand-back, and restores it in
+// hand_back_target(), which runs at every flush(), present() and read_pixels()
+// (gl_state.h; the list is in renderer.h, GL STATE ON THE CALLER'S CONTEXT).
 //
 // ON LONG FRAMES
 // A run that ends because the batch is full (8,192 quads) is followed by glFlush, so
 // that the driver starts drawing it while the program fills the next batch, instead of
-// taking the whole frame at once when it is presented. Only frames of many thousand
-// sprites have such runs; others flush nothing more than before. On llvmpipe, 50,000
-// sprites at scale 0.1 took 0.89 of the time per frame (six interleaved pairs of runs,
-// 0.79 to 0.95) and 0.93 of the CPU time.
+// taking the whole frame at once when it is presented.
 //
 // Stats: draw_calls counts glDrawRangeElements calls; texture_binds counts the binds
 // done for drawing (uploads bind too, but are not drawing).
 #include "atlimage/platform/backend.h"
 #include "platform/batching_backend.h"
+#include "platform/gl_loader.h"
+#include "platform/gl_programs.h"
+#include "platform/gl_state.h"
 #include "platform/live_objects.h"
 #include "platform/sdl_window.h"
 
-#include <SDL.h>
-#include <SDL_opengl.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 namespace gfx {
 namespace {
 
-// GL 3.2's profile query, named here for headers older than it.
-constexpr GLenum context_profile_mask = 0x9126;
-constexpr GLint context_core_profile_bit = 0x1;
+using detail::GlContextInfo;
 
-// Attribute locations of the program's inputs.
-constexpr GLuint position_attribute = 0;
-constexpr GLuint colour_attribute = 1;
-constexpr GLuint texcoord_attribute = 2;
-
-// The program for any vertex colour.
-constexpr const char* tinted_vertex_shader_source = R"(#version 110
-uniform vec4 to_clip;  // display pixels to clip space: scale x, scale y, offset x, offset y
-attribute vec2 position;
-attribute vec4 colour;
-attribute vec2 texcoord;
-varying vec4 v_colour;
-varying vec2 v_texcoord;
-void main() {
-    v_colour = colour;
-    v_texcoord = texcoord;
-    gl_Position = vec4(position * to_clip.xy + to_clip.zw, 0.0, 1.0);
+// The context kind a window of our own asks for (GlContextKind::automatic resolved).
+GlContextKind wanted_context(GlContextKind kind) {
+    if (kind != GlContextKind::automatic) return kind;
+    const char* chosen = SDL_getenv("ATLAS_GL_CONTEXT");
+    if (chosen == nullptr) return GlContextKind::gl21;
+    const std::string name = chosen;
+    if (name == "3.3core") return GlContextKind::core33;
+    if (name == "es3.0") return GlContextKind::es30;
+    return GlContextKind::gl21;
 }
-)";
-constexpr const char* tinted_fragment_shader_source = R"(#version 110
-uniform sampler2D image;
-varying vec4 v_colour;
-varying vec2 v_texcoord;
-void main() {
-    gl_FragColor = texture2D(image, v_texcoord) * v_colour;
-}
-)";
 
-// The program for untinted runs (ON UNTINTED RUNS): the colour's red, green and blue are
-// 1.0, so only its alpha is carried to the pixels.
-constexpr const char* untinted_vertex_shader_source = R"(#version 110
-uniform vec4 to_clip;
-attribute vec2 position;
-attribute vec4 colour;
-attribute vec2 texcoord;
-varying float v_alpha;
-varying vec2 v_texcoord;
-void main() {
-    v_alpha = colour.a;
-    v_texcoord = texcoord;
-    gl_Position = vec4(position * to_clip.xy + to_clip.zw, 0.0, 1.0);
-}
-)";
-constexpr const char* untinted_fragment_shader_source = R"(#version 110
-uniform sampler2D image;
-varying float v_alpha;
-varying vec2 v_texcoord;
-void main() {
-    vec4 texel = texture2D(image, v_texcoord);
-    gl_FragColor = vec4(texel.rgb, texel.a * v_alpha);
-}
-)";
-
-// Entry points beyond OpenGL 1.1, loaded once per context.
-struct GlFunctions {
-    PFNGLDRAWRANGEELEMENTSPROC DrawRangeElements = nullptr;
-    PFNGLCREATESHADERPROC CreateShader = nullptr;
-    PFNGLSHADERSOURCEPROC ShaderSource = nullptr;
-    PFNGLCOMPILESHADERPROC CompileShader = nullptr;
-    PFNGLGETSHADERIVPROC GetShaderiv = nullptr;
-    PFNGLDELETESHADERPROC DeleteShader = nullptr;
-    PFNGLCREATEPROGRAMPROC CreateProgram = nullptr;
-    PFNGLATTACHSHADERPROC AttachShader = nullptr;
-    PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation = nullptr;
-    PFNGLLINKPROGRAMPROC LinkProgram = nullptr;
-    PFNGLGETPROGRAMIVPROC GetProgramiv = nullptr;
-    PFNGLDELETEPROGRAMPROC DeleteProgram = nullptr;
-    PFNGLUSEPROGRAMPROC UseProgram = nullptr;
-    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation = nullptr;
-    PFNGLUNIFORM1IPROC Uniform1i = nullptr;
-    PFNGLUNIFORM4FPROC Uniform4f = nullptr;
-    PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
-    PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
-    // For a caller's context: what the back-end saves and restores around its drawing.
-    PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
-    PFNGLBINDBUFFERPROC BindBuffer = nullptr;
-    PFNGLBLENDFUNCSEPARATEPROC BlendFuncSeparate = nullptr;
-    PFNGLGETVERTEXATTRIBIVPROC GetVertexAttribiv = nullptr;
-    PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray = nullptr;
-
-    // False when the context lacks any of them.
-    bool load() {
-        bool all = true;
-        const auto get = [&all](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(SDL_GL_GetProcAddress(name));
-            all = all && function != nullptr;
-        };
-        get(DrawRangeElements, "glDrawRangeElements");
-        get(CreateShader, "glCreateShader");
-        get(ShaderSource, "glShaderSource");
-        get(CompileShader, "glCompileShader");
-        get(GetShaderiv, "glGetShaderiv");
-        get(DeleteShader, "glDeleteShader");
-        get(CreateProgram, "glCreateProgram");
-        get(AttachShader, "glAttachShader");
-        get(BindAttribLocation, "glBindAttribLocation");
-        get(LinkProgram, "glLinkProgram");
-        get(GetProgramiv, "glGetProgramiv");
-        get(DeleteProgram, "glDeleteProgram");
-        get(UseProgram, "glUseProgram");
-        get(GetUniformLocation, "glGetUniformLocation");
-        get(Uniform1i, "glUniform1i");
-        get(Uniform4f, "glUniform4f");
-        get(EnableVertexAttribArray, "glEnableVertexAttribArray");
-        get(VertexAttribPointer, "glVertexAttribPointer");
-        get(ActiveTexture, "glActiveTexture");
-        get(BindBuffer, "glBindBuffer");
-        get(BlendFuncSeparate, "glBlendFuncSeparate");
-        get(GetVertexAttribiv, "glGetVertexAttribiv");
-        get(DisableVertexAttribArray, "glDisableVertexAttribArray");
-        return all;
+void ask_for_context(GlContextKind kind) {
+    SDL_GL_ResetAttributes();
+    const auto ask = [](int major, int minor, int profile) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile);
+    };
+    switch (wanted_context(kind)) {
+        case GlContextKind::core33: ask(3, 3, SDL_GL_CONTEXT_PROFILE_CORE); break;
+        case GlContextKind::es30: ask(3, 0, SDL_GL_CONTEXT_PROFILE_ES); break;
+        default: ask(2, 1, 0); break;
     }
-};
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
 
 class GlBackend final : public BatchingBackend {
 public:
@@ -230,18 +119,10 @@ public:
 private:
     void draw_run(const QuadRun& run) override;
 
-    // A linked program and where its uniforms are.
-    struct Program {
-        GLuint name = 0;
-        GLint to_clip = -1;
-        GLint image = -1;
-    };
-
     bool start_context(Error* error);
-    bool build_programs();
-    Program build_program(const char* vertex_source, const char* fragment_source);
-    void release_programs();
-    void use_program(const Program& program);
+    void make_buffers();
+    void release_buffers();
+    void bind_buffers();
     void reset_state_cache();
     void make_current();
     void take_target();
@@ -256,15 +137,17 @@ private:
     // unscaled, except at desktop full screen).
     int drawable_height_ = 0;
 
-    GlFunctions gl2_;
-    Program tinted_program_;
-    Program untinted_program_;
+    GlContextInfo info_;
+    detail::GlFunctions gl2_;
+    detail::GlPrograms programs_;
+    GLuint vertex_array_ = 0;  // 0 where the context has none
+    GLuint vertex_buffer_ = 0;
+    GLuint index_buffer_ = 0;
     GLint max_texture_size_ = 0;
     std::vector<GLuint> textures_;
     // Filtered textures whose filter is switched to nearest for the exact runs drawn
     // with them now (batching_backend.h); a texture's filter is its own state in GL.
     std::vector<GLuint> nearest_now_;
-
 
     // What GL has now. Flags say whether a value is known at all.
     struct StateCache {
@@ -276,36 +159,18 @@ private:
         bool scissor_known = false;
         Viewport scissor;
         bool scissor_test = false;  // on only while the viewport is smaller than the display
-        const Vertex* vertex_arrays = nullptr;  // base the three attribute pointers point into
-        int swap_interval = -1;                 // -1: unknown
+        int swap_interval = -1;     // -1: unknown
     } gl_;
 
-    // The caller's GL state while the back-end draws on an attached context.
-    struct CallerState {
-        GLint program, texture, active_texture, array_buffer, element_buffer, viewport[4], scissor_box[4];
-        GLint blend_src_rgb, blend_dst_rgb, blend_src_alpha, blend_dst_alpha, unpack_alignment, pack_alignment;
-        GLboolean blend, alpha_test, scissor_test, depth_test, cull_face, dither;
-        GLint attribute_enabled[3];
-        GLfloat clear_colour[4];
-        GLint alpha_func;
-        GLfloat alpha_ref;
-    } caller_{};
-    bool holding_target_ = false;  // caller_ holds the caller's state, ours is set
+    detail::GlCallerState caller_;  // while the back-end draws on an attached context
+    bool holding_target_ = false;   // caller_ holds the caller's state, ours is set
 };
 
 // ---- display -------------------------------------------------------------------------------
 
 bool GlBackend::open(const DisplayMode& mode, Error* error) {
     close();
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    ask_for_context(mode.gl_context);
     if (!make_window(mode, SDL_WINDOW_OPENGL, "an OpenGL window", error)) return false;
 
     SDL_GLContext context = SDL_GL_CreateContext(window_);
@@ -337,47 +202,71 @@ bool GlBackend::attach(SDL_Window* window, void* gl_context, Error* error) {
     return start_context(error);
 }
 
-// The context is current: checks it, builds the program and sets the state.
+// The context is current: checks it, builds the programs and buffers and sets the state.
 bool GlBackend::start_context(Error* error) {
-    // A context of a version below 2.0 may still hand out the entry points; it cannot run them.
-    int major = 0, minor = 0;
-    if (const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION)))
-        std::sscanf(version, "%d.%d", &major, &minor);
-    // Client-side vertex arrays do not exist in a core profile (3.2 and later).
-    GLint profile = 0;
-    if (major >= 3) {
-        for (int stale = 0; stale < 16 && glGetError() != GL_NO_ERROR; ++stale) {
-        }
-        glGetIntegerv(context_profile_mask, &profile);
-        if (glGetError() != GL_NO_ERROR) profile = 0;
+    info_ = detail::query_context();
+    std::string unusable = detail::load_functions(info_, gl2_);
+    if (unusable.empty() && attached_) {
+        // Building the programs and buffers changes the caller's bindings: give them back.
+        caller_.save(info_, gl2_);
+        holding_target_ = true;
     }
-    std::string unusable;
-    if ((profile & context_core_profile_bit) != 0)
-        unusable = "a core-profile OpenGL context cannot be drawn on; give a compatibility (or 2.x) context";
-    else if (major < 2)
-        unusable = "OpenGL 2.0 or later is needed; the context offers " + std::to_string(major) + "." +
-                   std::to_string(minor);
-    else if (!gl2_.load())
-        unusable = "the OpenGL driver lacks OpenGL 2.0 entry points";
-    else if (!build_programs())
-        unusable = "the OpenGL driver cannot build the drawing shaders";
+    if (unusable.empty() && !programs_.build(info_, gl2_))
+        unusable = "the " + info_.describe() + " driver cannot build the drawing shaders";
     if (!unusable.empty()) {
         close();
         return open_failed(error, unusable);
     }
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
+    make_buffers();
 
     int drawable_width = 0;
     SDL_GL_GetDrawableSize(window_, &drawable_width, &drawable_height_);
     place_in_output(drawable_width, drawable_height_);
     if (attached_) {
-        hand_back_target();  // nothing taken yet; the first draw takes the target
+        hand_back_target();  // the first draw takes the target
     } else {
         reset_state_cache();
     }
     start_display();
     succeed(error);
     return true;
+}
+
+// The vertex and index buffers, and where the context has one, the vertex array object
+// that records the attribute layout in them.
+void GlBackend::make_buffers() {
+    if (info_.vertex_arrays) {
+        gl2_.GenVertexArrays(1, &vertex_array_);
+        gl2_.BindVertexArray(vertex_array_);
+    }
+    gl2_.GenBuffers(1, &vertex_buffer_);
+    gl2_.GenBuffers(1, &index_buffer_);
+    if (info_.vertex_arrays) bind_buffers();
+}
+
+void GlBackend::release_buffers() {
+    if (vertex_array_ != 0) gl2_.DeleteVertexArrays(1, &vertex_array_);
+    const GLuint buffers[] = {vertex_buffer_, index_buffer_};
+    if (vertex_buffer_ != 0) gl2_.DeleteBuffers(2, buffers);
+    vertex_array_ = vertex_buffer_ = index_buffer_ = 0;
+}
+
+// Binds our buffers and points the attributes into the vertex buffer (in our vertex
+// array object where there is one, whose binding comes first).
+void GlBackend::bind_buffers() {
+    if (vertex_array_ != 0) gl2_.BindVertexArray(vertex_array_);
+    gl2_.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+    gl2_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
+    constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    const auto offset = [](std::size_t bytes) { return reinterpret_cast<const void*>(bytes); };
+    gl2_.VertexAttribPointer(detail::gl_position_attribute, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, x)));
+    gl2_.VertexAttribPointer(detail::gl_colour_attribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                             offset(offsetof(Vertex, r)));
+    gl2_.VertexAttribPointer(detail::gl_texcoord_attribute, 2, GL_FLOAT, GL_FALSE, stride, offset(offsetof(Vertex, u)));
+    gl2_.EnableVertexAttribArray(detail::gl_position_attribute);
+    gl2_.EnableVertexAttribArray(detail::gl_colour_attribute);
+    gl2_.EnableVertexAttribArray(detail::gl_texcoord_attribute);
 }
 
 void GlBackend::close() {
@@ -390,7 +279,8 @@ void GlBackend::close() {
     forget_textures();
     nearest_now_.clear();
     hand_back_target();  // before the program goes, so that it is not left in use
-    release_programs();
+    programs_.release(gl2_);
+    release_buffers();
     holding_target_ = false;
     if (!attached_) {
         SDL_GL_MakeCurrent(window_, nullptr);
@@ -401,92 +291,22 @@ void GlBackend::close() {
     release_window();
 }
 
-// Builds both programs; false when the driver refuses either.
-bool GlBackend::build_programs() {
-    tinted_program_ = build_program(tinted_vertex_shader_source, tinted_fragment_shader_source);
-    untinted_program_ = build_program(untinted_vertex_shader_source, untinted_fragment_shader_source);
-    return tinted_program_.name != 0 && untinted_program_.name != 0;
-}
-
-// Compiles and links one program; its name is 0 when the driver refuses it.
-GlBackend::Program GlBackend::build_program(const char* vertex_source, const char* fragment_source) {
-    const auto compile = [this](GLenum type, const char* source) {
-        const GLuint shader = gl2_.CreateShader(type);
-        gl2_.ShaderSource(shader, 1, &source, nullptr);
-        gl2_.CompileShader(shader);
-        GLint compiled = GL_FALSE;
-        gl2_.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-        if (compiled == GL_TRUE) return shader;
-        gl2_.DeleteShader(shader);
-        return GLuint{0};
-    };
-    const GLuint vertex_shader = compile(GL_VERTEX_SHADER, vertex_source);
-    const GLuint fragment_shader = compile(GL_FRAGMENT_SHADER, fragment_source);
-    Program program;
-    if (vertex_shader != 0 && fragment_shader != 0) {
-        program.name = gl2_.CreateProgram();
-        gl2_.AttachShader(program.name, vertex_shader);
-        gl2_.AttachShader(program.name, fragment_shader);
-        gl2_.BindAttribLocation(program.name, position_attribute, "position");
-        gl2_.BindAttribLocation(program.name, colour_attribute, "colour");
-        gl2_.BindAttribLocation(program.name, texcoord_attribute, "texcoord");
-        gl2_.LinkProgram(program.name);
-        GLint linked = GL_FALSE;
-        gl2_.GetProgramiv(program.name, GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE) {
-            gl2_.DeleteProgram(program.name);
-            program.name = 0;
-        }
-    }
-    // Attached shaders live on with the program; the names are no longer needed.
-    if (vertex_shader != 0) gl2_.DeleteShader(vertex_shader);
-    if (fragment_shader != 0) gl2_.DeleteShader(fragment_shader);
-    if (program.name == 0) return {};
-    detail::count_made(detail::LiveObject::gl_program);
-    program.to_clip = gl2_.GetUniformLocation(program.name, "to_clip");
-    program.image = gl2_.GetUniformLocation(program.name, "image");
-    return program;
-}
-
-void GlBackend::release_programs() {
-    for (Program* program : {&tinted_program_, &untinted_program_}) {
-        if (program->name == 0) continue;
-        gl2_.DeleteProgram(program->name);
-        detail::count_released(detail::LiveObject::gl_program);
-        *program = {};
-    }
-}
-
-void GlBackend::use_program(const Program& program) {
-    if (gl_.program == program.name) return;
-    gl2_.UseProgram(program.name);
-    gl_.program = program.name;
-}
-
 // Sets every piece of GL state the back-end relies on and forgets the cached values.
 void GlBackend::reset_state_cache() {
     gl_ = StateCache{};
-
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DITHER);
-    glAlphaFunc(GL_GEQUAL, 0.5f);
     glDisable(GL_SCISSOR_TEST);
+    if (info_.has_fixed_function()) glDisable(GL_ALPHA_TEST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl2_.ActiveTexture(GL_TEXTURE0);
 
-    // Orthographic over the display, y down: x' = 2x / w - 1, y' = 1 - 2y / h.
     const detail::Placement& p = placement_;
     glViewport(p.x, drawable_height_ - p.y - p.height, p.width, p.height);
-    for (const Program* program : {&tinted_program_, &untinted_program_}) {
-        use_program(*program);
-        gl2_.Uniform4f(program->to_clip, 2.0f / static_cast<float>(width_), -2.0f / static_cast<float>(height_), -1.0f,
-                       1.0f);
-        gl2_.Uniform1i(program->image, 0);
-    }
-    gl2_.EnableVertexAttribArray(position_attribute);
-    gl2_.EnableVertexAttribArray(colour_attribute);
-    gl2_.EnableVertexAttribArray(texcoord_attribute);
+    programs_.set_projection(gl2_, width_, height_);
+    bind_buffers();
 }
 
 // Another renderer, SDL's own renderer or the caller may have made another context
@@ -500,62 +320,14 @@ void GlBackend::take_target() {
     make_current();
     if (!attached_ || holding_target_) return;
     holding_target_ = true;
-    CallerState& c = caller_;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &c.program);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &c.active_texture);
-    gl2_.ActiveTexture(GL_TEXTURE0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &c.texture);
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &c.array_buffer);
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &c.element_buffer);
-    glGetIntegerv(GL_VIEWPORT, c.viewport);
-    glGetIntegerv(GL_SCISSOR_BOX, c.scissor_box);
-    glGetIntegerv(GL_BLEND_SRC_RGB, &c.blend_src_rgb);
-    glGetIntegerv(GL_BLEND_DST_RGB, &c.blend_dst_rgb);
-    glGetIntegerv(GL_BLEND_SRC_ALPHA, &c.blend_src_alpha);
-    glGetIntegerv(GL_BLEND_DST_ALPHA, &c.blend_dst_alpha);
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &c.unpack_alignment);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &c.pack_alignment);
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, c.clear_colour);
-    glGetIntegerv(GL_ALPHA_TEST_FUNC, &c.alpha_func);
-    glGetFloatv(GL_ALPHA_TEST_REF, &c.alpha_ref);
-    c.blend = glIsEnabled(GL_BLEND);
-    c.alpha_test = glIsEnabled(GL_ALPHA_TEST);
-    c.scissor_test = glIsEnabled(GL_SCISSOR_TEST);
-    c.depth_test = glIsEnabled(GL_DEPTH_TEST);
-    c.cull_face = glIsEnabled(GL_CULL_FACE);
-    c.dither = glIsEnabled(GL_DITHER);
-    for (GLuint i = 0; i < 3; ++i) gl2_.GetVertexAttribiv(i, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &c.attribute_enabled[i]);
-    gl2_.BindBuffer(GL_ARRAY_BUFFER, 0);  // client-side arrays need no buffer bound
-    gl2_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    caller_.save(info_, gl2_);
     reset_state_cache();
 }
 
 void GlBackend::hand_back_target() {
     if (!attached_ || !holding_target_) return;
     holding_target_ = false;
-    const CallerState& c = caller_;
-    gl2_.UseProgram(static_cast<GLuint>(c.program));
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(c.texture));
-    gl2_.ActiveTexture(static_cast<GLenum>(c.active_texture));
-    gl2_.BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(c.array_buffer));
-    gl2_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(c.element_buffer));
-    glViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
-    glScissor(c.scissor_box[0], c.scissor_box[1], c.scissor_box[2], c.scissor_box[3]);
-    gl2_.BlendFuncSeparate(static_cast<GLenum>(c.blend_src_rgb), static_cast<GLenum>(c.blend_dst_rgb),
-                           static_cast<GLenum>(c.blend_src_alpha), static_cast<GLenum>(c.blend_dst_alpha));
-    glClearColor(c.clear_colour[0], c.clear_colour[1], c.clear_colour[2], c.clear_colour[3]);
-    glAlphaFunc(static_cast<GLenum>(c.alpha_func), c.alpha_ref);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, c.unpack_alignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, c.pack_alignment);
-    const auto set = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
-    set(GL_BLEND, c.blend);
-    set(GL_ALPHA_TEST, c.alpha_test);
-    set(GL_SCISSOR_TEST, c.scissor_test);
-    set(GL_DEPTH_TEST, c.depth_test);
-    set(GL_CULL_FACE, c.cull_face);
-    set(GL_DITHER, c.dither);
-    for (GLuint i = 0; i < 3; ++i)
-        if (c.attribute_enabled[i] == 0) gl2_.DisableVertexAttribArray(i);
+    caller_.restore(info_, gl2_);
 }
 
 // ---- textures ------------------------------------------------------------------------------
@@ -618,44 +390,22 @@ void GlBackend::destroy_texture(TextureHandle texture) {
 
 // ---- drawing -------------------------------------------------------------------------------
 
+// Mask and solid draw without blending (mask discards in its program).
 void GlBackend::apply_blend(BlendMode mode) {
     if (gl_.blend_known && gl_.blend == mode) return;
+    const bool was_blending = gl_.blend_known && gl_.blend != BlendMode::mask && gl_.blend != BlendMode::solid;
+    const bool blending = mode != BlendMode::mask && mode != BlendMode::solid;
+    if (!gl_.blend_known || was_blending != blending) blending ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
     gl_.blend_known = true;
     gl_.blend = mode;
     switch (mode) {
         case BlendMode::mask:
-            glDisable(GL_BLEND);
-            glEnable(GL_ALPHA_TEST);
-            return;
-        case BlendMode::solid:
-            glDisable(GL_BLEND);
-            glDisable(GL_ALPHA_TEST);
-            return;
-        case BlendMode::alpha:
-            glEnable(GL_BLEND);
-            glDisable(GL_ALPHA_TEST);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            return;
-        case BlendMode::light:
-            glEnable(GL_BLEND);
-            glDisable(GL_ALPHA_TEST);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            return;
-        case BlendMode::shade:
-            glEnable(GL_BLEND);
-            glDisable(GL_ALPHA_TEST);
-            glBlendFunc(GL_DST_COLOR, GL_ZERO);
-            return;
-        case BlendMode::alpha_premultiplied:
-            glEnable(GL_BLEND);
-            glDisable(GL_ALPHA_TEST);
-            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            return;
-        case BlendMode::light_premultiplied:
-            glEnable(GL_BLEND);
-            glDisable(GL_ALPHA_TEST);
-            glBlendFunc(GL_ONE, GL_ONE);
-            return;
+        case BlendMode::solid: return;
+        case BlendMode::alpha: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); return;
+        case BlendMode::light: glBlendFunc(GL_SRC_ALPHA, GL_ONE); return;
+        case BlendMode::shade: glBlendFunc(GL_DST_COLOR, GL_ZERO); return;
+        case BlendMode::alpha_premultiplied: glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); return;
+        case BlendMode::light_premultiplied: glBlendFunc(GL_ONE, GL_ONE); return;
     }
 }
 
@@ -711,16 +461,17 @@ void GlBackend::draw_run(const QuadRun& run) {
     apply_blend(run.blend);
     bind_for_drawing(static_cast<GLuint>(run.texture));
     apply_sampling(static_cast<GLuint>(run.texture), run.nearest);
-    use_program(run.untinted ? untinted_program_ : tinted_program_);
-    if (gl_.vertex_arrays != run.vertices) {
-        gl_.vertex_arrays = run.vertices;
-        constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
-        gl2_.VertexAttribPointer(position_attribute, 2, GL_FLOAT, GL_FALSE, stride, &run.vertices->x);
-        gl2_.VertexAttribPointer(colour_attribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &run.vertices->r);
-        gl2_.VertexAttribPointer(texcoord_attribute, 2, GL_FLOAT, GL_FALSE, stride, &run.vertices->u);
+    const detail::GlProgram& program = programs_.pick(run.untinted, run.blend == BlendMode::mask);
+    if (gl_.program != program.name) {
+        gl2_.UseProgram(program.name);
+        gl_.program = program.name;
     }
+    gl2_.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Vertex)) * run.vertex_count, run.vertices,
+                    GL_STREAM_DRAW);
+    gl2_.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(BatchIndex)) * run.index_count,
+                    run.indices, GL_STREAM_DRAW);
     gl2_.DrawRangeElements(GL_TRIANGLES, 0, static_cast<GLuint>(run.vertex_count - 1), run.index_count,
-                           GL_UNSIGNED_INT, run.indices);
+                           GL_UNSIGNED_INT, nullptr);
     // A run that filled the batch is part of a long frame: the driver starts on it now
     // (ON LONG FRAMES).
     if (run.reason == FlushReason::buffer_full) glFlush();

@@ -16,21 +16,18 @@ QuadBatch::QuadBatch(QuadSink& sink, int capacity)
 void QuadBatch::flush(FlushReason reason) {
     if (quads_ == 0) return;
     const QuadRun run{texture_,     blend_,        viewport_,    vertices_.get(), indices_.get(), quads_,
-                      reason,       vertex_count_, index_count_, nearest_,        untinted_};
+                      reason,       vertex_count_, index_count_, exact_,          untinted_};
     quads_ = 0;
     vertex_count_ = 0;
     index_count_ = 0;
     untinted_ = true;
+    exact_ = true;
     sink_.draw_run(run);
 }
 
-void QuadBatch::start_run(TextureHandle texture, bool nearest) {
-    if (quads_ != 0)
-        flush(texture != texture_   ? FlushReason::texture_change
-              : nearest != nearest_ ? FlushReason::sampling_change
-                                    : FlushReason::buffer_full);
+void QuadBatch::start_run(TextureHandle texture) {
+    if (quads_ != 0) flush(texture != texture_ ? FlushReason::texture_change : FlushReason::buffer_full);
     texture_ = texture;
-    nearest_ = nearest;
 }
 
 }  // namespace gfx

@@ -3,19 +3,17 @@
 //
 // ON RUNS AND FLUSHES
 // A run is a sequence of polygons that can go to the screen in one draw call: same
-// texture, same sampling, same blend mode, same viewport. The batch keeps the state of
+// texture, same blend mode, same viewport. The batch keeps the state of
 // the run being built and sends the run to its sink (one draw call) at exactly these
 // moments:
 //   - texture change  : add() with another texture than the run's;
-//   - sampling change : add() asking for nearest sampling where the run has linear, or
-//                       the other way round (see ON EXACT DRAWS);
 //   - blend change    : set_blend() with another mode than the run's;
 //   - viewport change : set_viewport() with another rectangle than the run's;
 //   - buffer full     : add() when the polygon's vertices or indices would not fit;
 //   - present         : the owner calls flush(FlushReason::present);
 //   - requested       : the owner calls flush(FlushReason::requested) before it needs
 //                       the screen up to date (clear, read-back, texture release).
-// Colour, alpha and geometry live in the vertices and never end a run. Setting the
+// Colour, alpha, geometry and sampling never end a run. Setting the
 // blend mode or viewport to the value it already has does nothing, so callers need not
 // check first. An empty batch never calls its sink.
 //
@@ -40,8 +38,11 @@
 // pixels by whole pixels: one texel per pixel, upright and unmirrored) shows the same
 // pixels whether the texture is filtered or not, and nearest sampling is the cheaper of
 // the two for a software rasteriser. samples_texel_centres() tells such polygons apart;
-// the back-end asks for nearest sampling on them, so that their run samples the cheap
-// way.
+// the back-end says for each polygon whether it is one, and the batch notes for each
+// run whether all of its polygons are (as for tint, ON UNTINTED RUNS), without ending a
+// run for it: a run of exact draws samples the cheap way, and a run that mixes them
+// with others (sprites moving at sub-pixel speed, some on whole pixels and some not)
+// samples linearly in one draw call, the same pixels either way.
 //
 // ON UNTINTED RUNS
 // Most sprites are drawn in their own colours, their vertex colour white with only the
@@ -73,7 +74,6 @@ struct Viewport {
 
 enum class FlushReason : std::uint8_t {
     texture_change,
-    sampling_change,
     blend_change,
     viewport_change,
     buffer_full,
@@ -169,11 +169,12 @@ public:
     QuadBatch(const QuadBatch&) = delete;
     QuadBatch& operator=(const QuadBatch&) = delete;
 
-    // Appends a quad, ending the current run first if the texture or sampling differs or
-    // the arrays are full. Never allocates.
-    void add(TextureHandle texture, const Vertex (&corners)[4], bool nearest = false) {
-        if (texture != texture_ || nearest != nearest_ || vertex_count_ + 4 > vertex_capacity_) [[unlikely]]
-            start_run(texture, nearest);
+    // Appends a quad, ending the current run first if the texture differs or the arrays
+    // are full; `exact` says whether the quad samples texel centres (ON EXACT DRAWS).
+    // Never allocates.
+    void add(TextureHandle texture, const Vertex (&corners)[4], bool exact = false) {
+        if (texture != texture_ || vertex_count_ + 4 > vertex_capacity_) [[unlikely]]
+            start_run(texture);
         const auto first = static_cast<BatchIndex>(vertex_count_);
         std::memcpy(vertices_.get() + vertex_count_, corners, sizeof(Vertex) * 4);
         BatchIndex* i = indices_.get() + index_count_;
@@ -184,21 +185,22 @@ public:
         i[4] = static_cast<BatchIndex>(first + 2);
         i[5] = static_cast<BatchIndex>(first + 3);
         untinted_ = untinted_ && untinted(corners, 4);
+        exact_ = exact_ && exact;
         vertex_count_ += 4;
         index_count_ += 6;
         ++quads_;
     }
     // Appends a convex polygon of `count` vertices (3 to max_polygon_vertices; any other
     // count adds nothing), likewise.
-    void add(TextureHandle texture, const Vertex* vertices, int count, bool nearest = false) {
+    void add(TextureHandle texture, const Vertex* vertices, int count, bool exact = false) {
         if (count == 4) {
-            add(texture, *reinterpret_cast<const Vertex(*)[4]>(vertices), nearest);
+            add(texture, *reinterpret_cast<const Vertex(*)[4]>(vertices), exact);
             return;
         }
         if (count < 3 || count > max_polygon_vertices) return;
-        if (texture != texture_ || nearest != nearest_ || vertex_count_ + count > vertex_capacity_ ||
+        if (texture != texture_ || vertex_count_ + count > vertex_capacity_ ||
             index_count_ + 3 * (count - 2) > index_capacity_) [[unlikely]]
-            start_run(texture, nearest);
+            start_run(texture);
         const auto first = static_cast<BatchIndex>(vertex_count_);
         std::memcpy(vertices_.get() + vertex_count_, vertices, sizeof(Vertex) * static_cast<std::size_t>(count));
         BatchIndex* i = indices_.get() + index_count_;
@@ -208,6 +210,7 @@ public:
             i[2] = static_cast<BatchIndex>(first + k + 1);
         }
         untinted_ = untinted_ && untinted(vertices, count);
+        exact_ = exact_ && exact;
         vertex_count_ += count;
         index_count_ += 3 * (count - 2);
         ++quads_;
@@ -227,27 +230,26 @@ public:
     // Sends the pending run, if any, to the sink.
     void flush(FlushReason reason);
 
-    // Drops pending quads without drawing them and forgets the run's texture and
-    // sampling; blend mode and viewport are kept. For a display that closes.
+    // Drops pending quads without drawing them and forgets the run's texture; blend
+    // mode and viewport are kept. For a display that closes.
     void discard() {
         quads_ = 0;
         vertex_count_ = 0;
         index_count_ = 0;
         untinted_ = true;
+        exact_ = true;
         texture_ = 0;
-        nearest_ = false;
     }
 
     int pending_quads() const { return quads_; }
     int pending_triangles() const { return index_count_ / 3; }
     int capacity() const { return capacity_; }
     TextureHandle texture() const { return texture_; }
-    bool nearest() const { return nearest_; }
     BlendMode blend() const { return blend_; }
     const Viewport& viewport() const { return viewport_; }
 
 private:
-    void start_run(TextureHandle texture, bool nearest);
+    void start_run(TextureHandle texture);
 
     QuadSink& sink_;
     int capacity_;
@@ -257,8 +259,8 @@ private:
     int vertex_count_ = 0;
     int index_count_ = 0;
     TextureHandle texture_ = 0;
-    bool nearest_ = false;
     bool untinted_ = true;  // of the run being built
+    bool exact_ = true;     // of the run being built: every polygon samples texel centres
     BlendMode blend_ = BlendMode::alpha;
     Viewport viewport_;
     std::unique_ptr<Vertex[]> vertices_;

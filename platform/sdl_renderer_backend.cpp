@@ -22,6 +22,14 @@
 // back-end's clear does. reset_state_cache() is the one place that forgets cached
 // renderer state, and it runs after every open.
 //
+// ON FLIPPED SPRITES
+// A flipped sprite reaches the back-end as a quad whose positions are mirrored, its
+// corners running the other way round. SDL's software renderer draws such a quad off by
+// a texel in places (up to 237 of 255 in a colour value on a 13 x 9 noise picture at
+// scale 2); the same rectangle with its texture coordinates mirrored instead it draws
+// exactly, as every SDL renderer does. The batch gets the second form
+// (BatchingBackend::set_unmirror_quads).
+//
 // ON LONG FRAMES
 // SDL queues geometry and draws it all when the frame is presented. After a run that
 // filled the batch (8,192 quads), the back-end has SDL draw what it has queued
@@ -81,7 +89,7 @@ SDL_BlendMode to_sdl(BlendMode mode) {
 
 class SdlRendererBackend final : public BatchingBackend {
 public:
-    SdlRendererBackend() = default;
+    SdlRendererBackend() { set_unmirror_quads(true); }  // ON FLIPPED SPRITES
     ~SdlRendererBackend() override { close(); }
 
     BackendKind kind() const override { return BackendKind::sdl_renderer; }

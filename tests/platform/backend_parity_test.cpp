@@ -533,6 +533,29 @@ TEST_P(RealBackend, BatchingCountsDrawCallsAndBinds) {
     }
 }
 
+// Sprites moving at sub-pixel speed sit some on whole pixels (exact draws, which may
+// sample nearest) and some not: 2,000 of them from one filtered atlas, alternating whole
+// and half pixels, must still go out in one batch, not a call each.
+TEST_P(RealBackend, SpritesOnWholeAndHalfPixelsOfOneAtlasShareTheirDrawCalls) {
+    TImage atlas(picture(16, 16, [](int x, int y) {
+                     return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16),
+                                                        90, 255};
+                 }),
+                 16, 16, 0, 1, gfx::image_filtered);
+    gfx::draw_image(atlas, 0.0f, 0.0f);  // uploads the texture
+    gfx::present(false);
+    constexpr int sprites = 2000;
+    for (int i = 0; i < sprites; ++i) {
+        const float half = i % 2 == 0 ? 0.0f : 0.5f;
+        gfx::draw_image(atlas, static_cast<float>(i % 140) + half, static_cast<float>(i / 140 * 7) + half);
+    }
+    gfx::present(false);
+    const gfx::FrameStats stats = gfx::current_backend()->last_frame_stats();
+    EXPECT_EQ(stats.quads, sprites);
+    EXPECT_GE(stats.draw_calls, 1);
+    EXPECT_LE(stats.draw_calls, 3);
+}
+
 // A frame of more than two batches, whose runs end because the batch is full (the
 // back-ends then hand each run to the driver at once): 4 x 4 quads of one white image,
 // coloured quad by quad, overdraw 37 cells in turn, so every cell must show the colour

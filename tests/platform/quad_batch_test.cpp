@@ -197,29 +197,43 @@ TEST(QuadBatch, RunCarriesTheStateItsQuadsWereAddedUnder) {
     EXPECT_EQ(sink.runs[2].viewport, (Viewport{5, 6, 7, 8}));
 }
 
-// A change of sampling ends a run as a change of texture does, and only then.
-TEST(QuadBatch, SamplingChangeEndsTheRun) {
-    struct NearestSink final : gfx::QuadSink {
-        void draw_run(const QuadRun& run) override { runs.push_back({run.quads, run.nearest, run.reason}); }
+// Whether a polygon samples texel centres never ends a run: the run is exact only while
+// every polygon in it is, and the next run starts exact again. 2,000 sprites alternating
+// whole and half pixels are one draw, not 2,000.
+TEST(QuadBatch, ExactDrawsAreNotedWithoutEndingTheRun) {
+    struct ExactSink final : gfx::QuadSink {
+        void draw_run(const QuadRun& run) override { runs.push_back({run.quads, run.nearest}); }
         struct Run {
             int quads;
             bool nearest;
-            FlushReason reason;
+            bool operator==(const Run&) const = default;
         };
         std::vector<Run> runs;
     } sink;
-    QuadBatch batch(sink);
     const Vertex corners[4] = {};
-    for (const bool nearest : {false, false, true, true, true, false}) batch.add(5, corners, nearest);
+    const struct {
+        const char* name;
+        std::vector<std::pair<TextureHandle, bool>> adds;  // texture, exact
+        std::vector<ExactSink::Run> want;
+    } rows[] = {
+        {"all exact", {{5, true}, {5, true}}, {{2, true}}},
+        {"none exact", {{5, false}, {5, false}, {5, false}}, {{3, false}}},
+        {"exact then not", {{5, true}, {5, true}, {5, false}}, {{3, false}}},
+        {"not then exact", {{5, false}, {5, true}}, {{2, false}}},
+        {"a texture change starts exact again", {{5, false}, {6, true}, {6, true}}, {{1, false}, {2, true}}},
+    };
+    for (const auto& row : rows) {
+        sink.runs.clear();
+        QuadBatch batch(sink);
+        for (const auto& [texture, exact] : row.adds) batch.add(texture, corners, exact);
+        batch.flush(FlushReason::present);
+        EXPECT_EQ(sink.runs, row.want) << row.name;
+    }
+    sink.runs.clear();
+    QuadBatch batch(sink);
+    for (int k = 0; k < 2000; ++k) batch.add(5, corners, k % 2 == 0);
     batch.flush(FlushReason::present);
-    ASSERT_EQ(sink.runs.size(), 3u);
-    EXPECT_EQ(sink.runs[0].quads, 2);
-    EXPECT_FALSE(sink.runs[0].nearest);
-    EXPECT_EQ(sink.runs[0].reason, FlushReason::sampling_change);
-    EXPECT_EQ(sink.runs[1].quads, 3);
-    EXPECT_TRUE(sink.runs[1].nearest);
-    EXPECT_FALSE(sink.runs[2].nearest);
-    EXPECT_EQ(sink.runs[2].reason, FlushReason::present);
+    EXPECT_EQ(sink.runs, (std::vector<ExactSink::Run>{{2000, false}}));
 }
 
 // A run is untinted while every vertex of it is white but for its alpha; a tinted vertex

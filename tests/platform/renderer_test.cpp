@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -129,21 +130,73 @@ TEST_F(RendererTarget, DrawsBetweenTheCallersGlDrawingAndRestoresItsState) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(RendererTarget, RefusesACoreProfileContextInOneLine) {
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    window_ = SDL_CreateWindow("caller", 0, 0, side, side, SDL_WINDOW_OPENGL);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    SDL_GL_ResetAttributes();
-    if (context_ == nullptr) GTEST_SKIP() << "no core-profile context here: " << SDL_GetError();
-    gfx::Error why;
-    EXPECT_EQ(gfx::Renderer::attach_gl(window_, context_, &why), nullptr);
-    EXPECT_EQ(why.message(), "OpenGL back-end: cannot open the display: a core-profile OpenGL context cannot be "
-                             "drawn on; give a compatibility (or 2.x) context");
-    EXPECT_EQ(SDL_GL_GetCurrentContext(), context_);  // left to the caller, still usable
+// A core-profile and an ES context are drawn on as a 2.1 context is: the sprite lands,
+// the caller's vertex array, buffers and program are given back at flush(), and the
+// flush's draw calls and binds are counted at once (an attached renderer never presents).
+TEST_F(RendererTarget, DrawsOnCoreAndEsContextsAndGivesTheirBindingsBack) {
+    using GenVertexArrays = void (*)(GLsizei, GLuint*);
+    using BindVertexArray = void (*)(GLuint);
+    using GenBuffers = void (*)(GLsizei, GLuint*);
+    using BindBuffer = void (*)(GLenum, GLuint);
+    const struct {
+        const char* name;
+        int major, minor, profile;
+    } rows[] = {{"3.3 core", 3, 3, SDL_GL_CONTEXT_PROFILE_CORE}, {"ES 3.0", 3, 0, SDL_GL_CONTEXT_PROFILE_ES}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, row.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, row.minor);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, row.profile);
+        window_ = SDL_CreateWindow("caller", 0, 0, side, side, SDL_WINDOW_OPENGL);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        context_ = SDL_GL_CreateContext(window_);
+        SDL_GL_ResetAttributes();
+        ASSERT_NE(context_, nullptr) << SDL_GetError();
+        const auto gen_vertex_arrays = reinterpret_cast<GenVertexArrays>(SDL_GL_GetProcAddress("glGenVertexArrays"));
+        const auto bind_vertex_array = reinterpret_cast<BindVertexArray>(SDL_GL_GetProcAddress("glBindVertexArray"));
+        const auto gen_buffers = reinterpret_cast<GenBuffers>(SDL_GL_GetProcAddress("glGenBuffers"));
+        const auto bind_buffer = reinterpret_cast<BindBuffer>(SDL_GL_GetProcAddress("glBindBuffer"));
+        GLuint callers_array = 0, callers_buffers[2] = {};
+        gen_vertex_arrays(1, &callers_array);
+        bind_vertex_array(callers_array);
+        gen_buffers(2, callers_buffers);
+        bind_buffer(GL_ARRAY_BUFFER, callers_buffers[0]);
+        bind_buffer(GL_ELEMENT_ARRAY_BUFFER, callers_buffers[1]);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+
+        gfx::Error why;
+        renderer_ = gfx::Renderer::attach_gl(window_, context_, &why);
+        ASSERT_NE(renderer_, nullptr) << why.message();
+        const auto red = solid_image(255, 0, 0);
+        renderer_->draw_image(*red, 28, 28);
+        renderer_->flush();  // the first draw uploads the texture, binding it
+        renderer_->draw_image(*red, 28, 28);
+        renderer_->draw_image(*red, 40, 40);
+        renderer_->flush();
+        EXPECT_EQ(renderer_->last_frame_stats().draw_calls, 1);
+        EXPECT_EQ(renderer_->last_frame_stats().texture_binds, 1);
+        EXPECT_EQ(renderer_->last_frame_stats().quads, 2);
+
+        GLint vertex_array = 0, array_buffer = 0, element_buffer = 0, program = -1;
+        glGetIntegerv(0x85B5, &vertex_array);  // the vertex array binding
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &array_buffer);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &element_buffer);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        EXPECT_EQ(vertex_array, static_cast<GLint>(callers_array));
+        EXPECT_EQ(array_buffer, static_cast<GLint>(callers_buffers[0]));
+        EXPECT_EQ(element_buffer, static_cast<GLint>(callers_buffers[1]));
+        EXPECT_EQ(program, 0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const auto shot = renderer_->read_pixels(0, 0, side, side);
+        ASSERT_EQ(shot.size(), std::size_t{side * side * 4});
+        EXPECT_EQ(pixel(shot, 31, 31), (Rgb{255, 0, 0}));
+        EXPECT_EQ(pixel(shot, 10, 10), (Rgb{0, 0, 0}));
+        TearDown();
+        window_ = nullptr;
+        context_ = nullptr;
+    }
 }
 
 TEST_F(RendererTarget, DrawsThroughTheCallersSdlRendererAndRestoresItsState) {

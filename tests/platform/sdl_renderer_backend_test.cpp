@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -137,6 +141,66 @@ TEST_F(SdlRendererBackendTest, FramesCornerCoordinatesAreHonoured) {
     EXPECT_EQ(pixel(*backend, 2, 2), (std::array<int, 4>{0, 255, 0, 255}));
     EXPECT_EQ(pixel(*backend, 17, 2), (std::array<int, 4>{255, 0, 0, 255}));
     EXPECT_EQ(pixel(*backend, 2, 17), (std::array<int, 4>{255, 255, 0, 255}));
+}
+
+// A flipped sprite comes to the back-end as a quad whose corners run the mirrored way
+// round. SDL's software renderer draws such a quad off by a texel in places; the back-end
+// turns it into the same rectangle with mirrored texture coordinates, which every SDL
+// renderer draws exactly. Checked on the software renderer and the default one: each
+// flip of a 13 x 9 noise picture, against the picture mirrored in memory and drawn
+// unflipped.
+TEST(SdlRendererFlips, MirroredQuadsDrawLikeMirroredPictures) {
+    if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
+    constexpr int w = 13, h = 9;
+    const auto texel = [](int x, int y) {
+        const auto n = static_cast<std::uint8_t>((x * 73 + y * 151 + x * y * 19) & 0xff);
+        return std::array<std::uint8_t, 4>{n, static_cast<std::uint8_t>(255 - n), static_cast<std::uint8_t>(n * 3), 255};
+    };
+    const auto picture = [&](bool mirror_x, bool mirror_y) {
+        std::vector<std::uint8_t> rgba;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto t = texel(mirror_x ? w - 1 - x : x, mirror_y ? h - 1 - y : y);
+                rgba.insert(rgba.end(), t.begin(), t.end());
+            }
+        return rgba;
+    };
+    for (const char* driver : {"software", ""}) {
+        SCOPED_TRACE(*driver != '\0' ? driver : "default");
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver);
+        auto backend = gfx::make_sdl_renderer_backend();
+        ASSERT_TRUE(backend->open(gfx::DisplayMode{64, 64})) << SDL_GetError();
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+        const std::vector<std::uint8_t> plain = picture(false, false);
+        const gfx::TextureHandle texture = backend->create_texture(plain.data(), w, h, false);
+        const float x0 = 20.0f, y0 = 30.0f, x1 = x0 + w * 2, y1 = y0 + h * 2;  // drawn at scale 2
+        for (const auto [flip_x, flip_y] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+            SCOPED_TRACE(std::string(flip_x ? "x" : "") + (flip_y ? "y" : ""));
+            // The corners of the untransformed rectangle, top-left first, placed mirrored.
+            const float left = flip_x ? x1 : x0, right = flip_x ? x0 : x1, top = flip_y ? y1 : y0, bottom = flip_y ? y0 : y1;
+            const Vertex flipped[4] = {{left, top, 255, 255, 255, 255, 0, 0},
+                                       {right, top, 255, 255, 255, 255, 1, 0},
+                                       {right, bottom, 255, 255, 255, 255, 1, 1},
+                                       {left, bottom, 255, 255, 255, 255, 0, 1}};
+            backend->clear(0, 0, 0);
+            backend->draw_quad(texture, flipped);
+            const std::vector<std::uint8_t> got = backend->read_pixels(0, 0, 64, 64);
+            const std::vector<std::uint8_t> mirrored_rgba = picture(flip_x, flip_y);
+            const gfx::TextureHandle mirrored = backend->create_texture(mirrored_rgba.data(), w, h, false);
+            backend->clear(0, 0, 0);
+            draw_rect(*backend, mirrored, x0, y0, x1, y1);
+            const std::vector<std::uint8_t> want = backend->read_pixels(0, 0, 64, 64);
+            backend->destroy_texture(mirrored);
+            ASSERT_EQ(got.size(), want.size());
+            int differ = 0, largest = 0;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                differ += got[i] != want[i];
+                largest = std::max(largest, std::abs(got[i] - want[i]));
+            }
+            EXPECT_EQ(differ, 0) << "colour values differ, by up to " << largest;
+        }
+        backend->close();
+    }
 }
 
 }  // namespace

@@ -53,12 +53,18 @@ enum class BlendMode : int {
     light_premultiplied = 7,
 };
 
+// Which OpenGL context a window of the OpenGL back-end's own asks for. `automatic` takes
+// the environment variable ATLAS_GL_CONTEXT when it is set ("2.1", "3.3core" or "es3.0"),
+// else OpenGL 2.1. An attached context may be of any of these kinds.
+enum class GlContextKind { automatic, gl21, core33, es30 };
+
 struct DisplayMode {
     int width = 800;
     int height = 600;
     int depth = 0;  // 0: a window at the desktop's depth; otherwise full screen
     int hertz = 60;
     int flags = 0;  // display flags; 2 = double-buffered back buffer
+    GlContextKind gl_context = GlContextKind::automatic;  // for the OpenGL back-end
 };
 
 // Counters a back-end keeps for the frame being drawn; present() moves them to the

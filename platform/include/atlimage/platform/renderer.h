@@ -12,17 +12,20 @@
 // events; the free functions of graphics.h, the benchmark's way in, do.
 //
 // GL STATE ON THE CALLER'S CONTEXT
-// While it draws, the OpenGL back-end sets, and at flush() gives back: the current
-// program; the active texture unit and the 2D texture of unit 0; the array and element
-// buffer bindings (0: it draws from client-side arrays); vertex attribute arrays 0 to 2
-// (their enabled state is given back, their pointers are left in its batch); GL_BLEND
-// and the blend factors; GL_ALPHA_TEST and the alpha function (mask mode only); the
-// scissor test and box (a viewport smaller than the window); the viewport; the clear
-// colour (at clear()); GL_PACK_ALIGNMENT and GL_UNPACK_ALIGNMENT; GL_DEPTH_TEST,
-// GL_CULL_FACE and GL_DITHER (off while it draws). It touches nothing else, and relies
-// on blend equation GL_FUNC_ADD, the colour mask all on, the stencil test off and
-// polygon mode fill. On an SDL renderer it gives back the clip rectangle and the draw
-// colour.
+// attach_gl takes an OpenGL 2.0 or later context of either profile (2.1, 3.3 core, ...)
+// or an OpenGL ES 3.0 or later context. While it draws, the OpenGL back-end sets, and at
+// flush() gives back: the current program; the active texture unit and the 2D texture
+// of unit 0; the vertex array object binding (where the context has them: the back-end
+// draws from a vertex array object of its own), the array and element buffer bindings;
+// without vertex array objects, vertex attribute arrays 0 to 2 (their enabled state is
+// given back, their pointers are left in the back-end's vertex buffer); GL_BLEND and the
+// blend factors; the scissor test and box (a viewport smaller than the window); the
+// viewport; the clear colour (at clear()); GL_PACK_ALIGNMENT and GL_UNPACK_ALIGNMENT;
+// GL_DEPTH_TEST, GL_CULL_FACE and GL_DITHER (off while it draws), and on a
+// compatibility context GL_ALPHA_TEST (off while it draws) and the alpha function. It
+// touches nothing else, and relies on blend equation GL_FUNC_ADD, the colour mask all
+// on, the stencil test off and polygon mode fill. On an SDL renderer it gives back the
+// clip rectangle and the draw colour.
 //
 // DRAWING STATE
 // Twelve items, in this order: alpha, blend mode, clear colour, drawing colour, drawing
@@ -281,6 +284,8 @@ public:
     void present(bool wait_vblank);
     // Reads back a rectangle of the target as RGBA rows, top to bottom.
     std::vector<std::uint8_t> read_pixels(int x, int y, int width, int height);
+    // What the last presented frame sent (draw calls, binds, polygons); on a caller's
+    // target, what the last flush() that sent anything sent.
     FrameStats last_frame_stats() const { return backend_->last_frame_stats(); }
     FrameStats current_stats() const { return backend_->current_stats(); }
 

@@ -1,0 +1,116 @@
+#include "bench/measure_sweep.h"
+#include "bench/measure_scene.h"
+
+#include "atlimage/atl_image.h"
+#include "atlimage/atl_shapes.h"
+#include "bench/allocator_tuning.h"
+#include "bench/benchmark_frame.h"
+#include "bench/frame_loop.h"
+#include "bench/measure_chart.h"
+#include "bench/measure_configs.h"
+#include "bench/measure_floor.h"
+#include "bench/measure_process.h"
+#include "bench/measure_reference.h"
+#include "bench/measure_stats.h"
+#include "bench/particles.h"
+#include "bench/png_file.h"
+#include "atlimage/platform/graphics.h"
+#include "platform/batching_backend.h"
+#include "platform/random.h"
+
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <unordered_map>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace bench::measure {
+
+using bench::TPart;
+
+namespace {
+
+constexpr int sweep_counts[] = {500, 1000, 2000, 5000, 10000, 20000, 50000, 100000, 200000};
+constexpr int sweep_rounds = 3;
+
+}  // namespace
+
+// Sprites per second against sprites per frame, on both back-ends: for each count of
+// long-lived particles at scale 0.1, the atlas path, the separate path and the floor in
+// turns; a line per point as it is measured, then the chart.
+int run_sweep(const std::string& path, double seconds_per_point) {
+    const Progress progress;
+    progress.show("starting up");
+    bench::DisplaySwitches switches;
+    bench::StartUp(switches);
+    const std::shared_ptr<atlas::TAtl> atlas = TPart::atlasImages[0] ? TPart::atlasImages[0]->atlas : nullptr;
+    if (!gfx::display_is_open() || !atlas || !atlas->image) {
+        progress.clear();
+        std::fprintf(stderr, "atlasbench-measure: cannot open a window or load the atlas: %s\n",
+                     gfx::display_error().c_str());
+        return 1;
+    }
+    const auto frame = [&] { benchmark_frame(switches); };
+    std::vector<SweepSeries> series;
+    for (const std::int32_t directX : {0, 1}) {
+        const char* label = backend_label(directX);
+        if (switches.directX != directX) {
+            switches.directX = directX;
+            bench::SelectDriver(switches.directX, switches.fullScreen);
+        }
+        if (!running_requested_backend(directX)) {
+            progress.clear();
+            std::printf("backend=%s unavailable\n", label);
+            continue;
+        }
+        std::unique_ptr<Floor> floor = open_floor(directX, floor_scene({}, atlas->image->picture(), last_status_text()));
+        if (!floor) return 1;
+        SweepSeries lines[3] = {{std::string(label) + " atlas", {}},
+                                {std::string(label) + " separate", {}},
+                                {std::string(label) + (directX == 1 ? " floor_sdl" : " floor_gl"), {}}};
+        const char* paths[3] = {"atlas", "separate", floor_name(directX)};
+        for (const int count : sweep_counts) {
+            progress.show(std::string("sweep ") + label + ": " + std::to_string(count) + " sprites");
+            make_stress_particles(count);
+            floor->set_sprites(floor_scene(snapshot_quads(*atlas), {}).sprites);
+            Result results[3];
+            const double slice = seconds_per_point / sweep_rounds;
+            for (int round = 0; round < sweep_rounds; ++round) {
+                TPart::singleSurface = 1;
+                add_slice(results[0], slice, 1, frame);
+                TPart::singleSurface = 0;
+                add_slice(results[1], slice, 1, frame);
+                floor_slice(results[2], *floor, static_cast<std::size_t>(count), slice, 1);
+            }
+            progress.clear();
+            for (int k = 0; k < 3; ++k) {
+                const Result& r = results[k];
+                const double cpu_rate = r.cpu_ms_per_frame() > 0.0 ? r.particles * 1000.0 / r.cpu_ms_per_frame() : 0.0;
+                std::printf("sweep backend=%s path=%s sprites=%d ms_per_frame=%.2f cpu_ms=%.2f sprites_per_s=%.0f "
+                            "sprites_per_cpu_s=%.0f",
+                            label, paths[k], r.particles, r.ms_per_frame(), r.cpu_ms_per_frame(),
+                            sprites_per_second(r), cpu_rate);
+                print_gl_context(label);
+                std::printf("\n");
+                lines[k].points.push_back({static_cast<double>(count), cpu_rate});
+            }
+            std::fflush(stdout);
+        }
+        for (SweepSeries& line : lines) series.push_back(std::move(line));
+    }
+    remove_all_particles();
+    TPart::singleSurface = 1;
+    progress.clear();
+    if (!write_text(path, sweep_svg(series))) {
+        std::fprintf(stderr, "atlasbench-measure: could not write the sweep chart to %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace bench::measure
