@@ -59,7 +59,7 @@ int run_preview(const std::vector<std::string>& args, std::ostream& out) {
         }
     }
     const Preview preview = draw_preview(report, image, file_name_of(file), request.scale, extras);
-    write_files({{request.output, encode_png(preview.picture)}});
+    write_files({{request.output, encode_tool_png(preview.picture)}});
     const int status = print_findings(file, report, out);
     out << "wrote " << request.output << ": " << preview.picture.width << "x" << preview.picture.height << ", "
         << preview.outlines.size() << " entries outlined, " << preview.legend.size()

@@ -78,4 +78,20 @@ Canvas to_rgba(const IndexedImage& image) {
     return out;
 }
 
+gfx::Pixmap to_pixmap(const Canvas& canvas) {
+    gfx::Pixmap pixmap;
+    pixmap.width = canvas.width();
+    pixmap.height = canvas.height();
+    pixmap.has_alpha = true;
+    pixmap.rgba.reserve(canvas.pixels().size() * 4);
+    for (const Rgba& c : canvas.pixels()) pixmap.rgba.insert(pixmap.rgba.end(), {c.r, c.g, c.b, c.a});
+    return pixmap;
+}
+
+gfx::PalettePicture to_palette_picture(const IndexedImage& image) {
+    gfx::PalettePicture picture{image.width, image.height, {}, image.indices};
+    for (const Rgba& c : image.palette) picture.palette.push_back({c.r, c.g, c.b, c.a});
+    return picture;
+}
+
 }  // namespace art

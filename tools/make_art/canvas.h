@@ -2,6 +2,8 @@
 // an 8-bit palette image, plus the conversions between them.
 #pragma once
 
+#include "atlimage/platform/png_writer.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -69,5 +71,9 @@ IndexedImage to_indexed(const Canvas& canvas, Background background);
 // black pixels become (0,0,0,0); with TransparentIndex, the tRNS alpha applies.
 // Transparent pixels are always (0,0,0,0).
 Canvas to_rgba(const IndexedImage& image);
+
+// The same pixels in the forms the PNG encoder takes (atlimage/platform/png_writer.h).
+gfx::Pixmap to_pixmap(const Canvas& canvas);
+gfx::PalettePicture to_palette_picture(const IndexedImage& image);
 
 }  // namespace art
