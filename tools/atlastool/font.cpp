@@ -6,6 +6,8 @@
 
 #include "atlimage/atl_format.h"
 
+#include "platform/truetype_face.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb-ft.h>
@@ -23,50 +25,17 @@
 namespace atlastool {
 namespace {
 
+// A rendered glyph with its advance in whole pixels (halves rounded up, never below 0).
 struct Glyph {
-    int left = 0;     // ink's left edge right of the pen
-    int top = 0;      // ink's top edge above the baseline
-    int width = 0;    // ink size
-    int height = 0;
-    int advance = 0;  // whole pixels
-    std::vector<std::uint8_t> coverage;  // width * height
+    gfx::RasterGlyph ink;
+    int advance = 0;
 };
 
-struct LibraryDeleter {
-    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
-};
-struct FaceDeleter {
-    void operator()(FT_Face face) const { FT_Done_Face(face); }
-};
-
-Glyph render_glyph(FT_Face face, int code, const std::string& path) {
-    if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER) != 0)
-        throw ToolError(path + ": FreeType cannot render character " + std::to_string(code));
-    const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bitmap = slot->bitmap;
+Glyph render_glyph(gfx::TrueTypeFace& face, int code) {
     Glyph glyph;
-    glyph.left = slot->bitmap_left;
-    glyph.top = slot->bitmap_top;
-    glyph.width = static_cast<int>(bitmap.width);
-    glyph.height = static_cast<int>(bitmap.rows);
-    glyph.advance = std::max(0, static_cast<int>((slot->advance.x + 32) >> 6));
-    glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height));
-    for (int y = 0; y < glyph.height; ++y) {
-        const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
-        for (int x = 0; x < glyph.width; ++x) {
-            std::uint8_t value = 0;
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                const int levels = bitmap.num_grays > 1 ? bitmap.num_grays - 1 : 255;
-                value = static_cast<std::uint8_t>(row[x] * 255 / levels);
-            } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-                value = (row[x / 8] & (0x80 >> (x % 8))) != 0 ? 255 : 0;
-            } else {
-                throw ToolError(path + ": character " + std::to_string(code) +
-                                " comes in a pixel format other than grey or mono");
-            }
-            glyph.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.width) + x] = value;
-        }
-    }
+    gfx::Error why;
+    if (!face.render(static_cast<char32_t>(code), glyph.ink, &why)) throw ToolError(why.message());
+    glyph.advance = std::max(0, static_cast<int>((glyph.ink.advance_26_6 + 32) >> 6));
     return glyph;
 }
 
@@ -211,14 +180,9 @@ FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
     std::error_code fs_error;
     if (std::filesystem::is_directory(path, fs_error)) throw ToolError(path + ": is a folder, not a font file");
     if (!std::filesystem::exists(path, fs_error)) throw ToolError(path + ": no such file");
-    FT_Library raw_library = nullptr;
-    if (FT_Init_FreeType(&raw_library) != 0) throw ToolError("cannot start FreeType");
-    const std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library(raw_library);
-    FT_Face raw_face = nullptr;
-    if (FT_New_Face(raw_library, path.c_str(), 0, &raw_face) != 0)
-        throw ToolError(path + ": not a font file that FreeType can read");
-    const std::unique_ptr<FT_FaceRec_, FaceDeleter> face(raw_face);
-    if (FT_Set_Pixel_Sizes(raw_face, 0, static_cast<FT_UInt>(options.pixel_size)) != 0)
+    const auto face = gfx::TrueTypeFace::from_file(path);
+    if (!face) throw ToolError(path + ": not a font file that FreeType can read");
+    if (!face->set_pixel_size(options.pixel_size))
         throw ToolError(path + ": the font has no size " + std::to_string(options.pixel_size) + " pixels");
 
     FontSummary made;
@@ -233,24 +197,24 @@ FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
     std::vector<int> codes;
     std::vector<Glyph> glyphs;
     std::int64_t ink_pixels = 0;
-    int ascent = static_cast<int>((raw_face->size->metrics.ascender + 63) >> 6);
-    int descent = static_cast<int>((-raw_face->size->metrics.descender + 63) >> 6);
+    int ascent = static_cast<int>((face->ascender_26_6() + 63) >> 6);
+    int descent = static_cast<int>((-face->descender_26_6() + 63) >> 6);
     for (int code = first_glyph_code; code <= made.highest_code; ++code) {
         if (!asked[static_cast<std::size_t>(code)]) continue;
         ++made.asked;
-        if (FT_Get_Char_Index(raw_face, static_cast<FT_ULong>(code)) == 0) {
+        if (!face->has(static_cast<char32_t>(code))) {
             ++made.missing;
             continue;
         }
         ++made.glyphs;
         codes.push_back(code);
-        glyphs.push_back(render_glyph(raw_face, code, path));
-        const Glyph& g = glyphs.back();
-        ink_pixels += std::int64_t{g.width} * g.height;
+        glyphs.push_back(render_glyph(*face, code));
+        const gfx::RasterGlyph& g = glyphs.back().ink;
+        ink_pixels += std::int64_t{g.width} * g.rows;
         if (ink_pixels > options.max_pixels) throw TooManyPixels(path + ": the glyphs need more pixels than the atlas can hold");
-        if (g.height > 0) {
+        if (g.rows > 0) {
             ascent = std::max(ascent, g.top);
-            descent = std::max(descent, g.height - g.top);
+            descent = std::max(descent, g.rows - g.top);
         }
     }
     if (codes.empty() || codes.front() != first_glyph_code) {
@@ -263,7 +227,7 @@ FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
     int uniform = 0;
     if (options.uniform_cells) {
         std::vector<GlyphInk> inks;
-        for (const auto& g : glyphs) inks.push_back({g.width, g.left, g.advance});
+        for (const auto& g : glyphs) inks.push_back({g.ink.width, g.ink.left, g.advance});
         uniform = uniform_cell_width(inks);
         made.cell_width = uniform;
     }
@@ -274,11 +238,11 @@ FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
     group.source = path;
     int first_blank = -1;  // the frame whose rectangle every glyph without ink shares
     std::int64_t cell_pixels = 0;
-    for (const auto& g : glyphs) {
-        const int w = uniform > 0 ? uniform : glyph_cell_width(g.width, g.left, g.advance);
+    for (const auto& [g, advance] : glyphs) {
+        const int w = uniform > 0 ? uniform : glyph_cell_width(g.width, g.left, advance);
         Frame frame;
-        frame.char_width = g.advance;
-        const bool blank = g.width == 0 || g.height == 0 ||
+        frame.char_width = advance;
+        const bool blank = g.width == 0 || g.rows == 0 ||
                            std::all_of(g.coverage.begin(), g.coverage.end(), [](std::uint8_t v) { return v == 0; });
         if (blank && first_blank >= 0) {
             frame.same_as = first_blank;
@@ -299,9 +263,9 @@ FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
             frame.pixels.rgba[i + 3] = 0;
         }
         if (!blank) {
-            const int ink_x = g.left + (w - g.advance) / 2;
+            const int ink_x = g.left + (w - advance) / 2;
             const int ink_y = ascent - g.top;
-            for (int y = 0; y < g.height; ++y) {
+            for (int y = 0; y < g.rows; ++y) {
                 for (int x = 0; x < g.width; ++x) {
                     const std::size_t at =
                         (static_cast<std::size_t>(ink_y + y) * static_cast<std::size_t>(w) + (ink_x + x)) * 4;
@@ -316,8 +280,8 @@ FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
         // Only between the font's own glyphs: the blank frame 0 stand-in has none.
         std::vector<int> kerned;
         for (const int code : codes)
-            if (FT_Get_Char_Index(raw_face, static_cast<FT_ULong>(code)) != 0) kerned.push_back(code);
-        font.kerning = kerning_pairs(raw_face, kerned);
+            if (face->has(static_cast<char32_t>(code))) kerned.push_back(code);
+        font.kerning = kerning_pairs(face->native(), kerned);
     }
     font.codes = std::move(codes);
     font.summary = made;

@@ -5,8 +5,7 @@
 #include "atlimage/platform/embedded_files.h"
 #include "atlimage/platform/image_font.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "platform/truetype_face.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,36 +174,21 @@ public:
 
     LabelFont() {
         gfx::builtin_font();  // registers the embedded font file
-        const auto file = gfx::find_embedded_file("atlimage/DejaVuSansMono.ttf");
-        if (file.empty() || FT_Init_FreeType(&library_) != 0 ||
-            FT_New_Memory_Face(library_, file.data(), static_cast<FT_Long>(file.size()), 0, &face_) != 0)
-            throw ToolError("preview: cannot open the label font");
+        face_ = gfx::TrueTypeFace::from_memory(gfx::find_embedded_file("atlimage/DejaVuSansMono.ttf"));
+        if (!face_) throw ToolError("preview: cannot open the label font");
     }
-    ~LabelFont() {
-        if (face_ != nullptr) FT_Done_Face(face_);
-        if (library_ != nullptr) FT_Done_FreeType(library_);
-    }
-    LabelFont(const LabelFont&) = delete;
-    LabelFont& operator=(const LabelFont&) = delete;
 
-    bool has(char32_t code) const { return FT_Get_Char_Index(face_, code) != 0; }
+    bool has(char32_t code) const { return face_->has(code); }
 
     const Glyph& glyph(char32_t code, int px) {
         const std::uint64_t key = std::uint64_t{code} << 8 | static_cast<std::uint64_t>(px);
         const auto found = cache_.find(key);
         if (found != cache_.end()) return found->second;
         Glyph g;
-        if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(px)) == 0 &&
-            FT_Load_Char(face_, has(code) ? code : U'?', FT_LOAD_RENDER) == 0 &&
-            face_->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-            const FT_GlyphSlot slot = face_->glyph;
-            g.left = slot->bitmap_left;
-            g.top = slot->bitmap_top;
-            g.width = static_cast<int>(slot->bitmap.width);
-            g.rows = static_cast<int>(slot->bitmap.rows);
-            g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-            for (int y = 0; y < g.rows; ++y)
-                for (int x = 0; x < g.width; ++x) g.alpha.push_back(slot->bitmap.buffer[y * slot->bitmap.pitch + x]);
+        gfx::RasterGlyph ink;
+        if (face_->set_pixel_size(px) && face_->render(has(code) ? code : U'?', ink)) {
+            g = {ink.left, ink.top, ink.width, ink.rows, static_cast<int>((ink.advance_26_6 + 32) >> 6),
+                 std::move(ink.coverage)};
         }
         return cache_.emplace(key, std::move(g)).first->second;
     }
@@ -232,8 +216,7 @@ public:
     }
 
 private:
-    FT_Library library_ = nullptr;
-    FT_Face face_ = nullptr;
+    std::unique_ptr<gfx::TrueTypeFace> face_;
     std::unordered_map<std::uint64_t, Glyph> cache_;
 };
 
