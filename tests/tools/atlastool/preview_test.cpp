@@ -8,6 +8,7 @@
 #include "atlimage/text_convert.h"
 #include "tools/atlastool/preview.h"
 
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -316,3 +317,45 @@ TEST(AtlastoolPreview, BadInputWritesNothing) {
 }
 
 }  // namespace
+
+// Hundreds of groups: the legend flows into columns beside the art instead of a strip
+// many times the art's height, every row whole on the picture, apart from the others,
+// in order down each column and then across.
+TEST(AtlastoolPreview, ManyGroupsGiveALegendInColumnsBesideTheArt) {
+    std::string text = "#frames: 300\n";
+    for (int i = 0; i < 300; ++i) {
+        char row[96];
+        std::snprintf(row, sizeof row, "e%d, %d, %d, 10, 10, 10, group_%d, 0\n", i, i % 20 * 12, i / 20 * 12, i);
+        text += row;
+    }
+    const auto report = atlas::check_description_text(text, 256, 256);
+    const Preview preview = atlastool::draw_preview(report, gfx::Pixmap{}, "many.atl", 1);
+    ASSERT_EQ(preview.legend.size(), 300u);
+    // One column would be some 4,800 pixels tall; one row of columns some 40,000 wide.
+    const PreviewBox& last = preview.legend.back().row;
+    const int legend_w = last.x + last.width - preview.legend[0].row.x;
+    const int legend_h = preview.picture.height;
+    EXPECT_LT(legend_h, 1200);
+    EXPECT_LT(legend_w, 2 * legend_h);
+    EXPECT_LT(legend_h, 2 * legend_w);
+    const auto meet = [](const PreviewBox& a, const PreviewBox& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    int columns = 1;
+    for (std::size_t i = 0; i < preview.legend.size(); ++i) {
+        const PreviewBox& row = preview.legend[i].row;
+        SCOPED_TRACE(preview.legend[i].group);
+        EXPECT_GE(row.x, preview.image.x + preview.image.width);
+        EXPECT_LE(row.x + row.width, preview.picture.width);
+        EXPECT_LE(row.y + row.height, preview.picture.height);
+        EXPECT_GT(pixels_of(preview.picture, preview.legend[i].swatch, preview.legend[i].colour), 0);
+        if (i == 0) continue;
+        const PreviewBox& before = preview.legend[i - 1].row;
+        EXPECT_FALSE(meet(row, before));
+        const bool below = row.x == before.x && row.y == before.y + before.height;
+        const bool next_column = row.x > before.x + before.width && row.y == preview.legend[0].row.y;
+        EXPECT_TRUE(below || next_column) << "row " << i;
+        columns += next_column ? 1 : 0;
+    }
+    EXPECT_GT(columns, 2);
+}

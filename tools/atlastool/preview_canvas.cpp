@@ -1,0 +1,148 @@
+#include "tools/atlastool/preview_canvas.h"
+
+#include "tools/atlastool/tool_error.h"
+
+#include "atlimage/platform/embedded_files.h"
+#include "atlimage/platform/image_font.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace atlastool::preview_detail {
+namespace {
+
+// Codes the built-in font lacks show as "?".
+int glyph_code(char ch) {
+    const int c = static_cast<unsigned char>(ch);
+    return gfx::builtin_font()->has_glyph(c) ? c : '?';
+}
+
+}  // namespace
+
+Canvas::Canvas(int width, int height, std::uint32_t colour) {
+    pixmap_.width = width;
+    pixmap_.height = height;
+    pixmap_.has_alpha = true;
+    pixmap_.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    fill(0, 0, width, height, colour);
+}
+
+void Canvas::blend(int x, int y, std::uint32_t colour, int alpha) {
+    if (x < 0 || y < 0 || x >= pixmap_.width || y >= pixmap_.height || alpha <= 0) return;
+    std::uint8_t* p = &pixmap_.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(pixmap_.width) + x) * 4];
+    const int channels[3] = {static_cast<int>(colour >> 16 & 0xff), static_cast<int>(colour >> 8 & 0xff),
+                             static_cast<int>(colour & 0xff)};
+    for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((channels[c] * alpha + p[c] * (255 - alpha) + 127) / 255);
+    p[3] = 255;
+}
+
+void Canvas::fill(int x, int y, int w, int h, std::uint32_t colour, int alpha) {
+    const int x0 = std::max(0, x);
+    const int y0 = std::max(0, y);
+    const int x1 = std::min(pixmap_.width, x + w);
+    const int y1 = std::min(pixmap_.height, y + h);
+    for (int py = y0; py < y1; ++py)
+        for (int px = x0; px < x1; ++px) blend(px, py, colour, alpha);
+}
+
+void Canvas::outline(const PreviewBox& b, std::uint32_t colour, int thickness) {
+    const int t = std::min({thickness, (b.width + 1) / 2, (b.height + 1) / 2});
+    if (t <= 0) return;
+    fill(b.x, b.y, b.width, t, colour);
+    fill(b.x, b.y + b.height - t, b.width, t, colour);
+    fill(b.x, b.y, t, b.height, colour);
+    fill(b.x + b.width - t, b.y, t, b.height, colour);
+}
+
+int Canvas::text(int x, int y, std::string_view text, std::uint32_t colour) {
+    for (const auto& [dx, c] : {std::pair{1, shadow}, std::pair{0, colour}}) draw_glyphs(x + dx, y + dx, text, c);
+    return text_width(text);
+}
+
+int Canvas::text_width(std::string_view text) {
+    const auto& font = *gfx::builtin_font();
+    int width = 0;
+    for (const char ch : text) width += font.advance(glyph_code(ch));
+    return width;
+}
+
+int Canvas::line_height() { return gfx::builtin_font()->line_height(); }
+
+void Canvas::draw_glyphs(int x, int y, std::string_view text, std::uint32_t colour) {
+    const auto& font = *gfx::builtin_font();
+    const gfx::TImage& glyphs = font.glyphs();
+    const gfx::Pixmap& sheet = glyphs.picture();
+    for (const char ch : text) {
+        const int code = glyph_code(ch);
+        const auto cell = glyphs.cell(code - font.first_char());
+        for (int gy = 0; gy < glyphs.height(); ++gy)
+            for (int gx = 0; gx < glyphs.width(); ++gx) {
+                const std::size_t at = (static_cast<std::size_t>(cell.y + gy) * static_cast<std::size_t>(sheet.width) +
+                                        static_cast<std::size_t>(cell.x + gx)) * 4;
+                blend(x + gx, y + gy, colour, sheet.rgba[at + 3]);
+            }
+        x += font.advance(code);
+    }
+}
+
+LabelFont::LabelFont() {
+    gfx::builtin_font();  // registers the embedded font file
+    face_ = gfx::TrueTypeFace::from_memory(gfx::find_embedded_file("atlimage/DejaVuSansMono.ttf"));
+    if (!face_) throw ToolError("preview: cannot open the label font");
+}
+
+const LabelFont::Glyph& LabelFont::glyph(char32_t code, int px) {
+    const std::uint64_t key = std::uint64_t{code} << 8 | static_cast<std::uint64_t>(px);
+    const auto found = cache_.find(key);
+    if (found != cache_.end()) return found->second;
+    Glyph g;
+    gfx::RasterGlyph ink;
+    if (face_->set_pixel_size(px) && face_->render(has(code) ? code : U'?', ink))
+        g = {ink.left, ink.top, ink.width, ink.rows, static_cast<int>((ink.advance_26_6 + 32) >> 6),
+             std::move(ink.coverage)};
+    return cache_.emplace(key, std::move(g)).first->second;
+}
+
+int LabelFont::width(std::u32string_view text, int px) {
+    int w = 0;
+    for (const char32_t c : text) w += glyph(c, px).advance;
+    return w;
+}
+
+void LabelFont::write(Canvas& canvas, int x, int y, std::u32string_view text, int px, std::uint32_t colour) {
+    for (const auto& [d, c] : {std::pair{1, shadow}, std::pair{0, colour}}) {
+        int pen = x + d;
+        for (const char32_t code : text) {
+            const Glyph& g = glyph(code, px);
+            for (int gy = 0; gy < g.rows; ++gy)
+                for (int gx = 0; gx < g.width; ++gx)
+                    canvas.blend(pen + g.left + gx, y + d + ascent(px) - g.top + gy, c,
+                                 g.alpha[static_cast<std::size_t>(gy * g.width + gx)]);
+            pen += g.advance;
+        }
+    }
+}
+
+// Hues spread by the golden ratio over the part of the circle between orange and violet.
+std::uint32_t group_colour(std::size_t index) {
+    const double hue = 0.07 + std::fmod(static_cast<double>(index) * 0.6180339887, 1.0) * 0.78;
+    const double s = 0.8;
+    const double v = 0.95;
+    const double h6 = hue * 6.0;
+    const int sector = static_cast<int>(h6) % 6;
+    const double f = h6 - std::floor(h6);
+    const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    double r = v, g = t, b = p;
+    switch (sector) {
+        case 0: r = v, g = t, b = p; break;
+        case 1: r = q, g = v, b = p; break;
+        case 2: r = p, g = v, b = t; break;
+        case 3: r = p, g = q, b = v; break;
+        case 4: r = t, g = p, b = v; break;
+        default: r = v, g = p, b = q; break;
+    }
+    const auto byte = [](double c) { return static_cast<std::uint32_t>(std::lround(c * 255.0)); };
+    return byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+}  // namespace atlastool::preview_detail
