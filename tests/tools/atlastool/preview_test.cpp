@@ -359,3 +359,42 @@ TEST(AtlastoolPreview, ManyGroupsGiveALegendInColumnsBesideTheArt) {
     }
     EXPECT_GT(columns, 2);
 }
+
+// A page index: every page drawn into OUT-K.png, or one page with --page N; a page the
+// index lacks, or --page on a single description, is refused and writes nothing.
+TEST(AtlastoolPreview, APageIndexIsDrawnPageByPageOrOnePage) {
+    const ScratchDir dir;
+    for (int i = 0; i < 3; ++i) write_sheet(dir / ("s" + std::to_string(i) + ".png"), {i, 2, 2, 20, 20});
+    const auto packed =
+        run_tool({"pack", "-o", dir / "set", "--max-size", "64", dir / "s0.png:20x20", dir / "s1.png:20x20",
+                  dir / "s2.png:20x20"});
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    ASSERT_TRUE(fs::exists(dir / "set.pages")) << packed.out;
+
+    const auto all = run_tool({"preview", "-o", dir / "look.png", dir / "set.pages"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const auto first = gfx::load_png(dir / "look-0.png");
+    const auto second = gfx::load_png(dir / "look-1.png");
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(second.empty());
+    EXPECT_FALSE(fs::exists(dir / "look.png"));
+    EXPECT_NE(all.out.find("set-1.atl: no findings"), std::string::npos) << all.out;
+
+    const auto one = run_tool({"preview", "-o", dir / "one.png", "--page", "1", dir / "set.pages"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(read_bytes(dir / "one.png"), read_bytes(dir / "look-1.png"));
+
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } refused[] = {
+        {{"preview", "-o", dir / "no.png", "--page", "9", dir / "set.pages"}, "--page 9: " + dir / "set.pages"},
+        {{"preview", "-o", dir / "no.png", "--page", "0", dir / "set-0.atl"}, "is one description, not a page index"},
+    };
+    for (const auto& r : refused) {
+        const auto run = run_tool(r.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(r.error), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir / "no.png"));
+    }
+}
