@@ -176,60 +176,99 @@ std::vector<CodeRange> parse_code_ranges(std::string_view text) {
     return ranges;
 }
 
-FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
+namespace {
+
+std::unique_ptr<gfx::TrueTypeFace> open_face(const std::string& path, int pixel_size) {
     std::error_code fs_error;
     if (std::filesystem::is_directory(path, fs_error)) throw ToolError(path + ": is a folder, not a font file");
     if (!std::filesystem::exists(path, fs_error)) throw ToolError(path + ": no such file");
-    const auto face = gfx::TrueTypeFace::from_file(path);
+    auto face = gfx::TrueTypeFace::from_file(path);
     if (!face) throw ToolError(path + ": not a font file that FreeType can read");
-    if (!face->set_pixel_size(options.pixel_size))
-        throw ToolError(path + ": the font has no size " + std::to_string(options.pixel_size) + " pixels");
+    if (!face->set_pixel_size(pixel_size))
+        throw ToolError(path + ": the font has no size " + std::to_string(pixel_size) + " pixels");
+    return face;
+}
 
-    FontSummary made;
-    made.highest_code = first_glyph_code;
-    for (const auto& r : options.codes) made.highest_code = std::max(made.highest_code, r.last);
-    std::vector<bool> asked(static_cast<std::size_t>(made.highest_code) + 1, false);
-    for (const auto& r : options.codes)
-        for (int c = r.first; c <= r.last; ++c) asked[static_cast<std::size_t>(c)] = true;
-
-    // The glyphs the font has, in code order; code 32 always, blank when the font lacks
-    // the space or it was not asked for, since the line height is frame 0's.
+// The glyphs the font has of the codes asked for, in code order, and the line they share.
+struct RenderedGlyphs {
     std::vector<int> codes;
     std::vector<Glyph> glyphs;
+    FontSummary made;
+    int ascent = 0;
+};
+
+// Code 32 always comes first, blank when the font lacks the space or it was not asked
+// for, since the line height is frame 0's.
+RenderedGlyphs render_asked(gfx::TrueTypeFace& face, const FontOptions& options, const std::string& path) {
+    RenderedGlyphs r;
+    FontSummary& made = r.made;
+    made.highest_code = first_glyph_code;
+    for (const auto& range : options.codes) made.highest_code = std::max(made.highest_code, range.last);
+    std::vector<bool> asked(static_cast<std::size_t>(made.highest_code) + 1, false);
+    for (const auto& range : options.codes)
+        for (int c = range.first; c <= range.last; ++c) asked[static_cast<std::size_t>(c)] = true;
     std::int64_t ink_pixels = 0;
-    int ascent = static_cast<int>((face->ascender_26_6() + 63) >> 6);
-    int descent = static_cast<int>((-face->descender_26_6() + 63) >> 6);
+    r.ascent = static_cast<int>((face.ascender_26_6() + 63) >> 6);
+    int descent = static_cast<int>((-face.descender_26_6() + 63) >> 6);
     for (int code = first_glyph_code; code <= made.highest_code; ++code) {
         if (!asked[static_cast<std::size_t>(code)]) continue;
         ++made.asked;
-        if (!face->has(static_cast<char32_t>(code))) {
+        if (!face.has(static_cast<char32_t>(code))) {
             ++made.missing;
             continue;
         }
         ++made.glyphs;
-        codes.push_back(code);
-        glyphs.push_back(render_glyph(*face, code));
-        const gfx::RasterGlyph& g = glyphs.back().ink;
+        r.codes.push_back(code);
+        r.glyphs.push_back(render_glyph(face, code));
+        const gfx::RasterGlyph& g = r.glyphs.back().ink;
         ink_pixels += std::int64_t{g.width} * g.rows;
         if (ink_pixels > options.max_pixels) throw TooManyPixels(path + ": the glyphs need more pixels than the atlas can hold");
         if (g.rows > 0) {
-            ascent = std::max(ascent, g.top);
+            r.ascent = std::max(r.ascent, g.top);
             descent = std::max(descent, g.rows - g.top);
         }
     }
-    if (codes.empty() || codes.front() != first_glyph_code) {
-        codes.insert(codes.begin(), first_glyph_code);
-        glyphs.insert(glyphs.begin(), Glyph{});
+    if (r.codes.empty() || r.codes.front() != first_glyph_code) {
+        r.codes.insert(r.codes.begin(), first_glyph_code);
+        r.glyphs.insert(r.glyphs.begin(), Glyph{});
     }
-    const int line_height = std::max(1, ascent + descent);
-    made.line_height = line_height;
+    made.line_height = std::max(1, r.ascent + descent);
+    return r;
+}
 
+// A glyph's cell, `width` by the line height: white everywhere, so that filtering next
+// to the ink blends towards white, not towards black; the coverage is the alpha.
+gfx::Pixmap glyph_cell(const Glyph& glyph, int width, int line_height, int ascent) {
+    const gfx::RasterGlyph& g = glyph.ink;
+    gfx::Pixmap cell{width, line_height, true, {}};
+    cell.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(line_height) * 4);
+    for (std::size_t i = 0; i < cell.rgba.size(); i += 4) cell.rgba[i] = cell.rgba[i + 1] = cell.rgba[i + 2] = 255;
+    const int ink_x = g.left + (width - glyph.advance) / 2;
+    const int ink_y = ascent - g.top;
+    for (int y = 0; y < g.rows; ++y)
+        for (int x = 0; x < g.width; ++x)
+            cell.rgba[(static_cast<std::size_t>(ink_y + y) * static_cast<std::size_t>(width) + (ink_x + x)) * 4 + 3] =
+                g.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + x];
+    return cell;
+}
+
+bool blank(const gfx::RasterGlyph& g) {
+    return g.width == 0 || g.rows == 0 ||
+           std::all_of(g.coverage.begin(), g.coverage.end(), [](std::uint8_t v) { return v == 0; });
+}
+
+}  // namespace
+
+FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
+    const auto face = open_face(path, options.pixel_size);
+    RenderedGlyphs r = render_asked(*face, options, path);
+    const int line_height = r.made.line_height;
     int uniform = 0;
     if (options.uniform_cells) {
         std::vector<GlyphInk> inks;
-        for (const auto& g : glyphs) inks.push_back({g.ink.width, g.ink.left, g.advance});
+        for (const auto& g : r.glyphs) inks.push_back({g.ink.width, g.ink.left, g.advance});
         uniform = uniform_cell_width(inks);
-        made.cell_width = uniform;
+        r.made.cell_width = uniform;
     }
 
     FontGlyphs font;
@@ -238,53 +277,31 @@ FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
     group.source = path;
     int first_blank = -1;  // the frame whose rectangle every glyph without ink shares
     std::int64_t cell_pixels = 0;
-    for (const auto& [g, advance] : glyphs) {
-        const int w = uniform > 0 ? uniform : glyph_cell_width(g.width, g.left, advance);
+    for (const Glyph& glyph : r.glyphs) {
         Frame frame;
-        frame.char_width = advance;
-        const bool blank = g.width == 0 || g.rows == 0 ||
-                           std::all_of(g.coverage.begin(), g.coverage.end(), [](std::uint8_t v) { return v == 0; });
-        if (blank && first_blank >= 0) {
+        frame.char_width = glyph.advance;
+        const bool empty = blank(glyph.ink);
+        if (empty && first_blank >= 0) {
             frame.same_as = first_blank;
             group.frames.push_back(std::move(frame));
             continue;
         }
-        if (blank) first_blank = static_cast<int>(group.frames.size());
+        if (empty) first_blank = static_cast<int>(group.frames.size());
+        const int w = uniform > 0 ? uniform : glyph_cell_width(glyph.ink.width, glyph.ink.left, glyph.advance);
         cell_pixels += std::int64_t{w} * line_height;
         if (cell_pixels > options.max_pixels) throw TooManyPixels(path + ": the glyphs need more pixels than the atlas can hold");
-        frame.pixels.width = w;
-        frame.pixels.height = line_height;
-        frame.pixels.has_alpha = true;
-        // White everywhere, so that filtering next to the ink blends towards white, not
-        // towards black; the coverage is the alpha.
-        frame.pixels.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(line_height) * 4);
-        for (std::size_t i = 0; i < frame.pixels.rgba.size(); i += 4) {
-            frame.pixels.rgba[i] = frame.pixels.rgba[i + 1] = frame.pixels.rgba[i + 2] = 255;
-            frame.pixels.rgba[i + 3] = 0;
-        }
-        if (!blank) {
-            const int ink_x = g.left + (w - advance) / 2;
-            const int ink_y = ascent - g.top;
-            for (int y = 0; y < g.rows; ++y) {
-                for (int x = 0; x < g.width; ++x) {
-                    const std::size_t at =
-                        (static_cast<std::size_t>(ink_y + y) * static_cast<std::size_t>(w) + (ink_x + x)) * 4;
-                    frame.pixels.rgba[at + 3] =
-                        g.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + x];
-                }
-            }
-        }
+        frame.pixels = glyph_cell(empty ? Glyph{} : glyph, w, line_height, r.ascent);
         group.frames.push_back(std::move(frame));
     }
     if (options.kerning) {
         // Only between the font's own glyphs: the blank frame 0 stand-in has none.
         std::vector<int> kerned;
-        for (const int code : codes)
+        for (const int code : r.codes)
             if (face->has(static_cast<char32_t>(code))) kerned.push_back(code);
         font.kerning = kerning_pairs(face->native(), kerned);
     }
-    font.codes = std::move(codes);
-    font.summary = made;
+    font.codes = std::move(r.codes);
+    font.summary = r.made;
     return font;
 }
 
