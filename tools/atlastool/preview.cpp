@@ -115,9 +115,9 @@ int draw_sample(Canvas& canvas, const Sample& s, bool kerned, int x, int y, cons
     const int line = Canvas::line_height();
     const int label_w = canvas.text(x, y + (s.height - line) / 2, kerned ? "kerned:" : "sample:", legend_text);
     const int x0 = x + std::max(label_w, Canvas::text_width("kerned: ")) + 4 * area.scale;
-    for (std::size_t k = 0; k < s.entries.size(); ++k) {
-        const auto& e = d.entries[static_cast<std::size_t>(s.entries[k])];
-        const int cell_x = (kerned ? s.kerned_pens[k] : s.pens[k]) - (static_cast<int>(e.w) - e.charW) / 2;
+    for (const gfx::PlacedGlyph& g : kerned ? s.kerned_glyphs : s.plain) {
+        const auto& e = d.entries[static_cast<std::size_t>(g.entry)];
+        const int cell_x = static_cast<int>(g.x);
         for (int gy = 0; gy < static_cast<int>(e.h) * area.scale; ++gy)
             for (int gx = 0; gx < static_cast<int>(e.w) * area.scale; ++gx) {
                 const int ix = static_cast<int>(e.x) + gx / area.scale, iy = static_cast<int>(e.y) + gy / area.scale;

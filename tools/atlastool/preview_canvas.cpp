@@ -11,10 +11,12 @@
 namespace atlastool::preview_detail {
 namespace {
 
-// Codes the built-in font lacks show as "?".
-int glyph_code(char ch) {
-    const int c = static_cast<unsigned char>(ch);
-    return gfx::builtin_font()->has_glyph(c) ? c : '?';
+// The legend's text laid out in the built-in font, with codes it lacks (and malformed
+// UTF-8) shown as "?".
+template <class Visitor>
+void layout_legend_text(std::string_view text, Visitor&& visit) {
+    gfx::layout_text(gfx::ImageFontGlyphs(*gfx::builtin_font(), U'?'), gfx::Utf8Codes(text, U'?'), 0.0f, 0.0f, {},
+                     visit);
 }
 
 }  // namespace
@@ -60,29 +62,25 @@ int Canvas::text(int x, int y, std::string_view text, std::uint32_t colour) {
 }
 
 int Canvas::text_width(std::string_view text) {
-    const auto& font = *gfx::builtin_font();
     int width = 0;
-    for (const char ch : text) width += font.advance(glyph_code(ch));
+    layout_legend_text(text, [&](const gfx::PlacedGlyph& g) { width = static_cast<int>(g.x) + g.advance; });
     return width;
 }
 
 int Canvas::line_height() { return gfx::builtin_font()->line_height(); }
 
 void Canvas::draw_glyphs(int x, int y, std::string_view text, std::uint32_t colour) {
-    const auto& font = *gfx::builtin_font();
-    const gfx::TImage& glyphs = font.glyphs();
+    const gfx::TImage& glyphs = gfx::builtin_font()->glyphs();
     const gfx::Pixmap& sheet = glyphs.picture();
-    for (const char ch : text) {
-        const int code = glyph_code(ch);
-        const auto cell = glyphs.cell(code - font.first_char());
+    layout_legend_text(text, [&](const gfx::PlacedGlyph& g) {
+        const auto cell = glyphs.cell(g.entry);
         for (int gy = 0; gy < glyphs.height(); ++gy)
             for (int gx = 0; gx < glyphs.width(); ++gx) {
                 const std::size_t at = (static_cast<std::size_t>(cell.y + gy) * static_cast<std::size_t>(sheet.width) +
                                         static_cast<std::size_t>(cell.x + gx)) * 4;
-                blend(x + gx, y + gy, colour, sheet.rgba[at + 3]);
+                blend(x + static_cast<int>(g.x) + gx, y + gy, colour, sheet.rgba[at + 3]);
             }
-        x += font.advance(code);
-    }
+    });
 }
 
 LabelFont::LabelFont() {

@@ -89,7 +89,7 @@ Groups read_groups(const atlas::CheckReport& report, const PreviewExtras& extras
         if (it->second.height >= 0 && row.h != it->second.height) it->second.one_height = false;
         it->second.height = row.h;
     }
-    for (const auto& k : extras.kerning) groups.kerning[k.group][{k.first, k.second}] = k.adjust;
+    for (const auto& k : extras.kerning) groups.kerning[k.group].pairs[{k.first, k.second}] = k.adjust;
     for (auto& [name, info] : groups.info)
         info.font = (groups.empty_entry_0 && rows[0].group == name) || groups.kerning.count(name) != 0 ||
                     (info.frames.size() >= 95 && info.one_height);

@@ -11,6 +11,8 @@
 #include "tools/atlastool/preview.h"
 #include "tools/atlastool/preview_canvas.h"
 
+#include "atlimage/platform/text_layout.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -52,11 +54,18 @@ struct GroupInfo {
     double height = -1;
     bool font = false;
 };
-using KerningTable = std::map<std::pair<char32_t, char32_t>, int>;
+// A font group's kerning pairs, as the layout asks for them.
+struct PairKerning {
+    std::map<std::pair<char32_t, char32_t>, int> pairs;
+    std::int32_t adjust(char32_t first, char32_t second) const {
+        const auto found = pairs.find({first, second});
+        return found == pairs.end() ? 0 : found->second;
+    }
+};
 struct Groups {
     std::map<std::string, GroupInfo> info;
     std::vector<std::string> order;  // by first row
-    std::map<std::string, KerningTable> kerning;
+    std::map<std::string, PairKerning> kerning;
     bool empty_entry_0 = false;  // entry 0 an empty glyph in no group: unfilled slots draw nothing
 };
 Groups read_groups(const atlas::CheckReport& report, const PreviewExtras& extras);
@@ -79,12 +88,11 @@ struct Area {
 Area measure_area(const atlas::CheckReport& report, const gfx::Pixmap& image, int scale);
 
 // ---- 3. the legend
+// A font's sample line, laid out as DrawText lays it out, in pixels of the atlas.
 struct Sample {
     std::string group;
-    std::vector<int> entries;  // per character
-    std::vector<int> pens;     // pen x before each, without and with kerning
-    std::vector<int> kerned_pens;
-    int width = 0, kerned_width = 0, height = 0;
+    std::vector<gfx::PlacedGlyph> plain, kerned_glyphs;  // without and with kerning
+    int width = 0, kerned_width = 0, height = 0;        // in preview pixels
     bool kerned = false;
 };
 struct Legend {

@@ -2,6 +2,8 @@
 // is made (preview_layout.h).
 #include "tools/atlastool/preview_layout.h"
 
+#include "atlimage/glyph_layout.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,7 +53,7 @@ void add_group_rows(Legend& legend, const Groups& groups) {
             text += "font, " + std::to_string(info.frames.size()) + " glyphs, codes 32 to " +
                     std::to_string(row.frames + 31);
             if (const auto k = groups.kerning.find(name); k != groups.kerning.end())
-                text += ", " + std::to_string(k->second.size()) + " kerning pairs";
+                text += ", " + std::to_string(k->second.pairs.size()) + " kerning pairs";
         } else {
             text += std::to_string(row.frames) + (row.frames == 1 ? " frame" : " frames");
         }
@@ -72,36 +74,29 @@ void add_group_rows(Legend& legend, const Groups& groups) {
     }
 }
 
-// The sample line of a font group from its own glyphs, in pixels of the atlas at `scale`;
-// nothing when the group has none of the sample's characters.
-std::optional<Sample> font_sample(const std::string& name, const atlas::Description& d, const KerningTable& kerning,
+// The sample line of a font group from its own glyphs, laid out without and with its
+// kerning; nothing when the group has none of the sample's characters.
+std::optional<Sample> font_sample(const std::string& name, const atlas::Description& d, const PairKerning& kerning,
                                   int scale) {
     const auto list = d.groups.find(name);
     if (list == d.groups.end()) return std::nullopt;
     Sample s;
     s.group = name;
-    int pen = 0, kerned_pen = 0;
-    char32_t previous = 0;
-    for (const char32_t c : sample_text) {
-        if (c < 32 || c - 32 >= list->second.size()) continue;
-        const int e = list->second[c - 32];
-        if (e <= 0 || static_cast<std::size_t>(e) >= d.entries.size()) continue;
-        if (const auto found = kerning.find({previous, c}); previous != 0 && found != kerning.end()) {
-            kerned_pen += found->second;
-            s.kerned = true;
-        }
-        const auto& entry = d.entries[static_cast<std::size_t>(e)];
-        s.entries.push_back(e);
-        s.pens.push_back(pen);
-        s.kerned_pens.push_back(kerned_pen);
-        pen += entry.charW;
-        kerned_pen += entry.charW;
-        s.height = std::max(s.height, static_cast<int>(entry.h));
-        previous = c;
-    }
-    if (s.entries.empty()) return std::nullopt;
-    s.width = (pen + 8) * scale;
-    s.kerned_width = (kerned_pen + 8) * scale;
+    int end = 0, kerned_end = 0;
+    const auto lay = [&](const PairKerning* pairs, std::vector<gfx::PlacedGlyph>& out, int& pen_end) {
+        const atlas::DescriptionGlyphs<PairKerning> glyphs(d, list->second, pairs);
+        gfx::layout_text(glyphs, gfx::Utf32Codes(sample_text), 0.0f, 0.0f, {}, [&](const gfx::PlacedGlyph& g) {
+            out.push_back(g);
+            pen_end = static_cast<int>(g.x) + (g.width - g.advance) / 2 + g.advance;
+            s.height = std::max(s.height, g.height);
+            s.kerned = s.kerned || g.kern != 0;
+        });
+    };
+    lay(nullptr, s.plain, end);
+    lay(&kerning, s.kerned_glyphs, kerned_end);
+    if (s.plain.empty()) return std::nullopt;
+    s.width = (end + 8) * scale;
+    s.kerned_width = (kerned_end + 8) * scale;
     s.height *= scale;
     return s;
 }
@@ -160,7 +155,7 @@ Legend plan_legend(const atlas::CheckReport& report, const Groups& groups, const
         for (const auto& name : groups.order) {
             if (!groups.info.at(name).font) continue;
             const auto k = groups.kerning.find(name);
-            auto s = font_sample(name, *extras.description, k == groups.kerning.end() ? KerningTable{} : k->second,
+            auto s = font_sample(name, *extras.description, k == groups.kerning.end() ? PairKerning{} : k->second,
                                  area.scale);
             if (!s) continue;
             legend.width = std::max(legend.width, Canvas::text_width("kerned: ") + std::max(s->width, s->kerned_width));
