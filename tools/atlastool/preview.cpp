@@ -62,7 +62,7 @@ void draw_art(Canvas& canvas, const Area& area, const PreviewBox& at, bool dark)
 }
 
 void draw_marks(Canvas& canvas, const Labels& labels, const Area& area) {
-    for (const auto& o : labels.outlines) canvas.outline(o.box, o.colour, 1);
+    for (const auto& o : labels.outlines) outline(canvas, o.box, o.colour, 1);
     for (const auto& mark : labels.marks) {
         if (mark.kind == atlas::FindingKind::empty_rect) {
             for (int k = 0; k < 9; ++k) {
@@ -80,9 +80,9 @@ void draw_marks(Canvas& canvas, const Labels& labels, const Area& area) {
                 const PreviewBox shared = area.to_canvas(x0, y0, x1 - x0, y1 - y0);
                 canvas.fill(shared.x, shared.y, shared.width, shared.height, finding_red, 110);
             }
-            canvas.outline(mark.other, finding_red, 2);
+            outline(canvas, mark.other, finding_red, 2);
         }
-        canvas.outline(mark.box, finding_red, 2);
+        outline(canvas, mark.box, finding_red, 2);
     }
 }
 
@@ -112,9 +112,9 @@ void draw_labels(Canvas& canvas, const Labels& labels, LabelFont& font, Preview&
 // places them (the cell (w - charW) / 2 left of the pen). Returns the line's height.
 int draw_sample(Canvas& canvas, const Sample& s, bool kerned, int x, int y, const atlas::Description& d,
                 const Area& area) {
-    const int line = Canvas::line_height();
-    const int label_w = canvas.text(x, y + (s.height - line) / 2, kerned ? "kerned:" : "sample:", legend_text);
-    const int x0 = x + std::max(label_w, Canvas::text_width("kerned: ")) + 4 * area.scale;
+    const int line = line_height();
+    const int label_w = write_text(canvas, x, y + (s.height - line) / 2, kerned ? "kerned:" : "sample:", legend_text);
+    const int x0 = x + std::max(label_w, text_width("kerned: ")) + 4 * area.scale;
     for (const gfx::PlacedGlyph& g : kerned ? s.kerned_glyphs : s.plain) {
         const auto& e = d.entries[static_cast<std::size_t>(g.entry)];
         const int cell_x = static_cast<int>(g.x);
@@ -131,10 +131,10 @@ int draw_sample(Canvas& canvas, const Sample& s, bool kerned, int x, int y, cons
 
 void draw_legend(Canvas& canvas, Legend& legend, int x, const PreviewExtras& extras, const Area& area,
                  bool empty_entry_0) {
-    const int line = Canvas::line_height();
+    const int line = line_height();
     const int swatch = std::max(6, line - 4);
     int y = margin;
-    canvas.text(x, y, legend.heading, legend_text);
+    write_text(canvas, x, y, legend.heading, legend_text);
     y += line + line / 2;
     for (std::size_t i = 0; i < legend.rows.size(); ++i) {
         PreviewLegendRow& row = legend.rows[i];
@@ -143,9 +143,9 @@ void draw_legend(Canvas& canvas, Legend& legend, int x, const PreviewExtras& ext
         const int row_y = y + (static_cast<int>(i) % legend.rows_per_column) * line;
         row.swatch = {row_x, row_y + (line - swatch) / 2, swatch, swatch};
         canvas.fill(row.swatch.x, row.swatch.y, row.swatch.width, row.swatch.height, row.colour);
-        const int advance = canvas.text(row_x + swatch + 6, row_y, legend.texts[i], legend_text);
+        const int advance = write_text(canvas, row_x + swatch + 6, row_y, legend.texts[i], legend_text);
         if (!legend.lacking[i].empty())
-            canvas.text(row_x + swatch + 6 + advance, row_y, legend.lacking[i], empty_entry_0 ? legend_text : finding_red);
+            write_text(canvas, row_x + swatch + 6 + advance, row_y, legend.lacking[i], empty_entry_0 ? legend_text : finding_red);
         row.row = {row_x, row_y, legend.row_widths[i], line};
     }
     y += line * std::min(legend.rows_per_column, static_cast<int>(legend.rows.size()));
@@ -155,17 +155,17 @@ void draw_legend(Canvas& canvas, Legend& legend, int x, const PreviewExtras& ext
         if (s.kerned) y += draw_sample(canvas, s, true, x, y, *extras.description, area);
     }
     y += line / 2;
-    canvas.text(x, y, legend.findings_text, legend.findings.empty() ? legend_text : finding_red);
+    write_text(canvas, x, y, legend.findings_text, legend.findings.empty() ? legend_text : finding_red);
     y += line;
     for (std::size_t i = 0; i < legend.findings.size(); ++i)
         for (const auto& text : legend.finding_lines[i]) {
-            canvas.text(x, y, text, finding_red);
-            legend.findings[i].rows.push_back({x, y, Canvas::text_width(text), line});
+            write_text(canvas, x, y, text, finding_red);
+            legend.findings[i].rows.push_back({x, y, text_width(text), line});
             y += line;
         }
     for (const std::string* last : {&legend.unlisted, &legend.dropped_text}) {
         if (last->empty()) continue;
-        canvas.text(x, y, *last, finding_red);
+        write_text(canvas, x, y, *last, finding_red);
         y += line;
     }
 }
@@ -190,7 +190,7 @@ Preview draw_preview(const atlas::CheckReport& report, const gfx::Pixmap& atlas_
     refuse_when_too_large(canvas_w, canvas_h, scale);
 
     Preview preview;
-    Canvas canvas(static_cast<int>(canvas_w), static_cast<int>(canvas_h), background);
+    Canvas canvas(static_cast<int>(canvas_w), static_cast<int>(canvas_h), ::canvas::rgb(background));
     preview.image = {area.origin_x, area.origin_y, area.image_w * scale, area.image_h * scale};
     preview.dark_background = area.image != nullptr && mostly_light(atlas_image);
     draw_art(canvas, area, preview.image, preview.dark_background);
@@ -202,7 +202,7 @@ Preview draw_preview(const atlas::CheckReport& report, const gfx::Pixmap& atlas_
     preview.legend = std::move(legend.rows);
     preview.findings = std::move(legend.findings);
     preview.legend_area = {legend_x, margin, static_cast<int>(canvas_w) - legend_x, static_cast<int>(canvas_h) - margin};
-    preview.picture = canvas.take();
+    preview.picture = canvas.to_pixmap();
     return preview;
 }
 

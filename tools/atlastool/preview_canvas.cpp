@@ -19,57 +19,8 @@ void layout_legend_text(std::string_view text, Visitor&& visit) {
                      visit);
 }
 
-}  // namespace
 
-Canvas::Canvas(int width, int height, std::uint32_t colour) {
-    pixmap_.width = width;
-    pixmap_.height = height;
-    pixmap_.has_alpha = true;
-    pixmap_.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    fill(0, 0, width, height, colour);
-}
-
-void Canvas::blend(int x, int y, std::uint32_t colour, int alpha) {
-    if (x < 0 || y < 0 || x >= pixmap_.width || y >= pixmap_.height || alpha <= 0) return;
-    std::uint8_t* p = &pixmap_.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(pixmap_.width) + x) * 4];
-    const int channels[3] = {static_cast<int>(colour >> 16 & 0xff), static_cast<int>(colour >> 8 & 0xff),
-                             static_cast<int>(colour & 0xff)};
-    for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((channels[c] * alpha + p[c] * (255 - alpha) + 127) / 255);
-    p[3] = 255;
-}
-
-void Canvas::fill(int x, int y, int w, int h, std::uint32_t colour, int alpha) {
-    const int x0 = std::max(0, x);
-    const int y0 = std::max(0, y);
-    const int x1 = std::min(pixmap_.width, x + w);
-    const int y1 = std::min(pixmap_.height, y + h);
-    for (int py = y0; py < y1; ++py)
-        for (int px = x0; px < x1; ++px) blend(px, py, colour, alpha);
-}
-
-void Canvas::outline(const PreviewBox& b, std::uint32_t colour, int thickness) {
-    const int t = std::min({thickness, (b.width + 1) / 2, (b.height + 1) / 2});
-    if (t <= 0) return;
-    fill(b.x, b.y, b.width, t, colour);
-    fill(b.x, b.y + b.height - t, b.width, t, colour);
-    fill(b.x, b.y, t, b.height, colour);
-    fill(b.x + b.width - t, b.y, t, b.height, colour);
-}
-
-int Canvas::text(int x, int y, std::string_view text, std::uint32_t colour) {
-    for (const auto& [dx, c] : {std::pair{1, shadow}, std::pair{0, colour}}) draw_glyphs(x + dx, y + dx, text, c);
-    return text_width(text);
-}
-
-int Canvas::text_width(std::string_view text) {
-    int width = 0;
-    layout_legend_text(text, [&](const gfx::PlacedGlyph& g) { width = static_cast<int>(g.x) + g.advance; });
-    return width;
-}
-
-int Canvas::line_height() { return gfx::builtin_font()->line_height(); }
-
-void Canvas::draw_glyphs(int x, int y, std::string_view text, std::uint32_t colour) {
+void draw_glyphs(Canvas& canvas, int x, int y, std::string_view text, std::uint32_t colour) {
     const gfx::TImage& glyphs = gfx::builtin_font()->glyphs();
     const gfx::Pixmap& sheet = glyphs.picture();
     layout_legend_text(text, [&](const gfx::PlacedGlyph& g) {
@@ -78,10 +29,25 @@ void Canvas::draw_glyphs(int x, int y, std::string_view text, std::uint32_t colo
             for (int gx = 0; gx < glyphs.width(); ++gx) {
                 const std::size_t at = (static_cast<std::size_t>(cell.y + gy) * static_cast<std::size_t>(sheet.width) +
                                         static_cast<std::size_t>(cell.x + gx)) * 4;
-                blend(x + static_cast<int>(g.x) + gx, y + gy, colour, sheet.rgba[at + 3]);
+                canvas.blend(x + static_cast<int>(g.x) + gx, y + gy, colour, sheet.rgba[at + 3]);
             }
     });
 }
+
+}  // namespace
+
+int write_text(Canvas& canvas, int x, int y, std::string_view text, std::uint32_t colour) {
+    for (const auto& [dx, c] : {std::pair{1, shadow}, std::pair{0, colour}}) draw_glyphs(canvas, x + dx, y + dx, text, c);
+    return text_width(text);
+}
+
+int text_width(std::string_view text) {
+    int width = 0;
+    layout_legend_text(text, [&](const gfx::PlacedGlyph& g) { width = static_cast<int>(g.x) + g.advance; });
+    return width;
+}
+
+int line_height() { return gfx::builtin_font()->line_height(); }
 
 LabelFont::LabelFont() {
     gfx::builtin_font();  // registers the embedded font file

@@ -1,11 +1,12 @@
-// The preview's drawing surface: an opaque RGBA picture with the few operations a
-// preview needs (fills, outlines, lines, text in the built-in font) and its label font,
-// DejaVu Sans Mono at any size. Everything is clipped to the picture.
+// What the preview draws with: the tools' canvas (tools/canvas/canvas.h), text in the
+// built-in font, and the label font, DejaVu Sans Mono at any size. Everything is
+// clipped to the picture.
 #pragma once
 
 #include "tools/atlastool/preview.h"
 
 #include "platform/truetype_face.h"
+#include "tools/canvas/canvas.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,44 +18,18 @@ namespace atlastool::preview_detail {
 
 inline constexpr std::uint32_t shadow = 0x000000;
 
-class Canvas {
-public:
-    Canvas(int width, int height, std::uint32_t colour);
+using Canvas = ::canvas::Canvas;
 
-    // Mixes `colour` into pixel (x, y) with coverage `alpha` (0 to 255).
-    void blend(int x, int y, std::uint32_t colour, int alpha);
-    void set(int x, int y, std::uint32_t colour) { blend(x, y, colour, 255); }
-    void fill(int x, int y, int w, int h, std::uint32_t colour, int alpha = 255);
-    // The border pixels of the box, `thickness` deep, inside it.
-    void outline(const PreviewBox& b, std::uint32_t colour, int thickness);
+// The border pixels of the box, `thickness` deep, inside it.
+inline void outline(Canvas& canvas, const PreviewBox& b, std::uint32_t colour, int thickness) {
+    canvas.outline(b.x, b.y, b.width, b.height, colour, thickness);
+}
 
-    // Writes `text` with the built-in font, its cell's top-left at (x, y), over a
-    // one-pixel shadow so that it reads on any picture. Returns the advance.
-    int text(int x, int y, std::string_view text, std::uint32_t colour);
-    static int text_width(std::string_view text);
-    static int line_height();
-
-    // A one-pixel line from (x0, y0) to (x1, y1), leaving out the pixels `skip` says.
-    template <class Skip>
-    void line(int x0, int y0, int x1, int y1, std::uint32_t colour, int alpha, Skip skip) {
-        const int dx = x1 > x0 ? x1 - x0 : x0 - x1, sx = x0 < x1 ? 1 : -1;
-        const int dy = -(y1 > y0 ? y1 - y0 : y0 - y1), sy = y0 < y1 ? 1 : -1;
-        int error = dx + dy;
-        for (;;) {
-            if (!skip(x0, y0)) blend(x0, y0, colour, alpha);
-            if (x0 == x1 && y0 == y1) break;
-            const int e2 = 2 * error;
-            if (e2 >= dy) error += dy, x0 += sx;
-            if (e2 <= dx) error += dx, y0 += sy;
-        }
-    }
-
-    gfx::Pixmap take() { return std::move(pixmap_); }
-
-private:
-    void draw_glyphs(int x, int y, std::string_view text, std::uint32_t colour);
-    gfx::Pixmap pixmap_;
-};
+// Writes `text` (UTF-8) with the built-in font, its cell's top-left at (x, y), over a
+// one-pixel shadow so that it reads on any picture. Returns the advance.
+int write_text(Canvas& canvas, int x, int y, std::string_view text, std::uint32_t colour);
+int text_width(std::string_view text);
+int line_height();
 
 // Labels: DejaVu Sans Mono, the drawing layer's own built-in font file, rasterised at
 // any size and for any code it has (Latin, Greek, Cyrillic and more).

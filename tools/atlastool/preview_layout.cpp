@@ -123,7 +123,7 @@ Area measure_area(const atlas::CheckReport& report, const gfx::Pixmap& image, in
     a.origin_y = margin - shown_top * scale;
     a.art_w = margin * 2 + std::int64_t{static_cast<int>(std::ceil(a.right)) - shown_left} * scale;
     a.art_h = margin * 2 + std::int64_t{static_cast<int>(std::ceil(a.bottom)) - shown_top} * scale +
-              Canvas::line_height();
+              line_height();
     return a;
 }
 

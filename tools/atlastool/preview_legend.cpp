@@ -15,7 +15,7 @@ constexpr int legend_column_gap = 18;
 constexpr std::size_t most_findings_listed = 300;
 const std::u32string sample_text = U"AVATAR To Ty. Wave, LT \u0410\u0412\u0413\u043e \u0422\u044b";
 
-int swatch_side() { return std::max(6, Canvas::line_height() - 4); }
+int swatch_side() { return std::max(6, line_height() - 4); }
 
 // Text wrapped at blanks into lines no wider than `width`; later lines indented.
 std::vector<std::string> wrap(const std::string& text, int width) {
@@ -26,7 +26,7 @@ std::vector<std::string> wrap(const std::string& text, int width) {
         const std::size_t blank = std::min(text.find(' ', at), text.size());
         const std::string word = text.substr(at, blank - at);
         const std::string tried = current.empty() ? word : current + " " + word;
-        if (!current.empty() && current != "  " && Canvas::text_width(tried) > width) {
+        if (!current.empty() && current != "  " && text_width(tried) > width) {
             lines.push_back(current);
             current = "   " + word;
         } else {
@@ -67,7 +67,7 @@ void add_group_rows(Legend& legend, const Groups& groups) {
             if (!lacking.empty())
                 lacking = "  no frame " + lacking + (groups.empty_entry_0 ? " (draws nothing)" : " (draws entry 0)");
         }
-        legend.row_widths.push_back(swatch_side() + 6 + Canvas::text_width(text) + Canvas::text_width(lacking));
+        legend.row_widths.push_back(swatch_side() + 6 + text_width(text) + text_width(lacking));
         legend.rows.push_back(std::move(row));
         legend.texts.push_back(std::move(text));
         legend.lacking.push_back(std::move(lacking));
@@ -124,7 +124,7 @@ void add_findings(Legend& legend, const atlas::CheckReport& report) {
 // wide as it is tall: a set of hundreds of groups gets a legend beside the art, neither
 // a strip many times its height nor one many times its width.
 void arrange_columns(Legend& legend, int rows_height) {
-    const int line = Canvas::line_height();
+    const int line = line_height();
     const int count = static_cast<int>(legend.rows.size());
     std::int64_t total_width = 0;
     for (const int w : legend.row_widths) total_width += w + legend_column_gap;
@@ -146,10 +146,10 @@ void arrange_columns(Legend& legend, int rows_height) {
 Legend plan_legend(const atlas::CheckReport& report, const Groups& groups, const PreviewExtras& extras,
                    const std::string& title, const Area& area) {
     Legend legend;
-    const int line = Canvas::line_height();
+    const int line = line_height();
     legend.heading = title + ": " + std::to_string(area.image_w) + "x" + std::to_string(area.image_h) + ", " +
                      std::to_string(report.data_rows) + (report.data_rows == 1 ? " entry" : " entries");
-    legend.width = Canvas::text_width(legend.heading);
+    legend.width = text_width(legend.heading);
     add_group_rows(legend, groups);
     if (extras.description != nullptr && area.image != nullptr) {
         for (const auto& name : groups.order) {
@@ -158,14 +158,14 @@ Legend plan_legend(const atlas::CheckReport& report, const Groups& groups, const
             auto s = font_sample(name, *extras.description, k == groups.kerning.end() ? PairKerning{} : k->second,
                                  area.scale);
             if (!s) continue;
-            legend.width = std::max(legend.width, Canvas::text_width("kerned: ") + std::max(s->width, s->kerned_width));
+            legend.width = std::max(legend.width, text_width("kerned: ") + std::max(s->width, s->kerned_width));
             legend.samples.push_back(std::move(*s));
         }
     }
     add_findings(legend, report);
     for (const auto& lines : legend.finding_lines)
-        for (const auto& l : lines) legend.width = std::max(legend.width, Canvas::text_width(l));
-    legend.width = std::max({legend.width, Canvas::text_width(legend.findings_text), Canvas::text_width(legend.unlisted)});
+        for (const auto& l : lines) legend.width = std::max(legend.width, text_width(l));
+    legend.width = std::max({legend.width, text_width(legend.findings_text), text_width(legend.unlisted)});
 
     int rest = line * 3;  // heading, its gap, the findings line and the gap before it
     for (const auto& s : legend.samples) rest += line / 2 + (s.height + 4) * (s.kerned ? 2 : 1);
@@ -180,8 +180,8 @@ Legend plan_legend(const atlas::CheckReport& report, const Groups& groups, const
 void note_dropped_labels(Legend& legend, int dropped) {
     if (dropped <= 0) return;
     legend.dropped_text = std::to_string(dropped) + " labels found no place (try --scale 3)";
-    legend.width = std::max(legend.width, Canvas::text_width(legend.dropped_text));
-    legend.height += Canvas::line_height();
+    legend.width = std::max(legend.width, text_width(legend.dropped_text));
+    legend.height += line_height();
 }
 
 }  // namespace atlastool::preview_detail

@@ -76,11 +76,11 @@ void make_art(const std::filesystem::path& out_dir) {
         sheets.push_back({s.parent, &loaded.back(), s.cell_w, s.cell_h});
     }
     for (const RgbaSprite& s : rgba_sprites) {
-        write_png(out_dir / s.file, gfx::encode_png(to_pixmap(s.drawing), rgba_png));
+        write_png(out_dir / s.file, gfx::encode_png(s.drawing.to_pixmap(), rgba_png));
         sheets.push_back({s.parent, &s.drawing, s.cell_w, s.cell_h});
     }
 
-    write_png(out_dir / "atlone.png", gfx::encode_png(to_pixmap(compose_atlas(sheets)), rgba_png));
+    write_png(out_dir / "atlone.png", gfx::encode_png(compose_atlas(sheets).to_pixmap(), rgba_png));
     const std::string description = atlas_description();
     write_bytes(out_dir / "atlone.atl", std::vector<std::uint8_t>(description.begin(), description.end()));
 }
