@@ -42,8 +42,8 @@
 #include "bench/measure_reference.h"
 #include "bench/measure_stats.h"
 #include "bench/particles.h"
-#include "bench/png_file.h"
 #include "atlimage/platform/graphics.h"
+#include "atlimage/platform/png_writer.h"
 #include "platform/batching_backend.h"
 #include "platform/random.h"
 
@@ -130,10 +130,10 @@ int take_screenshot(const std::string& path) {
         if (frame != screenshot_frame) return;
         const int w = gfx::display_width();
         const int h = gfx::display_height();
-        std::vector<std::uint8_t> pixels = gfx::read_pixels(0, 0, w, h);
+        gfx::Pixmap shot{w, h, true, gfx::read_pixels(0, 0, w, h)};
         // The back buffer's alpha means nothing on screen; the picture is opaque.
-        for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-        written = bench::WritePng(path, w, h, pixels);
+        for (std::size_t i = 3; i < shot.rgba.size(); i += 4) shot.rgba[i] = 255;
+        written = gfx::write_png_file(path, shot);
     };
     bench::RunFrameLoop(switches, options);
     if (!written) {

@@ -14,6 +14,7 @@ std::string_view describe(ErrorCode code) {
     case ErrorCode::out_of_memory: return "out of memory";
     case ErrorCode::bad_cell_size: return "cell size is not positive";
     case ErrorCode::bad_format: return "breaks the format";
+    case ErrorCode::unwritable: return "cannot be written";
     case ErrorCode::bad_argument: return "bad argument";
     case ErrorCode::no_display: return "no display is open";
     case ErrorCode::display_failed: return "cannot open the display";

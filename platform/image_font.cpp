@@ -2,8 +2,7 @@
 
 #include "atlimage/platform/embedded_files.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include "platform/truetype_face.h"
 
 #include <algorithm>
 #include <string>
@@ -19,15 +18,6 @@ constexpr int first_code = 32;
 constexpr int last_code = 126;
 constexpr int columns = 16;
 
-struct FreeType {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ~FreeType() {
-        if (face != nullptr) FT_Done_Face(face);
-        if (library != nullptr) FT_Done_FreeType(library);
-    }
-};
-
 }  // namespace
 
 ImageFont::ImageFont(std::shared_ptr<TImage> glyphs, std::vector<int> advances, int first_char, int line_height)
@@ -37,50 +27,25 @@ ImageFont::ImageFont(std::shared_ptr<TImage> glyphs, std::vector<int> advances, 
 
 std::shared_ptr<ImageFont> ImageFont::from_truetype(std::span<const unsigned char> font_file, int pixel_size,
                                                     Error* error) {
-    const std::string where = "TrueType font of " + std::to_string(font_file.size()) + " bytes at " +
-                              std::to_string(pixel_size) + " px";
-    const auto failed = [&](std::string_view why, FT_Error code) {
-        fail(error, ErrorCode::font_failed, where, std::string(why) + " (FreeType error " + std::to_string(code) + ")");
-        return nullptr;
-    };
-    FreeType ft;
-    if (const FT_Error e = FT_Init_FreeType(&ft.library); e != 0) return failed("cannot start FreeType", e);
-    if (const FT_Error e =
-            FT_New_Memory_Face(ft.library, font_file.data(), static_cast<FT_Long>(font_file.size()), 0, &ft.face);
-        e != 0)
-        return failed("not a font FreeType can read", e);
-    if (const FT_Error e = FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(pixel_size)); e != 0)
-        return failed("cannot be set to that size", e);
-
-    const int ascender = static_cast<int>(ft.face->size->metrics.ascender >> 6);
-    const int line_height = static_cast<int>(ft.face->size->metrics.height >> 6);
+    const auto face = TrueTypeFace::from_memory(font_file, error, "TrueType font of " + std::to_string(font_file.size()) +
+                                                                      " bytes at " + std::to_string(pixel_size) + " px");
+    if (!face || !face->set_pixel_size(pixel_size, error)) return nullptr;
+    const int ascender = static_cast<int>(face->ascender_26_6() >> 6);
+    const int line_height = static_cast<int>(face->line_height_26_6() >> 6);
     constexpr int glyph_count = last_code - first_code + 1;
 
-    // Every glyph is loaded and rendered once. Each cell has the width of the widest
-    // advance and the line height, so the bitmaps wait until every advance is known; a
-    // glyph drawn at the pen with handle (0, 0) then stands on the common baseline.
-    struct Glyph {
-        int left, top, width, rows;
-        std::vector<unsigned char> coverage;  // rows of `width` bytes
-    };
-    std::vector<Glyph> glyphs;
-    glyphs.reserve(glyph_count);
+    // Every glyph is rendered once. Each cell has the width of the widest advance and
+    // the line height, so the bitmaps wait until every advance is known; a glyph drawn
+    // at the pen with handle (0, 0) then stands on the common baseline.
+    std::vector<RasterGlyph> glyphs(glyph_count);
     std::vector<int> advances;
     advances.reserve(glyph_count);
     int cell_width = 1;
     for (int c = first_code; c <= last_code; ++c) {
-        if (const FT_Error e = FT_Load_Char(ft.face, static_cast<FT_ULong>(c), FT_LOAD_RENDER); e != 0)
-            return failed("cannot draw character " + std::to_string(c), e);
-        const FT_GlyphSlot slot = ft.face->glyph;
-        advances.push_back(static_cast<int>(slot->advance.x >> 6));
+        RasterGlyph& glyph = glyphs[static_cast<std::size_t>(c - first_code)];
+        if (!face->render(static_cast<char32_t>(c), glyph, error)) return nullptr;
+        advances.push_back(static_cast<int>(glyph.advance_26_6 >> 6));
         cell_width = std::max(cell_width, advances.back());
-        const FT_Bitmap& bitmap = slot->bitmap;
-        Glyph glyph{slot->bitmap_left, slot->bitmap_top, static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows), {}};
-        glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.rows));
-        for (int y = 0; y < glyph.rows; ++y)
-            std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch, glyph.width,
-                        glyph.coverage.begin() + static_cast<std::ptrdiff_t>(y) * glyph.width);
-        glyphs.push_back(std::move(glyph));
     }
 
     const int rows = (glyph_count + columns - 1) / columns;
@@ -92,7 +57,7 @@ std::shared_ptr<ImageFont> ImageFont::from_truetype(std::span<const unsigned cha
     for (std::size_t i = 0; i < sheet.rgba.size(); i += 4) sheet.rgba[i] = sheet.rgba[i + 1] = sheet.rgba[i + 2] = 255;
 
     for (int cell = 0; cell < glyph_count; ++cell) {
-        const Glyph& glyph = glyphs[static_cast<std::size_t>(cell)];
+        const RasterGlyph& glyph = glyphs[static_cast<std::size_t>(cell)];
         const int cell_left = (cell % columns) * cell_width;
         const int cell_top = (cell / columns) * line_height;
         const int origin_x = cell_left + glyph.left;

@@ -297,6 +297,8 @@ void Renderer::draw_region(const Region& region, float x, float y, float handle_
     detail::RegionDraw::draw(*this, region, x, y, handle_x, handle_y);
 }
 
+// Text is UTF-8, laid out as the atlas's fonts lay theirs out (text_layout.h); codes
+// the font lacks are skipped, malformed sequences draw as "?".
 void Renderer::draw_text(std::string_view text, float x, float y) {
     if (!is_open()) return;
     const auto font = image_font();
@@ -304,20 +306,10 @@ void Renderer::draw_text(std::string_view text, float x, float y) {
     TImage& glyphs = font->glyphs();
     const float w = static_cast<float>(glyphs.width());
     const float h = static_cast<float>(glyphs.height());
-    float pen_x = -state_.handle[0];
-    float pen_y = -state_.handle[1];
-    for (const char ch : text) {
-        const int c = static_cast<unsigned char>(ch);
-        if (c == '\n') {
-            pen_x = -state_.handle[0];
-            pen_y += static_cast<float>(font->line_height());
-            continue;
-        }
-        if (!font->has_glyph(c)) continue;
-        if (const TImageFrame* f = glyphs.frame(c - font->first_char(), *this))
-            emit(*f, x, y, pen_x, pen_y, pen_x + w, pen_y + h);
-        pen_x += static_cast<float>(font->advance(c));
-    }
+    layout_text(ImageFontGlyphs(*font), Utf8Codes(text, U'?'), -state_.handle[0], -state_.handle[1], {},
+                [&](const PlacedGlyph& g) {
+                    if (const TImageFrame* f = glyphs.frame(g.entry, *this)) emit(*f, x, y, g.x, g.y, g.x + w, g.y + h);
+                });
 }
 
 int Renderer::text_height(std::string_view text) {
@@ -332,16 +324,10 @@ int Renderer::text_width(std::string_view text) {
     const auto font = image_font();
     if (!font) return 0;
     int widest = 0;
-    int line = 0;
-    for (const char ch : text) {
-        if (ch == '\n') {
-            widest = std::max(widest, line);
-            line = 0;
-        } else {
-            line += font->advance(static_cast<unsigned char>(ch));
-        }
-    }
-    return std::max(widest, line);
+    layout_text(ImageFontGlyphs(*font), Utf8Codes(text, U'?'), 0.0f, 0.0f, {}, [&](const PlacedGlyph& g) {
+        widest = std::max(widest, static_cast<int>(g.x) + g.advance);
+    });
+    return widest;
 }
 
 }  // namespace gfx

@@ -169,6 +169,32 @@ TEST_F(GraphicsTest, TextDrawsOneQuadPerGlyphAtTheFontAdvance) {
     EXPECT_EQ(gfx::text_width("AB\nC"), 2 * advance);
 }
 
+// Text is UTF-8, as the atlas's text is: a code the font lacks is one skipped glyph
+// however many bytes it takes, a malformed sequence one "?".
+TEST_F(GraphicsTest, TextIsReadAsUtf8) {
+    const auto font = gfx::get_image_font();
+    ASSERT_NE(font, nullptr);
+    const int advance = font->advance('A');
+    gfx::set_handle(0, 0);
+    const struct {
+        const char* text;
+        int glyphs;  // quads drawn
+        int width;   // in advances
+    } cases[] = {
+        {"A\xc3\xa9" "B", 2, 2},   // U+00E9, which the font lacks: skipped, not two glyphs
+        {"A\xe2\x82\xac", 1, 1},  // U+20AC
+        {"A\xff" "B", 3, 3},        // a byte that starts nothing: "?"
+        {"A\xe2\x82", 2, 2},       // cut short at the end: "?"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        recorder->quads.clear();
+        gfx::draw_text(c.text, 0, 0);
+        EXPECT_EQ(static_cast<int>(recorder->quads.size()), c.glyphs);
+        EXPECT_EQ(gfx::text_width(c.text), c.width * advance);
+    }
+}
+
 TEST_F(GraphicsTest, NothingIsDrawnWithoutADisplay) {
     gfx::TImage image(solid(4, 4), 4, 4, 0, 1, 3);
     gfx::close_display();

@@ -5,54 +5,104 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace {
 
-gfx::Pixmap gradient(int width, int height) {
-    gfx::Pixmap p;
-    p.width = width;
-    p.height = height;
-    p.has_alpha = true;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            p.rgba.insert(p.rgba.end(), {static_cast<std::uint8_t>(x * 9), static_cast<std::uint8_t>(y * 5),
-                                         static_cast<std::uint8_t>(x ^ y), static_cast<std::uint8_t>(x * y)});
+// Flat rows, gradients and noise with varying alpha, so that the filter libpng picks
+// changes from row to row.
+gfx::Pixmap picture(int w, int h) {
+    gfx::Pixmap p{w, h, true, {}};
+    p.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const auto at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x) * 4;
+            const int kind = (y / 3) % 3;
+            p.rgba[at] = static_cast<std::uint8_t>(kind == 0 ? 40 : kind == 1 ? x * 3 : state >> 24);
+            p.rgba[at + 1] = static_cast<std::uint8_t>(kind == 1 ? y : state >> 16);
+            p.rgba[at + 2] = static_cast<std::uint8_t>(x + y);
+            p.rgba[at + 3] = static_cast<std::uint8_t>(kind == 2 ? state >> 8 : 255);
+        }
     return p;
 }
 
-TEST(PngWriter, RoundTripsEveryByteAndIsDeterministic) {
-    const gfx::Pixmap picture = gradient(29, 17);
-    for (const auto filter : {gfx::PngRowFilter::all, gfx::PngRowFilter::paeth}) {
-        SCOPED_TRACE(filter == gfx::PngRowFilter::all ? "all filters" : "Paeth");
-        const auto bytes = gfx::encode_png(picture, filter);
-        ASSERT_FALSE(bytes.empty());
-        EXPECT_EQ(gfx::encode_png(picture, filter), bytes);
-        const gfx::Pixmap back = gfx::decode_png(bytes);
-        EXPECT_EQ(back.width, 29);
-        EXPECT_EQ(back.height, 17);
-        EXPECT_EQ(back.rgba, picture.rgba);
+std::string describe(const gfx::PngOptions& o) {
+    const char* filters[] = {"all", "paeth", "none"};
+    return "level " + std::to_string(o.level) + ", filter " + filters[static_cast<int>(o.filter)];
+}
+
+TEST(PngWriter, EverySettingRoundTripsEveryByteAndIsDeterministic) {
+    const gfx::PngOptions settings[] = {
+        {9, gfx::PngRowFilter::all}, {5, gfx::PngRowFilter::all}, {9, gfx::PngRowFilter::paeth},
+        {9, gfx::PngRowFilter::none}, {0, gfx::PngRowFilter::none},
+    };
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{29, 17}, std::pair{64, 135}}) {
+        const gfx::Pixmap p = picture(w, h);
+        for (const auto& options : settings) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + ", " + describe(options));
+            const auto bytes = gfx::encode_png(p, options);
+            ASSERT_FALSE(bytes.empty());
+            EXPECT_EQ(gfx::encode_png(p, options), bytes) << "the same bytes again";
+            const gfx::Pixmap back = gfx::decode_png(bytes);
+            EXPECT_EQ(back.width, w);
+            EXPECT_EQ(back.height, h);
+            EXPECT_TRUE(back.rgba == p.rgba);
+        }
     }
 }
 
+TEST(PngWriter, LevelsTradeSizeAsAsked) {
+    const gfx::Pixmap p = picture(64, 135);
+    const auto stored = gfx::encode_png(p, {0, gfx::PngRowFilter::none}).size();
+    const auto level5 = gfx::encode_png(p, {5, gfx::PngRowFilter::all}).size();
+    EXPECT_GT(stored, p.rgba.size()) << "level 0 stores the rows as they are";
+    EXPECT_LT(level5, stored);
+}
+
+TEST(PngWriter, PalettePicturesKeepTheirIndicesAndTransparency) {
+    // Entry 0 transparent, entry 2 half transparent, entry 3 opaque: tRNS runs to entry 2.
+    const gfx::PalettePicture picture{3, 2, {{0, 0, 0, 0}, {255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 255}},
+                                      {0, 1, 2, 3, 3, 1}};
+    const auto bytes = gfx::encode_png(picture, {9, gfx::PngRowFilter::none});
+    ASSERT_FALSE(bytes.empty());
+    const gfx::Pixmap back = gfx::decode_png(bytes);
+    EXPECT_TRUE(back.has_alpha);
+    const std::vector<std::uint8_t> expected{0, 0, 0, 0,     255, 0, 0, 255, 0, 255, 0, 128,
+                                             0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255};
+    EXPECT_EQ(back.rgba, expected);
+
+    const gfx::PalettePicture opaque{1, 1, {{9, 8, 7, 255}}, {0}};
+    EXPECT_FALSE(gfx::decode_png(gfx::encode_png(opaque)).has_alpha) << "no tRNS when every colour is opaque";
+}
+
 TEST(PngWriter, RefusesPicturesThatDoNotHoldTogether) {
-    gfx::Pixmap short_rows = gradient(4, 4);
+    gfx::Pixmap short_rows = picture(4, 4);
     short_rows.rgba.pop_back();
     EXPECT_TRUE(gfx::encode_png(short_rows).empty());
     EXPECT_TRUE(gfx::encode_png(gfx::Pixmap{}).empty());
+    EXPECT_TRUE(gfx::encode_png(picture(2, 2), {10, gfx::PngRowFilter::all}).empty());
+    EXPECT_TRUE(gfx::encode_png(gfx::PalettePicture{2, 1, {}, {0, 0}}).empty()) << "no palette";
+    EXPECT_TRUE(gfx::encode_png(gfx::PalettePicture{2, 1, {{0, 0, 0, 255}}, {0}}).empty()) << "indices short";
+    EXPECT_TRUE(gfx::encode_png(gfx::PalettePicture{1, 1, std::vector<std::array<std::uint8_t, 4>>(257), {0}}).empty());
 }
 
 TEST(PngWriter, WritesFilesAndSaysWhyItCannot) {
     const std::string path = ::testing::TempDir() + "png_writer_test.png";
-    ASSERT_TRUE(gfx::write_png_file(path, gradient(3, 2)));
+    ASSERT_TRUE(gfx::write_png_file(path, picture(3, 2)));
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> written{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(written, gfx::encode_png(gradient(3, 2)));
+    EXPECT_EQ(written, gfx::encode_png(picture(3, 2)));
     std::filesystem::remove(path);
 
-    std::string why;
+    gfx::Error why;
     const std::string nowhere = ::testing::TempDir() + "no/such/folder/x.png";
-    EXPECT_FALSE(gfx::write_png_file(nowhere, gradient(3, 2), &why));
-    EXPECT_EQ(why, nowhere + ": cannot write the file: No such file or directory");
+    EXPECT_FALSE(gfx::write_png_file(nowhere, picture(3, 2), &why));
+    EXPECT_EQ(why.message(), nowhere + ": cannot be written: No such file or directory");
+    EXPECT_FALSE(gfx::write_png_file(path, gfx::Pixmap{}, &why));
+    EXPECT_EQ(why.code, gfx::ErrorCode::bad_argument);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "nothing written for a picture that cannot be encoded";
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ CheckRequest parse_check_arguments(const std::vector<std::string>& args);
 struct PreviewRequest {
     std::string output;  // the PNG to write; has a file name
     int scale = 1;       // 1 to 64
+    int page = -1;       // of a page index: the one page to draw; -1 draws every page
     std::string description;
     bool help = false;
 };

@@ -71,7 +71,7 @@ std::pair<gfx::Pixmap, std::vector<std::uint8_t>> atlas_picture(const std::strin
     if (!picture.has_alpha) {
         gfx::apply_mask(picture, 0, 0, 0);
         picture.has_alpha = true;
-        bytes = encode_png(picture);
+        bytes = encode_tool_png(picture);
     }
     return {std::move(picture), std::move(bytes)};
 }

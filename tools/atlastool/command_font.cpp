@@ -73,7 +73,7 @@ int run_font(const std::vector<std::string>& args, std::ostream& out) {
     const std::string atl_path = base + ".atl";
     const std::string png_path = base + ".png";
     const std::string text = format_font_description(atlas, font, file_name_of(atl_path));
-    write_files({{png_path, encode_png(atlas.image)}, {atl_path, {text.begin(), text.end()}}});
+    write_files({{png_path, encode_tool_png(atlas.image)}, {atl_path, {text.begin(), text.end()}}});
 
     const FontSummary& summary = font.summary;
     out << "wrote " << atl_path << " and " << png_path << ": " << atlas.entries.size() << " rows, "

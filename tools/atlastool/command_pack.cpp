@@ -110,7 +110,7 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
     if (set.pages.size() == 1) {
         const std::string atl_path = base + ".atl";
         const std::string png_path = base + ".png";
-        pictures.push_back({png_path, encode_png(set.pages[0].image)});
+        pictures.push_back({png_path, encode_tool_png(set.pages[0].image)});
         const std::string text =
             format_description(set.pages[0], file_name_of(atl_path), pictures.back().bytes, options.premultiply);
         descriptions.push_back({atl_path, {text.begin(), text.end()}});
@@ -131,7 +131,7 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
         page_names.push_back(atl_name);
     }
     for (std::size_t i = 0; i < set.pages.size(); ++i) {
-        pictures.push_back({base + "-" + std::to_string(i) + ".png", encode_png(set.pages[i].image)});
+        pictures.push_back({base + "-" + std::to_string(i) + ".png", encode_tool_png(set.pages[i].image)});
         const std::string text =
             format_description(set.pages[i], page_names[i], pictures.back().bytes, options.premultiply);
         descriptions.push_back({base + "-" + std::to_string(i) + ".atl", {text.begin(), text.end()}});

@@ -6,6 +6,8 @@
 
 #include "atlimage/atl_format.h"
 
+#include "platform/truetype_face.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <hb-ft.h>
@@ -23,50 +25,17 @@
 namespace atlastool {
 namespace {
 
+// A rendered glyph with its advance in whole pixels (halves rounded up, never below 0).
 struct Glyph {
-    int left = 0;     // ink's left edge right of the pen
-    int top = 0;      // ink's top edge above the baseline
-    int width = 0;    // ink size
-    int height = 0;
-    int advance = 0;  // whole pixels
-    std::vector<std::uint8_t> coverage;  // width * height
+    gfx::RasterGlyph ink;
+    int advance = 0;
 };
 
-struct LibraryDeleter {
-    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
-};
-struct FaceDeleter {
-    void operator()(FT_Face face) const { FT_Done_Face(face); }
-};
-
-Glyph render_glyph(FT_Face face, int code, const std::string& path) {
-    if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER) != 0)
-        throw ToolError(path + ": FreeType cannot render character " + std::to_string(code));
-    const FT_GlyphSlot slot = face->glyph;
-    const FT_Bitmap& bitmap = slot->bitmap;
+Glyph render_glyph(gfx::TrueTypeFace& face, int code) {
     Glyph glyph;
-    glyph.left = slot->bitmap_left;
-    glyph.top = slot->bitmap_top;
-    glyph.width = static_cast<int>(bitmap.width);
-    glyph.height = static_cast<int>(bitmap.rows);
-    glyph.advance = std::max(0, static_cast<int>((slot->advance.x + 32) >> 6));
-    glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height));
-    for (int y = 0; y < glyph.height; ++y) {
-        const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
-        for (int x = 0; x < glyph.width; ++x) {
-            std::uint8_t value = 0;
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                const int levels = bitmap.num_grays > 1 ? bitmap.num_grays - 1 : 255;
-                value = static_cast<std::uint8_t>(row[x] * 255 / levels);
-            } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-                value = (row[x / 8] & (0x80 >> (x % 8))) != 0 ? 255 : 0;
-            } else {
-                throw ToolError(path + ": character " + std::to_string(code) +
-                                " comes in a pixel format other than grey or mono");
-            }
-            glyph.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.width) + x] = value;
-        }
-    }
+    gfx::Error why;
+    if (!face.render(static_cast<char32_t>(code), glyph.ink, &why)) throw ToolError(why.message());
+    glyph.advance = std::max(0, static_cast<int>((glyph.ink.advance_26_6 + 32) >> 6));
     return glyph;
 }
 
@@ -207,65 +176,99 @@ std::vector<CodeRange> parse_code_ranges(std::string_view text) {
     return ranges;
 }
 
-FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
+namespace {
+
+std::unique_ptr<gfx::TrueTypeFace> open_face(const std::string& path, int pixel_size) {
     std::error_code fs_error;
     if (std::filesystem::is_directory(path, fs_error)) throw ToolError(path + ": is a folder, not a font file");
     if (!std::filesystem::exists(path, fs_error)) throw ToolError(path + ": no such file");
-    FT_Library raw_library = nullptr;
-    if (FT_Init_FreeType(&raw_library) != 0) throw ToolError("cannot start FreeType");
-    const std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library(raw_library);
-    FT_Face raw_face = nullptr;
-    if (FT_New_Face(raw_library, path.c_str(), 0, &raw_face) != 0)
-        throw ToolError(path + ": not a font file that FreeType can read");
-    const std::unique_ptr<FT_FaceRec_, FaceDeleter> face(raw_face);
-    if (FT_Set_Pixel_Sizes(raw_face, 0, static_cast<FT_UInt>(options.pixel_size)) != 0)
-        throw ToolError(path + ": the font has no size " + std::to_string(options.pixel_size) + " pixels");
+    auto face = gfx::TrueTypeFace::from_file(path);
+    if (!face) throw ToolError(path + ": not a font file that FreeType can read");
+    if (!face->set_pixel_size(pixel_size))
+        throw ToolError(path + ": the font has no size " + std::to_string(pixel_size) + " pixels");
+    return face;
+}
 
-    FontSummary made;
-    made.highest_code = first_glyph_code;
-    for (const auto& r : options.codes) made.highest_code = std::max(made.highest_code, r.last);
-    std::vector<bool> asked(static_cast<std::size_t>(made.highest_code) + 1, false);
-    for (const auto& r : options.codes)
-        for (int c = r.first; c <= r.last; ++c) asked[static_cast<std::size_t>(c)] = true;
-
-    // The glyphs the font has, in code order; code 32 always, blank when the font lacks
-    // the space or it was not asked for, since the line height is frame 0's.
+// The glyphs the font has of the codes asked for, in code order, and the line they share.
+struct RenderedGlyphs {
     std::vector<int> codes;
     std::vector<Glyph> glyphs;
+    FontSummary made;
+    int ascent = 0;
+};
+
+// Code 32 always comes first, blank when the font lacks the space or it was not asked
+// for, since the line height is frame 0's.
+RenderedGlyphs render_asked(gfx::TrueTypeFace& face, const FontOptions& options, const std::string& path) {
+    RenderedGlyphs r;
+    FontSummary& made = r.made;
+    made.highest_code = first_glyph_code;
+    for (const auto& range : options.codes) made.highest_code = std::max(made.highest_code, range.last);
+    std::vector<bool> asked(static_cast<std::size_t>(made.highest_code) + 1, false);
+    for (const auto& range : options.codes)
+        for (int c = range.first; c <= range.last; ++c) asked[static_cast<std::size_t>(c)] = true;
     std::int64_t ink_pixels = 0;
-    int ascent = static_cast<int>((raw_face->size->metrics.ascender + 63) >> 6);
-    int descent = static_cast<int>((-raw_face->size->metrics.descender + 63) >> 6);
+    r.ascent = static_cast<int>((face.ascender_26_6() + 63) >> 6);
+    int descent = static_cast<int>((-face.descender_26_6() + 63) >> 6);
     for (int code = first_glyph_code; code <= made.highest_code; ++code) {
         if (!asked[static_cast<std::size_t>(code)]) continue;
         ++made.asked;
-        if (FT_Get_Char_Index(raw_face, static_cast<FT_ULong>(code)) == 0) {
+        if (!face.has(static_cast<char32_t>(code))) {
             ++made.missing;
             continue;
         }
         ++made.glyphs;
-        codes.push_back(code);
-        glyphs.push_back(render_glyph(raw_face, code, path));
-        const Glyph& g = glyphs.back();
-        ink_pixels += std::int64_t{g.width} * g.height;
+        r.codes.push_back(code);
+        r.glyphs.push_back(render_glyph(face, code));
+        const gfx::RasterGlyph& g = r.glyphs.back().ink;
+        ink_pixels += std::int64_t{g.width} * g.rows;
         if (ink_pixels > options.max_pixels) throw TooManyPixels(path + ": the glyphs need more pixels than the atlas can hold");
-        if (g.height > 0) {
-            ascent = std::max(ascent, g.top);
-            descent = std::max(descent, g.height - g.top);
+        if (g.rows > 0) {
+            r.ascent = std::max(r.ascent, g.top);
+            descent = std::max(descent, g.rows - g.top);
         }
     }
-    if (codes.empty() || codes.front() != first_glyph_code) {
-        codes.insert(codes.begin(), first_glyph_code);
-        glyphs.insert(glyphs.begin(), Glyph{});
+    if (r.codes.empty() || r.codes.front() != first_glyph_code) {
+        r.codes.insert(r.codes.begin(), first_glyph_code);
+        r.glyphs.insert(r.glyphs.begin(), Glyph{});
     }
-    const int line_height = std::max(1, ascent + descent);
-    made.line_height = line_height;
+    made.line_height = std::max(1, r.ascent + descent);
+    return r;
+}
 
+// A glyph's cell, `width` by the line height: white everywhere, so that filtering next
+// to the ink blends towards white, not towards black; the coverage is the alpha.
+gfx::Pixmap glyph_cell(const Glyph& glyph, int width, int line_height, int ascent) {
+    const gfx::RasterGlyph& g = glyph.ink;
+    gfx::Pixmap cell{width, line_height, true, {}};
+    cell.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(line_height) * 4);
+    for (std::size_t i = 0; i < cell.rgba.size(); i += 4) cell.rgba[i] = cell.rgba[i + 1] = cell.rgba[i + 2] = 255;
+    const int ink_x = g.left + (width - glyph.advance) / 2;
+    const int ink_y = ascent - g.top;
+    for (int y = 0; y < g.rows; ++y)
+        for (int x = 0; x < g.width; ++x)
+            cell.rgba[(static_cast<std::size_t>(ink_y + y) * static_cast<std::size_t>(width) + (ink_x + x)) * 4 + 3] =
+                g.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + x];
+    return cell;
+}
+
+bool blank(const gfx::RasterGlyph& g) {
+    return g.width == 0 || g.rows == 0 ||
+           std::all_of(g.coverage.begin(), g.coverage.end(), [](std::uint8_t v) { return v == 0; });
+}
+
+}  // namespace
+
+FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
+    const auto face = open_face(path, options.pixel_size);
+    RenderedGlyphs r = render_asked(*face, options, path);
+    const int line_height = r.made.line_height;
     int uniform = 0;
     if (options.uniform_cells) {
         std::vector<GlyphInk> inks;
-        for (const auto& g : glyphs) inks.push_back({g.width, g.left, g.advance});
+        for (const auto& g : r.glyphs) inks.push_back({g.ink.width, g.ink.left, g.advance});
         uniform = uniform_cell_width(inks);
-        made.cell_width = uniform;
+        r.made.cell_width = uniform;
     }
 
     FontGlyphs font;
@@ -274,53 +277,31 @@ FontGlyphs rasterise_font(const std::string& path, const FontOptions& options) {
     group.source = path;
     int first_blank = -1;  // the frame whose rectangle every glyph without ink shares
     std::int64_t cell_pixels = 0;
-    for (const auto& g : glyphs) {
-        const int w = uniform > 0 ? uniform : glyph_cell_width(g.width, g.left, g.advance);
+    for (const Glyph& glyph : r.glyphs) {
         Frame frame;
-        frame.char_width = g.advance;
-        const bool blank = g.width == 0 || g.height == 0 ||
-                           std::all_of(g.coverage.begin(), g.coverage.end(), [](std::uint8_t v) { return v == 0; });
-        if (blank && first_blank >= 0) {
+        frame.char_width = glyph.advance;
+        const bool empty = blank(glyph.ink);
+        if (empty && first_blank >= 0) {
             frame.same_as = first_blank;
             group.frames.push_back(std::move(frame));
             continue;
         }
-        if (blank) first_blank = static_cast<int>(group.frames.size());
+        if (empty) first_blank = static_cast<int>(group.frames.size());
+        const int w = uniform > 0 ? uniform : glyph_cell_width(glyph.ink.width, glyph.ink.left, glyph.advance);
         cell_pixels += std::int64_t{w} * line_height;
         if (cell_pixels > options.max_pixels) throw TooManyPixels(path + ": the glyphs need more pixels than the atlas can hold");
-        frame.pixels.width = w;
-        frame.pixels.height = line_height;
-        frame.pixels.has_alpha = true;
-        // White everywhere, so that filtering next to the ink blends towards white, not
-        // towards black; the coverage is the alpha.
-        frame.pixels.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(line_height) * 4);
-        for (std::size_t i = 0; i < frame.pixels.rgba.size(); i += 4) {
-            frame.pixels.rgba[i] = frame.pixels.rgba[i + 1] = frame.pixels.rgba[i + 2] = 255;
-            frame.pixels.rgba[i + 3] = 0;
-        }
-        if (!blank) {
-            const int ink_x = g.left + (w - g.advance) / 2;
-            const int ink_y = ascent - g.top;
-            for (int y = 0; y < g.height; ++y) {
-                for (int x = 0; x < g.width; ++x) {
-                    const std::size_t at =
-                        (static_cast<std::size_t>(ink_y + y) * static_cast<std::size_t>(w) + (ink_x + x)) * 4;
-                    frame.pixels.rgba[at + 3] =
-                        g.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(g.width) + x];
-                }
-            }
-        }
+        frame.pixels = glyph_cell(empty ? Glyph{} : glyph, w, line_height, r.ascent);
         group.frames.push_back(std::move(frame));
     }
     if (options.kerning) {
         // Only between the font's own glyphs: the blank frame 0 stand-in has none.
         std::vector<int> kerned;
-        for (const int code : codes)
-            if (FT_Get_Char_Index(raw_face, static_cast<FT_ULong>(code)) != 0) kerned.push_back(code);
-        font.kerning = kerning_pairs(raw_face, kerned);
+        for (const int code : r.codes)
+            if (face->has(static_cast<char32_t>(code))) kerned.push_back(code);
+        font.kerning = kerning_pairs(face->native(), kerned);
     }
-    font.codes = std::move(codes);
-    font.summary = made;
+    font.codes = std::move(r.codes);
+    font.summary = r.made;
     return font;
 }
 

@@ -22,13 +22,15 @@
 //     colour, its frame count and, in red, the frames it lacks (slots that draw entry
 //     0, unless entry 0 is an empty glyph, which draws nothing); for a font, a line of
 //     sample text written with its own glyphs, twice when it has kerning pairs (without,
-//     then with them); then every finding's message with its line.
+//     then with them); then every finding's message with its line. Many groups flow
+//     into columns, no taller than the art (or 480 pixels) and about as wide as tall,
+//     down each column, then across.
 // No label overprints another label, the legend or (beside a cell) another entry.
 // A group is a font when entry 0 is an empty glyph of its name in no group (as
 // `atlastool font` writes), when kerning lines name it, or when it has at least 95
 // frames all of one height.
-// The layout is returned beside the picture, so that tests compare regions of the
-// picture, not whole files.
+// The stages are in preview_layout.h. The layout is returned beside the picture, so
+// that tests compare regions of the picture, not whole files.
 #pragma once
 
 #include "atlimage/atl_check.h"

@@ -8,32 +8,6 @@
 
 namespace art {
 
-Canvas::Canvas(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height) {
-    if (width <= 0 || height <= 0) throw std::invalid_argument("canvas size must be positive");
-}
-
-Rgba Canvas::get(int x, int y) const {
-    if (!contains(x, y)) return kClear;
-    return pixels_[static_cast<std::size_t>(y) * width_ + x];
-}
-
-void Canvas::set(int x, int y, Rgba c) {
-    if (contains(x, y)) pixels_[static_cast<std::size_t>(y) * width_ + x] = c;
-}
-
-Canvas Canvas::crop(int x, int y, int w, int h) const {
-    Canvas out(w, h);
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) out.set(i, j, get(x + i, y + j));
-    return out;
-}
-
-void Canvas::paste(const Canvas& src, int x, int y) {
-    for (int j = 0; j < src.height(); ++j)
-        for (int i = 0; i < src.width(); ++i) set(x + i, y + j, src.get(i, j));
-}
-
 IndexedImage to_indexed(const Canvas& canvas, Background background) {
     IndexedImage out;
     out.width = canvas.width();
@@ -76,6 +50,12 @@ Canvas to_rgba(const IndexedImage& image) {
         }
     }
     return out;
+}
+
+gfx::PalettePicture to_palette_picture(const IndexedImage& image) {
+    gfx::PalettePicture picture{image.width, image.height, {}, image.indices};
+    for (const Rgba& c : image.palette) picture.palette.push_back({c.r, c.g, c.b, c.a});
+    return picture;
 }
 
 }  // namespace art

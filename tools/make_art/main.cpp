@@ -4,16 +4,31 @@
 // image and its description into OUTDIR. The output is identical on every run.
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "atlas.h"
 #include "canvas.h"
-#include "png_out.h"
 #include "sprites.h"
 
 namespace {
+
+// The settings the committed files were made with: palette rows unfiltered, RGBA rows
+// Paeth-filtered, zlib level 9.
+constexpr gfx::PngOptions palette_png{9, gfx::PngRowFilter::none};
+constexpr gfx::PngOptions rgba_png{9, gfx::PngRowFilter::paeth};
+
+void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    gfx::Error error;
+    if (!gfx::write_file(path.string(), bytes, &error)) throw std::runtime_error(error.message());
+}
+
+void write_png(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) throw std::runtime_error(path.string() + ": libpng cannot encode the picture");
+    write_bytes(path, bytes);
+}
 
 struct PaletteSprite {
     const char* file;
@@ -56,18 +71,18 @@ void make_art(const std::filesystem::path& out_dir) {
     std::vector<SpriteSheet> sheets;
     for (const PaletteSprite& s : palette_sprites) {
         const IndexedImage indexed = to_indexed(s.drawing, s.background);
-        write_file(out_dir / s.file, encode_png(indexed));
+        write_png(out_dir / s.file, gfx::encode_png(to_palette_picture(indexed), palette_png));
         loaded.push_back(to_rgba(indexed));
         sheets.push_back({s.parent, &loaded.back(), s.cell_w, s.cell_h});
     }
     for (const RgbaSprite& s : rgba_sprites) {
-        write_file(out_dir / s.file, encode_png(s.drawing));
+        write_png(out_dir / s.file, gfx::encode_png(s.drawing.to_pixmap(), rgba_png));
         sheets.push_back({s.parent, &s.drawing, s.cell_w, s.cell_h});
     }
 
-    write_file(out_dir / "atlone.png", encode_png(compose_atlas(sheets)));
+    write_png(out_dir / "atlone.png", gfx::encode_png(compose_atlas(sheets).to_pixmap(), rgba_png));
     const std::string description = atlas_description();
-    write_file(out_dir / "atlone.atl", std::vector<std::uint8_t>(description.begin(), description.end()));
+    write_bytes(out_dir / "atlone.atl", std::vector<std::uint8_t>(description.begin(), description.end()));
 }
 
 }  // namespace

@@ -413,7 +413,7 @@ Reading read_check(const std::vector<std::string>& args) {
 Reading read_preview(const std::vector<std::string>& args) {
     const auto r = atlastool::parse_preview_arguments(args);
     return {r.help, r.help ? std::vector<std::string>{} : std::vector<std::string>{r.description},
-            "output " + r.output + ", scale " + std::to_string(r.scale)};
+            "output " + r.output + ", scale " + std::to_string(r.scale) + ", page " + std::to_string(r.page)};
 }
 
 Reading read_export(const std::vector<std::string>& args) {
@@ -450,7 +450,7 @@ const std::vector<CommandUnderTest>& commands_under_test() {
              font_samples},
             {atlastool::check_command(), {}, {"a.atl", "b.atl"}, read_check, {}},
             {atlastool::preview_command(), {"-o", "shown.png"}, {"a.atl"}, read_preview,
-             {{"--output", "other.png"}, {"--scale", "3"}}},
+             {{"--output", "other.png"}, {"--scale", "3"}, {"--page", "2"}}},
             {atlastool::export_command(), {"-o", "web/sprites", "--format", "json"}, {"a.atl"}, read_export,
              {{"--output", "web/other.json"}, {"--format", "json-array"}}},
         };

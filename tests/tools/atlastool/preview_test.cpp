@@ -8,6 +8,7 @@
 #include "atlimage/text_convert.h"
 #include "tools/atlastool/preview.h"
 
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -316,3 +317,84 @@ TEST(AtlastoolPreview, BadInputWritesNothing) {
 }
 
 }  // namespace
+
+// Hundreds of groups: the legend flows into columns beside the art instead of a strip
+// many times the art's height, every row whole on the picture, apart from the others,
+// in order down each column and then across.
+TEST(AtlastoolPreview, ManyGroupsGiveALegendInColumnsBesideTheArt) {
+    std::string text = "#frames: 300\n";
+    for (int i = 0; i < 300; ++i) {
+        char row[96];
+        std::snprintf(row, sizeof row, "e%d, %d, %d, 10, 10, 10, group_%d, 0\n", i, i % 20 * 12, i / 20 * 12, i);
+        text += row;
+    }
+    const auto report = atlas::check_description_text(text, 256, 256);
+    const Preview preview = atlastool::draw_preview(report, gfx::Pixmap{}, "many.atl", 1);
+    ASSERT_EQ(preview.legend.size(), 300u);
+    // One column would be some 4,800 pixels tall; one row of columns some 40,000 wide.
+    const PreviewBox& last = preview.legend.back().row;
+    const int legend_w = last.x + last.width - preview.legend[0].row.x;
+    const int legend_h = preview.picture.height;
+    EXPECT_LT(legend_h, 1200);
+    EXPECT_LT(legend_w, 2 * legend_h);
+    EXPECT_LT(legend_h, 2 * legend_w);
+    const auto meet = [](const PreviewBox& a, const PreviewBox& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    int columns = 1;
+    for (std::size_t i = 0; i < preview.legend.size(); ++i) {
+        const PreviewBox& row = preview.legend[i].row;
+        SCOPED_TRACE(preview.legend[i].group);
+        EXPECT_GE(row.x, preview.image.x + preview.image.width);
+        EXPECT_LE(row.x + row.width, preview.picture.width);
+        EXPECT_LE(row.y + row.height, preview.picture.height);
+        EXPECT_GT(pixels_of(preview.picture, preview.legend[i].swatch, preview.legend[i].colour), 0);
+        if (i == 0) continue;
+        const PreviewBox& before = preview.legend[i - 1].row;
+        EXPECT_FALSE(meet(row, before));
+        const bool below = row.x == before.x && row.y == before.y + before.height;
+        const bool next_column = row.x > before.x + before.width && row.y == preview.legend[0].row.y;
+        EXPECT_TRUE(below || next_column) << "row " << i;
+        columns += next_column ? 1 : 0;
+    }
+    EXPECT_GT(columns, 2);
+}
+
+// A page index: every page drawn into OUT-K.png, or one page with --page N; a page the
+// index lacks, or --page on a single description, is refused and writes nothing.
+TEST(AtlastoolPreview, APageIndexIsDrawnPageByPageOrOnePage) {
+    const ScratchDir dir;
+    for (int i = 0; i < 3; ++i) write_sheet(dir / ("s" + std::to_string(i) + ".png"), {i, 2, 2, 20, 20});
+    const auto packed =
+        run_tool({"pack", "-o", dir / "set", "--max-size", "64", dir / "s0.png:20x20", dir / "s1.png:20x20",
+                  dir / "s2.png:20x20"});
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    ASSERT_TRUE(fs::exists(dir / "set.pages")) << packed.out;
+
+    const auto all = run_tool({"preview", "-o", dir / "look.png", dir / "set.pages"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const auto first = gfx::load_png(dir / "look-0.png");
+    const auto second = gfx::load_png(dir / "look-1.png");
+    EXPECT_FALSE(first.empty());
+    EXPECT_FALSE(second.empty());
+    EXPECT_FALSE(fs::exists(dir / "look.png"));
+    EXPECT_NE(all.out.find("set-1.atl: no findings"), std::string::npos) << all.out;
+
+    const auto one = run_tool({"preview", "-o", dir / "one.png", "--page", "1", dir / "set.pages"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(read_bytes(dir / "one.png"), read_bytes(dir / "look-1.png"));
+
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } refused[] = {
+        {{"preview", "-o", dir / "no.png", "--page", "9", dir / "set.pages"}, "--page 9: " + dir / "set.pages"},
+        {{"preview", "-o", dir / "no.png", "--page", "0", dir / "set-0.atl"}, "is one description, not a page index"},
+    };
+    for (const auto& r : refused) {
+        const auto run = run_tool(r.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(r.error), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir / "no.png"));
+    }
+}

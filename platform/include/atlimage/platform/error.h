@@ -30,6 +30,7 @@ enum class ErrorCode {
     out_of_memory,     // an allocation the input asked for failed
     bad_cell_size,     // an animation's cell width or height is not positive
     bad_format,        // a file that must follow a format does not (a page index); the detail says where
+    unwritable,        // a file cannot be created or written (no such folder, permissions, disk full)
     // Drawing.
     bad_argument,      // a value outside what the call accepts (an unknown blend mode)
     no_display,        // the call needs an open display or target and there is none

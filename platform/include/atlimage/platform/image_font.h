@@ -8,6 +8,7 @@
 
 #include "atlimage/platform/error.h"
 #include "atlimage/platform/image.h"
+#include "atlimage/platform/text_layout.h"
 
 #include <memory>
 #include <span>
@@ -36,6 +37,28 @@ private:
     std::vector<int> advances_;
     int first_char_;
     int line_height_;
+};
+
+// An image font as a glyph source for layout_text (text_layout.h): a glyph's id is its
+// frame, its cell stands at the pen (its width is taken as its advance, so proportional
+// layout shifts nothing), it has no kerning. Codes the font lacks are skipped, or drawn
+// as `fallback` when that is a code it has.
+class ImageFontGlyphs {
+public:
+    explicit ImageFontGlyphs(const ImageFont& font, char32_t fallback = 0) : font_(font), fallback_(fallback) {}
+    bool glyph(char32_t code, GlyphMetrics& out) const {
+        const int c = font_.has_glyph(code_of(code)) ? code_of(code) : code_of(fallback_);
+        if (!font_.has_glyph(c)) return false;
+        out = {c - font_.first_char(), font_.advance(c), font_.line_height(), font_.advance(c)};
+        return true;
+    }
+    std::int32_t line_height() const { return font_.line_height(); }
+    std::int32_t kern(char32_t, char32_t) const { return 0; }
+
+private:
+    static int code_of(char32_t code) { return code > 0x10FFFF ? -1 : static_cast<int>(code); }
+    const ImageFont& font_;
+    char32_t fallback_;
 };
 
 // The built-in font at 14 pixels, made on first use and shared afterwards. Null, with

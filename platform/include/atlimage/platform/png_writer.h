@@ -1,34 +1,60 @@
-// Deterministic PNG encoding of RGBA pictures, with libpng: screenshots, packed atlases,
-// generated art.
+// The project's one PNG encoder, with libpng: screenshots, packed atlases, previews,
+// generated art and the benchmark's embedded pictures all come through here.
 //
-// The same pixels always give the same bytes: 8-bit RGBA, not interlaced, zlib level 9
-// with every row filter tried, and no chunks beyond IHDR, IDAT and IEND (no time, no
-// text), so files made twice compare equal. One other fixed choice of filter exists,
-// PngRowFilter::paeth, because the project's committed art was encoded that way and
-// its bytes are kept.
+// The same pixels and options always give the same bytes: 8-bit RGBA (or an 8-bit
+// palette), not interlaced, no chunks beyond IHDR, PLTE, tRNS, IDAT and IEND (no time,
+// no text), so files made twice compare equal. Callers differ only in what they trade:
+// the tool wants speed at a good size (level 5), the art generator its committed bytes
+// (Paeth rows, or unfiltered palette rows), the benchmark a file that decodes with
+// little more than a copy (level 0, unfiltered).
 #pragma once
 
+#include "atlimage/platform/error.h"
 #include "atlimage/platform/png_loader.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace gfx {
 
-// How rows are filtered before compression. Each gives the same bytes for the same
-// pixels every time; the two give different bytes.
+// How rows are filtered before compression.
 enum class PngRowFilter {
     all,    // libpng picks among all five filters row by row (usually the smaller file)
-    paeth,  // every row Paeth-filtered, zlib's default strategy (the generated art)
+    paeth,  // every row Paeth-filtered
+    none,   // rows as they are: the cheapest to decode, and the best for palette indices
+};
+
+struct PngOptions {
+    int level = 9;  // zlib level, 0 (stored) to 9 (smallest)
+    PngRowFilter filter = PngRowFilter::all;
+};
+
+// An 8-bit palette picture: each index picks one of up to 256 colours. Alpha below 255
+// goes into a tRNS chunk that ends at the last colour that is not opaque.
+struct PalettePicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::array<std::uint8_t, 4>> palette;  // RGBA
+    std::vector<std::uint8_t> indices;                 // row-major, width * height
 };
 
 // The PNG bytes of `pixmap`; empty when the pixmap is empty, its pixel array does not
 // match its size, or libpng fails. Never throws.
-std::vector<std::uint8_t> encode_png(const Pixmap& pixmap, PngRowFilter filter = PngRowFilter::all);
+std::vector<std::uint8_t> encode_png(const Pixmap& pixmap, const PngOptions& options = {});
 
-// Writes `pixmap` to `path` as encode_png makes it; false when it cannot be encoded or
-// the file cannot be written (`why`, when given, then says which, in one line).
-bool write_png_file(const std::string& path, const Pixmap& pixmap, std::string* why = nullptr);
+// The PNG bytes of a palette picture; empty when it is empty, its indices do not match
+// its size, its palette is empty or longer than 256, or libpng fails. Never throws.
+// An index past the palette is not checked here: decoders refuse such files.
+std::vector<std::uint8_t> encode_png(const PalettePicture& picture, const PngOptions& options = {});
+
+// Writes `bytes` to `path`; false, with `error` saying why in one line, when it cannot.
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, Error* error = nullptr);
+
+// Writes `pixmap` to `path` as encode_png makes it with `options`; false, with `error`
+// saying which, when it cannot be encoded or the file cannot be written.
+bool write_png_file(const std::string& path, const Pixmap& pixmap, Error* error = nullptr,
+                    const PngOptions& options = {});
 
 }  // namespace gfx

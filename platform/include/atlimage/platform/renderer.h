@@ -342,8 +342,9 @@ public:
     void draw_region(const Region& region, float x, float y, float handle_x, float handle_y);
     // The kind of frame this renderer's back-end makes (image_frame.h).
     FrameKind frame_kind() const { return frame_kind_; }
-    // `text` in the image font with its top-left at (x, y) minus the drawing handle.
-    // Code 10 starts a new line; codes without a glyph are skipped.
+    // `text` (UTF-8) in the image font with its top-left at (x, y) minus the drawing
+    // handle, laid out by layout_text (text_layout.h). Code 10 starts a new line; codes
+    // without a glyph are skipped; a malformed sequence draws as "?".
     void draw_text(std::string_view text, float x, float y);
     // Lines times the line height of the image font.
     int text_height(std::string_view text);
