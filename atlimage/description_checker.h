@@ -45,6 +45,10 @@ public:
     // The findings ordered by line (and, on one line, in the order the checks run).
     CheckReport finish();
 
+    // How many pairs of rows the rectangle sweep has compared: its work, which grows
+    // with the rows and the findings, never with the square of the rows.
+    std::int64_t pairs_compared() const { return pairs_compared_; }
+
 private:
     struct Box {
         int line;
@@ -110,6 +114,7 @@ private:
     std::int64_t gapped_groups_ = 0;  // groups with frames missing now, so that most checks skip the gap search
     std::vector<KerningLine> kernings_;
     std::vector<Box> boxes_;
+    std::int64_t pairs_compared_ = 0;
     std::vector<CheckedRow> rows_;
 };
 
