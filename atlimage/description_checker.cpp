@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <queue>
 #include <tuple>
 #include <sstream>
@@ -72,6 +73,13 @@ void DescriptionChecker::header(int number, std::string_view text) {
 }
 
 void DescriptionChecker::comment(int number, std::string_view text) {
+    if (text.starts_with(format::image_marker) && marker_line_ == 0) {
+        if (const auto marker = format::read_image_marker(text)) {
+            marker_line_ = number;
+            marker_ = *marker;
+        }
+        return;
+    }
     if (text.starts_with(format::kern_marker)) {
         std::string problem;
         const auto kerning = format::read_kerning(text, &problem);
@@ -279,6 +287,23 @@ void DescriptionChecker::check_box(const Box& box) {
     }
     if (!options_.rectangle_pairs || !std::isfinite(box.x + box.w) || !std::isfinite(box.y + box.h)) return;
     boxes_.push_back(box);
+}
+
+void DescriptionChecker::compare_image(std::string_view description_url, std::string_view image_url,
+                                       std::span<const unsigned char> png) {
+    if (marker_line_ == 0) return;
+    const format::ImageMarker found = format::image_marker_of(png);
+    if (found == marker_) return;
+    const auto named = [](const format::ImageMarker& m) {
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(m.crc));
+        return std::to_string(m.size) + " bytes, CRC " + crc;
+    };
+    add(line_findings_, marker_line_,
+        "the description " + format::quoted(description_url) + " was written with another picture than " +
+            format::quoted(image_url) + " (" + named(marker_) + "; the file has " + named(found) +
+            "): one of the two was replaced without the other",
+        FindingKind::other_image, Severity::error);
 }
 
 void DescriptionChecker::check_count() {
