@@ -261,6 +261,11 @@ std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, std
                                        {.rectangle_pairs = diagnosis.rectangle_pairs, .keep_rows = false});
     read_rows(*atl, reader, *stream, entries, &checker);
     stream->close();
+    if (from_files && checker.has_image_marker()) {
+        // The picture is read once more, only for a marked description asked to be checked.
+        const std::string image_path = detail::companion_image_path(url);
+        if (const auto png = gfx::open_stream(image_path)) checker.compare_image(url, image_path, png->read_all());
+    }
     CheckReport report = checker.finish();
     const bool refused = diagnosis.strict && refuse_errors(url, report.findings, error);
     if (diagnosis.findings) *diagnosis.findings = std::move(report.findings);

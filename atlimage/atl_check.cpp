@@ -10,7 +10,17 @@
 namespace atlas {
 namespace {
 
-CheckReport check_stream(gfx::Stream& description, int image_width, int image_height) {
+// The picture a description is checked against: its size, and, for a description read
+// from a file, its name and bytes for the "#image" marker.
+struct Picture {
+    int width = 0, height = 0;
+    std::string_view description_url, image_url;
+    std::span<const unsigned char> png;
+};
+
+CheckReport check_stream(gfx::Stream& description, const Picture& picture) {
+    const int image_width = picture.width;
+    const int image_height = picture.height;
     format::DescriptionReader reader(description);
     const std::int32_t count = reader.read_header_count();
     detail::DescriptionChecker checker(image_width, image_height, reader.header_line(), count, description.size(),
@@ -36,6 +46,7 @@ CheckReport check_stream(gfx::Stream& description, int image_width, int image_he
             break;
         }
     }
+    if (!picture.image_url.empty()) checker.compare_image(picture.description_url, picture.image_url, picture.png);
     return checker.finish();
 }
 
@@ -44,7 +55,7 @@ CheckReport check_stream(gfx::Stream& description, int image_width, int image_he
 CheckReport check_description_text(std::string_view text, int image_width, int image_height) {
     const auto stream =
         gfx::open_memory_stream({reinterpret_cast<const unsigned char*>(text.data()), text.size()});
-    return check_stream(*stream, image_width, image_height);
+    return check_stream(*stream, {.width = image_width, .height = image_height});
 }
 
 CheckReport check_description(const std::string& url) {
@@ -52,14 +63,21 @@ CheckReport check_description(const std::string& url) {
     const auto stream = gfx::open_stream(url, &failed.error);
     if (!stream) return failed;
     const std::string image_path = detail::companion_image_path(url);
-    const gfx::Pixmap image = gfx::load_png(image_path, &failed.error);
+    std::vector<unsigned char> png;
+    if (const auto picture_stream = gfx::open_stream(image_path, &failed.error)) png = picture_stream->read_all();
+    gfx::Pixmap image;
+    if (!failed.error) {
+        image = gfx::decode_png(png, &failed.error);
+        if (failed.error) failed.error.where = image_path;
+    }
     if (image.empty()) {
         if (!failed.error) gfx::fail(&failed.error, gfx::ErrorCode::unreadable, image_path);
         const std::string whose = "the image of " + url;
         failed.error.detail = failed.error.detail.empty() ? whose : failed.error.detail + " (" + whose + ")";
         return failed;
     }
-    return check_stream(*stream, image.width, image.height);
+    return check_stream(*stream, {.width = image.width, .height = image.height, .description_url = url,
+                                  .image_url = image_path, .png = png});
 }
 
 }  // namespace atlas

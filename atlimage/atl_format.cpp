@@ -151,24 +151,53 @@ std::string_view text_field_problem(Column column, std::string_view text) {
     return {};
 }
 
-std::string quoted(std::string_view text) {
+namespace {
+
+// The length of the well-formed UTF-8 character at the start of `text` that is no
+// control character (C1 controls, U+0080 to U+009F, included), or 0.
+std::size_t printable_character(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead >= 32 && lead < 127) return 1;
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1Fu;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0Fu;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07u;
+    if (length == 0 || text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i) & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (overlong || surrogate || code > 0x10FFFF || (code >= 0x80 && code <= 0x9F)) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string escaped(std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) {
-            out += "\\x";
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        } else {
-            out += c;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = printable_character(text);
+        if (length > 0) {
+            out += text.substr(0, length);
+            text.remove_prefix(length);
+            continue;
         }
+        const auto u = static_cast<unsigned char>(text.front());
+        out += "\\x";
+        out += hex[u >> 4];
+        out += hex[u & 15];
+        text.remove_prefix(1);
     }
-    out += '"';
     return out;
 }
+
+std::string quoted(std::string_view text) { return '"' + escaped(text) + '"'; }
 
 void write_header(std::int32_t count, std::string& out) {
     out += header_prefix;

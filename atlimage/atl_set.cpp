@@ -3,9 +3,11 @@
 #include "atlimage/atl_set.h"
 
 #include "atlimage/atl_pages.h"
+#include "atlimage/set_budget.h"
 #include "atlimage/platform/stream.h"
 
 #include <new>
+#include <unordered_map>
 
 namespace atlas {
 namespace {
@@ -21,11 +23,16 @@ bool is_index(gfx::Stream& stream) {
 }  // namespace
 
 std::shared_ptr<TAtlSet> TAtlSet::Load(const std::string& url, std::int32_t flags, gfx::Error* error) {
+    return Load(url, LoadOptions{.flags = flags}, error);
+}
+
+std::shared_ptr<TAtlSet> TAtlSet::Load(const std::string& url, const LoadOptions& options, gfx::Error* error) {
     try {
         const auto stream = gfx::open_stream(url, error);
         if (!stream) return nullptr;
         std::vector<std::string> page_urls;
-        if (is_index(*stream)) {
+        const bool indexed = is_index(*stream);
+        if (indexed) {
             auto listed = format::read_page_index(*stream, url, error);
             if (!listed) return nullptr;
             page_urls = std::move(*listed);
@@ -34,12 +41,25 @@ std::shared_ptr<TAtlSet> TAtlSet::Load(const std::string& url, std::int32_t flag
         }
         stream->close();
 
-        auto set = std::make_shared<TAtlSet>();
+        // Each distinct page once, in the order of its first line.
+        std::vector<std::string> distinct;
+        std::vector<std::size_t> slot_of;
+        std::unordered_map<std::string, std::size_t> seen;
         for (const std::string& page_url : page_urls) {
-            auto page = TAtl::Load(page_url, flags, error);
-            if (!page) return nullptr;
-            set->pages.push_back(std::move(page));
+            const auto [at, added] = seen.emplace(detail::same_page_key(page_url), distinct.size());
+            if (added) distinct.push_back(page_url);
+            slot_of.push_back(at->second);
         }
+        if (indexed && !detail::pages_fit_budget(url, distinct, options.max_pixels, error)) return nullptr;
+
+        std::vector<std::shared_ptr<TAtl>> loaded;
+        for (const std::string& page_url : distinct) {
+            auto page = TAtl::Load(page_url, options.flags, error);
+            if (!page) return nullptr;
+            loaded.push_back(std::move(page));
+        }
+        auto set = std::make_shared<TAtlSet>();
+        for (const std::size_t slot : slot_of) set->pages.push_back(loaded[slot]);
         gfx::succeed(error);
         return set;
     } catch (const std::bad_alloc&) {

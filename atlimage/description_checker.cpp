@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <queue>
+#include <tuple>
 #include <sstream>
 
 namespace atlas::detail {
@@ -71,6 +73,13 @@ void DescriptionChecker::header(int number, std::string_view text) {
 }
 
 void DescriptionChecker::comment(int number, std::string_view text) {
+    if (text.starts_with(format::image_marker) && marker_line_ == 0) {
+        if (const auto marker = format::read_image_marker(text)) {
+            marker_line_ = number;
+            marker_ = *marker;
+        }
+        return;
+    }
     if (text.starts_with(format::kern_marker)) {
         std::string problem;
         const auto kerning = format::read_kerning(text, &problem);
@@ -280,6 +289,23 @@ void DescriptionChecker::check_box(const Box& box) {
     boxes_.push_back(box);
 }
 
+void DescriptionChecker::compare_image(std::string_view description_url, std::string_view image_url,
+                                       std::span<const unsigned char> png) {
+    if (marker_line_ == 0) return;
+    const format::ImageMarker found = format::image_marker_of(png);
+    if (found == marker_) return;
+    const auto named = [](const format::ImageMarker& m) {
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(m.crc));
+        return std::to_string(m.size) + " bytes, CRC " + crc;
+    };
+    add(line_findings_, marker_line_,
+        "the description " + format::quoted(description_url) + " was written with another picture than " +
+            format::quoted(image_url) + " (" + named(marker_) + "; the file has " + named(found) +
+            "): one of the two was replaced without the other",
+        FindingKind::other_image, Severity::error);
+}
+
 void DescriptionChecker::check_count() {
     if (header_line_ == 0) {
         add(count_findings_, 1, "no header \"#frames: N\"; the library reads no entries", FindingKind::text,
@@ -362,29 +388,48 @@ void DescriptionChecker::check_gaps() {
 // than a pixel right of its right edge; the active ones are kept by top edge, so each new
 // rectangle meets only those that could reach its rows.
 void DescriptionChecker::check_pairs() {
-    std::stable_sort(boxes_.begin(), boxes_.end(), [](const Box& a, const Box& b) { return a.x < b.x; });
+    // Rows that share one rectangle (the same picture used twice) are swept as one box,
+    // so that thousands of them cost one comparison each and not one per pair; a finding
+    // between two boxes is then made for every row of each.
+    std::sort(boxes_.begin(), boxes_.end(), [](const Box& a, const Box& b) {
+        return std::tie(a.x, a.y, a.w, a.h, a.line) < std::tie(b.x, b.y, b.w, b.h, b.line);
+    });
+    std::vector<std::size_t> first_of;  // where each distinct rectangle's rows start in boxes_
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const Box& a = boxes_[i];
+        if (i == 0 || std::tie(a.x, a.y, a.w, a.h) != std::tie(boxes_[i - 1].x, boxes_[i - 1].y, boxes_[i - 1].w,
+                                                               boxes_[i - 1].h))
+            first_of.push_back(i);
+    }
+    const std::size_t distinct = first_of.size();
+    first_of.push_back(boxes_.size());
+    const auto compare_all = [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = first_of[a]; i < first_of[a + 1]; ++i)
+            for (std::size_t j = first_of[b]; j < first_of[b + 1]; ++j) compare(boxes_[i], boxes_[j]);
+    };
     double tallest = 0;
     for (const Box& box : boxes_) tallest = std::max(tallest, box.h);
     using Expiry = std::pair<double, std::size_t>;
     auto later = [](const Expiry& a, const Expiry& b) { return a.first > b.first; };
     std::priority_queue<Expiry, std::vector<Expiry>, decltype(later)> expiry(later);
     std::multimap<double, std::size_t> active;
-    std::vector<std::multimap<double, std::size_t>::iterator> where(boxes_.size());
-    for (std::size_t i = 0; i < boxes_.size(); ++i) {
-        const Box& box = boxes_[i];
+    std::vector<std::multimap<double, std::size_t>::iterator> where(distinct);
+    for (std::size_t i = 0; i < distinct; ++i) {
+        const Box& box = boxes_[first_of[i]];
         while (!expiry.empty() && expiry.top().first + 1 <= box.x) {
             active.erase(where[expiry.top().second]);
             expiry.pop();
         }
         for (auto it = active.lower_bound(box.y - tallest - 1); it != active.end() && it->first < box.y + box.h + 1;
              ++it)
-            compare(boxes_[it->second], box);
+            compare_all(it->second, i);
         where[i] = active.emplace(box.y, i);
         expiry.emplace(box.x + box.w, i);
     }
 }
 
 void DescriptionChecker::compare(const Box& a, const Box& b) {
+    ++pairs_compared_;
     if (a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h) return;  // the same pixels, shared on purpose
     const double dx = std::max(a.x, b.x) - std::min(a.x + a.w, b.x + b.w);
     const double dy = std::max(a.y, b.y) - std::min(a.y + a.h, b.y + b.h);

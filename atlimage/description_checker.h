@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,8 +43,20 @@ public:
     void row(int number, std::string_view text, const format::Row& row, const format::Fields& fields,
              const std::vector<format::FieldProblem>& problems);
 
+    // Compares the "#image" marker, when a comment line held one, with `png`, the bytes
+    // of the picture at `image_url`: a mismatch (one file replaced without the other) is
+    // an error on the marker's line naming both files. A description without the marker
+    // is not compared.
+    bool has_image_marker() const { return marker_line_ != 0; }
+    void compare_image(std::string_view description_url, std::string_view image_url,
+                       std::span<const unsigned char> png);
+
     // The findings ordered by line (and, on one line, in the order the checks run).
     CheckReport finish();
+
+    // How many pairs of rows the rectangle sweep has compared: its work, which grows
+    // with the rows and the findings, never with the square of the rows.
+    std::int64_t pairs_compared() const { return pairs_compared_; }
 
 private:
     struct Box {
@@ -110,6 +123,9 @@ private:
     std::int64_t gapped_groups_ = 0;  // groups with frames missing now, so that most checks skip the gap search
     std::vector<KerningLine> kernings_;
     std::vector<Box> boxes_;
+    std::int64_t pairs_compared_ = 0;
+    int marker_line_ = 0;  // the first "#image" marker's line, 0 for none
+    format::ImageMarker marker_;
     std::vector<CheckedRow> rows_;
 };
 

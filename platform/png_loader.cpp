@@ -7,6 +7,8 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <string>
@@ -188,6 +190,32 @@ Pixmap load_png(std::string_view url, Error* error) {
         fail(error, ErrorCode::out_of_memory, url);
         return {};
     }
+}
+
+std::optional<PngSize> png_header_size(std::span<const unsigned char> bytes) {
+    if (bytes.size() < 24 || png_sig_cmp(bytes.data(), 0, 8) != 0) return std::nullopt;
+    const ClaimedSize claimed = claimed_size(bytes);
+    if (claimed.width == 0 || claimed.height == 0) return std::nullopt;
+    return PngSize{claimed.width, claimed.height};
+}
+
+std::optional<PngSize> read_png_header_size(std::string_view url, Error* error) {
+    std::array<unsigned char, 24> head{};
+    std::size_t got = 0;
+    if (url.starts_with(embedded_url_prefix)) {
+        const auto block = find_embedded_file(url.substr(embedded_url_prefix.size()));
+        got = std::min(block.size(), head.size());
+        if (block.data() != nullptr) std::copy_n(block.data(), got, head.data());
+    }
+    if (got == 0) {
+        const auto stream = open_stream(url, error);
+        if (!stream) return std::nullopt;
+        got = stream->read(head.data(), head.size());
+    }
+    const auto size = png_header_size(std::span<const unsigned char>(head.data(), got));
+    if (!size) fail(error, ErrorCode::not_png, url);
+    else if (error != nullptr) error->clear();
+    return size;
 }
 
 void apply_mask(Pixmap& pixmap, int r, int g, int b) {

@@ -1,6 +1,8 @@
 // Description checks: every kind of finding on a hostile description, with its line
 // and kind; nothing on the project's own atlas; unreadable files are errors.
 #include "atlimage/atl_check.h"
+#include "atlimage/atl.h"
+#include "atlimage/atl_format.h"
 
 #include "tests/support/png_writer.h"
 
@@ -217,6 +219,55 @@ TEST(AtlCheck, UnreadableFilesAreErrorsNotFindings) {
         const bool names_description = report.error.detail.find("the image of " + (dir / c.name).string()) != std::string::npos;
         EXPECT_EQ(names_description, c.companion) << report.error.message();
         EXPECT_TRUE(report.findings.empty());
+    }
+    fs::remove_all(dir);
+}
+
+// A description marked with its picture ("#image: SIZE CRC", as atlastool writes it)
+// beside another picture is half an output: check and a load that asks for findings say
+// so on the marker's line, naming both files, and a strict load refuses it.
+TEST(AtlCheck, AMarkedDescriptionBesideAnotherPictureIsAnError) {
+    const fs::path dir = fs::temp_directory_path() / ("atl-marker-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const auto written = testing_support::encode_rgba_png(4, 4, std::vector<std::uint8_t>(64, 200));
+    const auto other = testing_support::encode_rgba_png(4, 4, std::vector<std::uint8_t>(64, 100));
+    std::string marker;
+    atlas::format::write_image_marker(written, marker);
+    struct Case {
+        const char* label;
+        bool marked;
+        const std::vector<std::uint8_t>& picture;
+        bool mismatch;
+    };
+    const Case cases[] = {
+        {"marked, its own picture", true, written, false},
+        {"marked, another picture", true, other, true},
+        {"unmarked", false, other, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string atl = (dir / "a.atl").string();
+        const std::string png = (dir / "a.png").string();
+        write_file(atl, "#frames: 1\n" + (c.marked ? marker : std::string()) + "a, 0, 0, 4, 4, 4, a, 0\n");
+        write_file(png, std::string(c.picture.begin(), c.picture.end()));
+        const auto names_both = [&](const atlas::CheckFinding& f) {
+            return f.kind == FindingKind::other_image && f.severity == atlas::Severity::error && f.line == 2 &&
+                   f.message.find(atl) != std::string::npos && f.message.find(png) != std::string::npos;
+        };
+
+        const auto report = atlas::check_description(atl);
+        ASSERT_TRUE(report.readable()) << report.error.message();
+        EXPECT_EQ(std::count_if(report.findings.begin(), report.findings.end(), names_both), c.mismatch ? 1 : 0);
+
+        std::vector<atlas::CheckFinding> findings;
+        EXPECT_TRUE(atlas::TAtl::Load(atl, {.findings = &findings}));
+        EXPECT_EQ(std::count_if(findings.begin(), findings.end(), names_both), c.mismatch ? 1 : 0);
+
+        gfx::Error error;
+        EXPECT_EQ(atlas::TAtl::Load(atl, {.strict = true}, &error) == nullptr, c.mismatch) << error.message();
+        if (c.mismatch) {
+            EXPECT_NE(error.message().find("another picture"), std::string::npos) << error.message();
+        }
     }
     fs::remove_all(dir);
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -412,6 +413,69 @@ TEST_F(AtlasSet, ADescriptionIsASetOfOnePageAndFailuresSayWhich) {
     EXPECT_EQ(error.code, gfx::ErrorCode::bad_format);
     EXPECT_FALSE(atlas::TAtlSet::Load((folder / "none.pages").string(), -1, &error));
     EXPECT_EQ(error.code, gfx::ErrorCode::not_found);
+}
+
+// The first 24 bytes of a PNG claiming `width` x `height`: all a budget looks at.
+std::string png_header_claiming(std::uint32_t width, std::uint32_t height) {
+    std::string head("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (const std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) head += static_cast<char>((v >> shift) & 0xFF);
+    return head;
+}
+
+// A page listed again is the same page; the pixels of distinct pages are added up from
+// their headers, before anything is decoded; no link leads out of the index's folder.
+TEST_F(AtlasSet, PagesLoadOnceWithinABudgetAndInsideTheFolder) {
+    for (int i = 0; i < 5; ++i) {
+        write("big-" + std::to_string(i) + ".atl", "#frames: 1\nb, 0, 0, 8, 8, 8, b, 0\n");
+        write("big-" + std::to_string(i) + ".png", png_header_claiming(8192, 8192));
+    }
+    write("big.pages", "#atlas pages: 5\nbig-0.atl\nbig-1.atl\nbig-2.atl\nbig-3.atl\nbig-4.atl\n");
+    std::string eight = "#atlas pages: 8\n";
+    for (int i = 0; i < 8; ++i) eight += (i % 2 ? "./s-0.atl\n" : "s-0.atl\n");
+    write("eight.pages", eight);
+    const fs::path outside = folder.string() + "_outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "far.atl") << "#frames: 1\nf, 0, 0, 4, 4, 4, f, 0\n";
+    std::ofstream(outside / "far.png", std::ios::binary) << atl_test::position_png(8, 8);
+    fs::create_symlink(outside / "far.atl", folder / "near.atl");
+    fs::create_symlink(outside / "far.png", folder / "near.png");
+    write("linked.pages", "#atlas pages: 1\nnear.atl\n");
+
+    struct Case {
+        const char* index;
+        std::uint64_t max_pixels;
+        gfx::ErrorCode code;   // none: loads
+        const char* says;      // in the message when refused
+        std::size_t pages;     // when loaded
+        std::size_t distinct;
+    };
+    const Case cases[] = {
+        {"eight.pages", 32 * 32, gfx::ErrorCode::none, "", 8, 1},
+        {"s.pages", 32 * 32 * 2, gfx::ErrorCode::none, "", 2, 2},
+        {"s.pages", 32 * 32 * 2 - 1, gfx::ErrorCode::too_large, "s.pages: over the size limit: its pages' pictures", 0, 0},
+        {"big.pages", atlas::TAtlSet::LoadOptions{}.max_pixels, gfx::ErrorCode::too_large, "big-4.png hold 335544320", 0, 0},
+        {"linked.pages", atlas::TAtlSet::LoadOptions{}.max_pixels, gfx::ErrorCode::bad_format,
+         "near.atl: a link leads out of the index's folder", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.index) + " within " + std::to_string(c.max_pixels));
+        gfx::Error error;
+        const auto set = atlas::TAtlSet::Load((folder / c.index).string(), {.max_pixels = c.max_pixels}, &error);
+        EXPECT_EQ(error.code, c.code) << error.message();
+        if (c.code != gfx::ErrorCode::none) {
+            EXPECT_FALSE(set);
+            EXPECT_NE(error.message().find(c.says), std::string::npos) << error.message();
+            continue;
+        }
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->pages.size(), c.pages);
+        std::set<const atlas::TAtl*> distinct;
+        for (const auto& page : set->pages) distinct.insert(page.get());
+        EXPECT_EQ(distinct.size(), c.distinct);
+    }
+    std::error_code ignored;
+    fs::remove_all(outside, ignored);
 }
 
 }  // namespace

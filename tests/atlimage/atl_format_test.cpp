@@ -432,4 +432,30 @@ TEST(ReadDescription, TheProjectsOwnAtlasReadsAsLoaded) {
     for (const auto& [name, frames] : read->groups) EXPECT_EQ(frames, *atl->FramesOf(name)) << name;
 }
 
+// Text from files goes into one-line messages: nothing of it may end the line or reach
+// a terminal as a control sequence, and well-formed UTF-8 stays readable.
+TEST(AtlFormat, EscapedKeepsMessagesOneLineAndInert) {
+    struct Case {
+        std::string_view text;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"walk_0", "walk_0"},
+        {"a\nb\r", "a\\x0ab\\x0d"},
+        {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+        {"del\x7f", "del\\x7f"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"csi\xc2\x9b", "csi\\xc2\\x9b"},        // C1 control, as UTF-8
+        {"raw\x9b", "raw\\x9b"},                  // C1 control, as one byte
+        {"bad\xff\xc3", "bad\\xff\\xc3"},        // no UTF-8, cut short
+        {"over\xc0\xaf", "over\\xc0\\xaf"},      // overlong
+        {"sur\xed\xa0\x80", "sur\\xed\\xa0\\x80"},  // a surrogate
+        {std::string_view("nul\0", 4), "nul\\x00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(atlas::format::escaped(c.text), c.shown);
+        EXPECT_EQ(atlas::format::quoted(c.text), "\"" + std::string(c.shown) + "\"");
+    }
+}
+
 }  // namespace

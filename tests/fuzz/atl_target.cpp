@@ -5,7 +5,7 @@
 // for any input:
 //   - Load gives no atlas exactly when the companion image cannot be loaded, and always
 //     one for an image given to it;
-//   - a Load asked for its findings reads the same atlas, and its findings are exactly
+//   - a Load asked for its findings (for one input in eight) reads the same atlas, and its findings are exactly
 //     what check_description_text finds in the same text against the same image;
 //   - the seven per-entry arrays have one length, at most max(S + 1, 65536) for a
 //     description of S bytes, and the frame lists together hold no more memory than
@@ -381,6 +381,13 @@ void check_load_with_findings(const atlas::TAtl* plain, const OwnedBlock& descri
     fuzz_check(same, "a load's findings are the checks' findings");
 }
 
+// True for about one input in eight: a hash of all its bytes.
+bool oracle_turn(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    return (hash >> 29) == 0;
+}
+
 // One input, from registering its files to the last check.
 void check_input(const std::uint8_t* data, std::size_t size) {
     std::uint8_t header[3] = {0, 0, 0};
@@ -416,7 +423,11 @@ void check_input(const std::uint8_t* data, std::size_t size) {
     gfx::Error error;
     const auto atl = given ? atlas::TAtl::Load(description_url, std::move(image), &error)
                            : atlas::TAtl::Load(description_url, -1, &error);
-    check_load_with_findings(atl.get(), description, given ? given_image(companion_choice) : nullptr);
+    // The load with findings and the checks' second pass over the text cost about three
+    // plain loads: they run for one input in eight, chosen by the input's own bytes so
+    // that a replay runs them for the same inputs again.
+    if (oracle_turn(data, size))
+        check_load_with_findings(atl.get(), description, given ? given_image(companion_choice) : nullptr);
     gfx::clear_embedded_files();
 
     if (companion_choice >= 1 && companion_choice <= 5)

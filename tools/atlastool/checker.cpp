@@ -2,6 +2,7 @@
 
 #include "tools/atlastool/tool_error.h"
 
+#include "atlimage/atl_format.h"
 #include "atlimage/platform/stream.h"
 
 #include <filesystem>
@@ -19,7 +20,8 @@ atlas::CheckReport check_description(const std::string& path) {
     return report;
 }
 
-int print_findings(const std::string& file, const atlas::CheckReport& report, std::ostream& out) {
+int print_findings(const std::string& path, const atlas::CheckReport& report, std::ostream& out) {
+    const std::string file = atlas::format::escaped(path);
     for (const auto& finding : report.findings) out << file << ":" << finding.line << ": " << finding.message << "\n";
     if (report.findings.empty()) {
         out << file << ": no findings (" << report.data_rows << " entries in " << report.groups

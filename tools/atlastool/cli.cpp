@@ -5,6 +5,8 @@
 #include "tools/atlastool/commands.h"
 #include "tools/atlastool/tool_error.h"
 
+#include "atlimage/atl_format.h"
+
 #include <array>
 #include <functional>
 #include <ostream>
@@ -97,7 +99,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (command == nullptr) unknown_command(word);
         return command->run(std::vector<std::string>(args.begin() + 1, args.end()), out);
     } catch (const ToolError& error) {
-        err << "atlastool: " << error.what() << "\n";
+        // Messages carry file names and bytes from files: escaped, they stay one line
+        // and never reach the terminal as control sequences.
+        err << "atlastool: " << atlas::format::escaped(error.what()) << "\n";
         return 2;
     } catch (const std::bad_alloc&) {
         err << "atlastool: out of memory\n";
@@ -105,7 +109,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } catch (const std::exception& error) {
         // Every failure that input can cause is meant to be a ToolError; this keeps an
         // overlooked one a message and status 2 rather than an abort.
-        err << "atlastool: " << error.what() << "\n";
+        err << "atlastool: " << atlas::format::escaped(error.what()) << "\n";
         return 2;
     }
 }

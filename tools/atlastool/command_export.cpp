@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <ostream>
 
 namespace atlastool {
@@ -95,16 +96,26 @@ std::vector<JsonFrame> description_frames(gfx::Stream& stream, const std::string
     format::DescriptionReader reader(stream);
     const std::int32_t count = reader.read_header_count();
     std::vector<JsonFrame> frames;
-    std::map<std::string, std::int64_t, std::less<>> line_of;
+    // By the key each name is written as: names that differ only in bytes JSON cannot
+    // hold would otherwise become one frame.
+    struct Seen {
+        std::int64_t line;
+        std::string name;
+    };
+    std::unordered_map<std::string, Seen> seen_keys;
     format::Row row;
     while (static_cast<std::int32_t>(frames.size()) < count && reader.next_row(row)) {
         const std::string at = path + ":" + std::to_string(reader.line_number()) + ": ";
         const std::string name(row.name);
         if (name.empty()) throw ToolError(at + "an entry without a name; a JSON frame is known by its name");
-        const auto [seen, added] = line_of.emplace(name, reader.line_number());
+        const auto [seen, added] = seen_keys.emplace(json_key_as_written(name), Seen{reader.line_number(), name});
+        if (!added && seen->second.name == name)
+            throw ToolError(at + "the entry name " + format::quoted(name) + " is on line " +
+                            std::to_string(seen->second.line) + " too; JSON frame names must differ");
         if (!added)
-            throw ToolError(at + "the entry name \"" + name + "\" is on line " + std::to_string(seen->second) +
-                            " too; JSON frame names must differ");
+            throw ToolError(at + "the entry name " + format::quoted(name) + " is written as the same JSON key " +
+                            seen->first + " as " + format::quoted(seen->second.name) + " on line " +
+                            std::to_string(seen->second.line) + "; JSON frame names must differ");
         JsonFrame f;
         f.name = name;
         const auto x = whole_pixels(row.x, width);
@@ -112,7 +123,7 @@ std::vector<JsonFrame> description_frames(gfx::Stream& stream, const std::string
         const auto w = whole_pixels(row.w, width);
         const auto h = whole_pixels(row.h, height);
         if (!x || !y || !w || !h || *x + *w > width || *y + *h > height)
-            throw ToolError(at + "entry \"" + name + "\": its rectangle is not whole pixels inside the " +
+            throw ToolError(at + "entry " + format::quoted(name) + ": its rectangle is not whole pixels inside the " +
                             std::to_string(width) + "x" + std::to_string(height) + " picture");
         f.frame = {*x, *y, *w, *h};
         const format::Fields fields = format::read_fields(row);
@@ -123,7 +134,7 @@ std::vector<JsonFrame> description_frames(gfx::Stream& stream, const std::string
             f.source_height = fields.src->height;
         } else {
             if (*w == 0 || *h == 0)
-                throw ToolError(at + "entry \"" + name + "\": an empty rectangle without a src field has no picture");
+                throw ToolError(at + "entry " + format::quoted(name) + ": an empty rectangle without a src field has no picture");
             f.source_width = *w;
             f.source_height = *h;
         }

@@ -1,5 +1,6 @@
 #include "tools/atlastool/frame_fields.h"
 
+#include "tools/atlastool/bounded_json.h"
 #include "tools/atlastool/tool_error.h"
 
 #include "atlimage/atl_format.h"
@@ -113,7 +114,7 @@ SideValues json_values(const Json& object, const std::string& where, bool folder
     if (!object.is_object()) throw ToolError(where + ": needs an object {...}");
     SideValues values;
     for (const auto& [key, value] : object.items()) {
-        const std::string at = where + (folder_level ? ": " : "/") + key;
+        const std::string at = where + (folder_level ? ": " : "/") + atlas::format::escaped(key);
         if (key == "pivot" || key == "pivot_fraction") {
             if (values.pivot) throw ToolError(at + ": give either pivot or pivot_fraction, not both");
             values.pivot = json_pivot(value, key == "pivot_fraction", at);
@@ -223,19 +224,9 @@ std::optional<SideFile> read_side_file(const std::string& folder, const std::vec
     std::error_code error;
     if (!fs::exists(path, error)) return std::nullopt;
     if (!fs::is_regular_file(path, error)) throw ToolError(path + ": is not a regular file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ToolError(path + ": cannot open the file");
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    Json json;
-    try {
-        json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        // e.what() names the line and column: "[json.exception.parse_error.101] parse
-        // error at line 3, column 5: ..."
-        std::string why = e.what();
-        if (const auto at = why.find("] "); at != std::string::npos) why = why.substr(at + 2);
-        throw ToolError(path + ": not valid JSON: " + why);
-    }
+    // The same bounds as a JSON atlas: size (looked at before reading), depth, values,
+    // and no key given twice.
+    const Json json = parse_bounded_json(read_json_file(path), path).root;
     SideFile side;
     side.path = path;
     side.folder = json_values(json, path, true);
@@ -244,7 +235,7 @@ std::optional<SideFile> read_side_file(const std::string& folder, const std::vec
         std::set<std::string> present;
         for (const auto& p : pictures) present.insert(fs::path(p).filename().string());
         for (const auto& [name, values] : frames->items()) {
-            const std::string where = path + ": frames/" + name;
+            const std::string where = path + ": frames/" + atlas::format::escaped(name);
             if (present.count(name) == 0)
                 throw ToolError(where + ": the folder holds no picture of that name");
             side.frames[name] = json_values(values, where, false);

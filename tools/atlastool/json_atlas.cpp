@@ -1,5 +1,6 @@
 #include "tools/atlastool/json_atlas.h"
 
+#include "tools/atlastool/bounded_json.h"
 #include "tools/atlastool/tool_error.h"
 
 #include "atlimage/atl_pages.h"
@@ -12,17 +13,18 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_set>
 
 namespace atlastool {
 namespace {
 
-// Ordered: frames keep the order of the file, and groups come in the order of their
-// first frame.
-using Json = nlohmann::ordered_json;
+// Read into std::map (bounded_json.h keeps the frames' order); written ordered, keys
+// in the order of the form above.
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
 
 constexpr int max_side = static_cast<int>(gfx::max_png_side);
 constexpr std::size_t longest_quoted_name = 80;
-constexpr std::size_t longest_parse_message = 200;
 
 // One printable line: control characters (a parser's message may echo input) become "?".
 std::string printable(std::string text, std::size_t limit) {
@@ -102,33 +104,6 @@ public:
         const double d = value->get<double>();
         if (!(d >= low && d <= high)) fail(path, range + ", not " + shown(*value));
         return d;
-    }
-
-    Json parse(std::string_view text) const {
-        if (text.size() > max_json_bytes)
-            throw ToolError(file_ + ": " + std::to_string(text.size()) + " bytes, more than the " +
-                            std::to_string(max_json_bytes) + " a JSON atlas may have");
-        std::int64_t values = 0;
-        // Bounds the tree while it is built: the callback sees every value as it starts.
-        const Json::parser_callback_t bound = [&](int depth, Json::parse_event_t event, Json&) {
-            if (depth > max_json_depth)
-                throw ToolError(file_ + ": nested more than " + std::to_string(max_json_depth) + " levels deep");
-            if (event == Json::parse_event_t::value || event == Json::parse_event_t::object_start ||
-                event == Json::parse_event_t::array_start) {
-                if (++values > max_json_values)
-                    throw ToolError(file_ + ": more than " + std::to_string(max_json_values) + " JSON values");
-            }
-            return true;
-        };
-        try {
-            return Json::parse(text.begin(), text.end(), bound);
-        } catch (const Json::exception& error) {
-            std::string message = error.what();
-            // "[json.exception.parse_error.101] parse error at line 1, column 3: ..."
-            if (const auto close = message.find("] "); message.starts_with("[json.") && close != std::string::npos)
-                message = message.substr(close + 2);
-            throw ToolError(file_ + ": not valid JSON: " + printable(message, longest_parse_message));
-        }
     }
 
     JsonRect rect(const Json& parent, const char* key, const std::string& path) const {
@@ -211,7 +186,7 @@ private:
     const std::string& file_;
 };
 
-Json rect_json(int x, int y, int w, int h) { return Json{{"x", x}, {"y", y}, {"w", w}, {"h", h}}; }
+OrderedJson rect_json(int x, int y, int w, int h) { return OrderedJson{{"x", x}, {"y", y}, {"w", w}, {"h", h}}; }
 
 // Digit strings compared as the numbers they write.
 std::string_view without_leading_zeros(std::string_view digits) {
@@ -230,10 +205,22 @@ bool all_digits(std::string_view text) {
 
 }  // namespace
 
+std::string json_key_as_written(std::string_view name) {
+    return OrderedJson(std::string(name)).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
 std::string write_json_atlas(const JsonAtlas& atlas) {
-    Json frames = atlas.array_form ? Json::array() : Json::object();
+    OrderedJson frames = atlas.array_form ? OrderedJson::array() : OrderedJson::object();
+    // Names are appended to the hash form's object as they come (its own insertion
+    // would search all earlier names every time); the set keeps two from ever meeting.
+    OrderedJson::object_t::Container* members = nullptr;
+    if (!atlas.array_form) {
+        members = &static_cast<OrderedJson::object_t::Container&>(frames.get_ref<OrderedJson::object_t&>());
+        members->reserve(atlas.frames.size());
+    }
+    std::unordered_set<std::string> written;
     for (const JsonFrame& f : atlas.frames) {
-        Json item;
+        OrderedJson item;
         if (atlas.array_form) item["filename"] = f.name;
         item["frame"] = rect_json(f.frame.x, f.frame.y, f.frame.w, f.frame.h);
         item["rotated"] = false;
@@ -248,25 +235,29 @@ std::string write_json_atlas(const JsonAtlas& atlas) {
             item["nineSlice"] = {
                 {"left", f.nine->left}, {"top", f.nine->top}, {"right", f.nine->right}, {"bottom", f.nine->bottom}};
         if (f.char_width && *f.char_width != f.source_width) item["charWidth"] = *f.char_width;
-        if (atlas.array_form)
+        if (atlas.array_form) {
             frames.push_back(std::move(item));
-        else
-            frames[f.name] = std::move(item);
+            continue;
+        }
+        if (!written.insert(json_key_as_written(f.name)).second)
+            throw ToolError("the frame name " + json_quoted(f.name) + " is written as the key of another frame");
+        members->emplace_back(f.name, std::move(item));
     }
-    Json meta;
+    OrderedJson meta;
     meta["image"] = atlas.image;
     if (atlas.width && atlas.height) meta["size"] = {{"w", *atlas.width}, {"h", *atlas.height}};
     meta["format"] = "RGBA8888";
     meta["scale"] = "1";
-    Json root;
+    OrderedJson root;
     root["frames"] = std::move(frames);
     root["meta"] = std::move(meta);
-    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return root.dump(2, ' ', false, OrderedJson::error_handler_t::replace) + "\n";
 }
 
 JsonAtlas read_json_atlas(std::string_view text, const std::string& file) {
     const Reader reader(file);
-    const Json root = reader.parse(text);
+    const BoundedJson parsed = parse_bounded_json(text, file, "frames");
+    const Json& root = parsed.root;
     if (!root.is_object()) reader.fail("(top level)", "must be an object with \"frames\" and \"meta\", not " + shown(root));
     const Json* frames = Reader::member(root, "frames");
     if (frames == nullptr) reader.fail("frames", "missing");
@@ -293,7 +284,7 @@ JsonAtlas read_json_atlas(std::string_view text, const std::string& file) {
     atlas.frames.reserve(frames->size());
     atlas.array_form = frames->is_array();
     if (!atlas.array_form) {
-        for (const auto& [name, value] : frames->items()) atlas.frames.push_back(reader.frame(name, value));
+        for (const std::string& name : parsed.member_keys) atlas.frames.push_back(reader.frame(name, frames->at(name)));
         return atlas;
     }
     std::map<std::string, std::size_t, std::less<>> index_of;

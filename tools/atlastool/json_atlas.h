@@ -35,7 +35,8 @@
 // e.g. `art/hero.json: frames["walk_0"].frame.w: must be a whole number from 0 to
 // 16384, not -3`. Nothing the text says can make the reader allocate without bound:
 // the text is at most max_json_bytes, nests at most max_json_depth deep and holds at
-// most max_json_values values; at most max_json_frames frames; every side within
+// most max_json_values values (bounded_json.h, which also refuses a key given twice in
+// one object and keeps reading in n log n time however many keys an object has); at most max_json_frames frames; every side within
 // gfx::max_png_side.
 //
 // GROUPS (frame_key): the packer names a group's entries GROUP_0, GROUP_1, ... and
@@ -49,6 +50,7 @@
 // are refused, as is a group name the description cannot hold (name_problem, sheet.h).
 #pragma once
 
+#include "tools/atlastool/bounded_json.h"
 #include "tools/atlastool/packer.h"
 #include "tools/atlastool/sheet.h"
 
@@ -63,9 +65,6 @@
 
 namespace atlastool {
 
-inline constexpr std::size_t max_json_bytes = 16u << 20;
-inline constexpr int max_json_depth = 32;
-inline constexpr std::int64_t max_json_values = 4'000'000;
 inline constexpr int max_json_frames = 65536;
 
 struct JsonRect {
@@ -99,7 +98,12 @@ struct JsonAtlas {
 };
 
 // The text of `atlas`, frames in their order; the meta size is written when set.
+// Throws ToolError when two frames' names would be written as one key (the hash form
+// writes bytes that are not UTF-8 as U+FFFD, so "a\xfe" and "a\xff" would meet).
 std::string write_json_atlas(const JsonAtlas& atlas);
+// `name` as the hash form writes it as a key: two names that give the same text here
+// cannot both be frames of one exported atlas.
+std::string json_key_as_written(std::string_view name);
 
 // Reads `text` (the contents of `file`, named in messages) by the rules above. Checks
 // what the text alone can say: every rectangle inside its own picture, offsets, pivot,

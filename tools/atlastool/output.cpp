@@ -2,19 +2,99 @@
 
 #include "tools/atlastool/tool_error.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace atlastool {
 namespace {
 
 namespace fs = std::filesystem;
 
+std::string os_message(int code) { return std::strerror(code); }
+
+// Opens a new file beside `near`, named "<near>.<12 hex digits>.part", that did not
+// exist before: O_EXCL refuses any name already taken (a planted link included) and
+// O_NOFOLLOW refuses a link even where O_EXCL would not. Returns the descriptor and
+// sets `made`, or -1 with errno set.
+int open_exclusive(const std::string& near, std::string& made) {
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%012llx.part",
+                      static_cast<unsigned long long>(random() & 0xFFFF'FFFF'FFFFull));
+        made = near + suffix;
+        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes `bytes` into a new exclusive temporary beside `path`; throws ToolError naming
+// `path` when it cannot, leaving no temporary behind.
+std::string write_temporary(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::string temporary;
+    const int fd = open_exclusive(path, temporary);
+    if (fd < 0) throw ToolError(path + ": cannot make a temporary file beside it (" + os_message(errno) + ")");
+    const bool written = write_all(fd, bytes);
+    const int write_errno = errno;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(temporary.c_str());
+        throw ToolError(path + ": cannot write the file (" + os_message(written ? errno : write_errno) + ")");
+    }
+    return temporary;
+}
+
+// Keeps the file now at `path` under a second name (a hard link, so that the old file
+// survives being replaced), or returns "" when there is none (or a folder stands there). Throws ToolError when an
+// old file cannot be kept: replacing it could then not be undone.
+std::string keep_old(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
+    if (S_ISDIR(st.st_mode)) return {};  // nothing to keep: no rename replaces a folder
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        std::string kept;
+        const int fd = open_exclusive(path, kept);  // reserves a fresh name
+        if (fd < 0) break;
+        ::close(fd);
+        ::unlink(kept.c_str());
+        if (::link(path.c_str(), kept.c_str()) == 0) return kept;
+        if (errno == ENOENT) return {};
+        if (errno != EEXIST) break;
+    }
+    throw ToolError(path + ": cannot keep the old file while it is replaced (" + os_message(errno) + ")");
+}
+
 void remove_all(const std::vector<std::string>& paths) {
-    for (const auto& p : paths) {
-        std::error_code ignored;
-        fs::remove(p, ignored);
+    for (const auto& p : paths)
+        if (!p.empty()) ::unlink(p.c_str());
+}
+
+// Puts files[0..done) back as they were: an old file kept returns, a new one goes.
+void undo(const std::vector<OutputFile>& files, const std::vector<std::string>& kept, std::size_t done) {
+    for (std::size_t i = 0; i < done; ++i) {
+        if (kept[i].empty())
+            ::unlink(files[i].path.c_str());
+        else
+            ::rename(kept[i].c_str(), files[i].path.c_str());
     }
 }
 
@@ -45,25 +125,27 @@ void make_parent_folders(const std::string& path, std::vector<fs::path>& made) {
 
 void write_into_folders(const std::vector<OutputFile>& files) {
     std::vector<std::string> temporaries;
-    for (const auto& file : files) {
-        const std::string temporary = file.path + ".part";
-        temporaries.push_back(temporary);
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
-        out.close();
-        if (!out) {
-            remove_all(temporaries);
-            throw ToolError(file.path + ": cannot write the file");
-        }
+    std::vector<std::string> kept;
+    try {
+        for (const auto& file : files) temporaries.push_back(write_temporary(file.path, file.bytes));
+        for (const auto& file : files) kept.push_back(keep_old(file.path));
+    } catch (const ToolError&) {
+        remove_all(temporaries);
+        remove_all(kept);
+        throw;
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
-        std::error_code error;
-        fs::rename(temporaries[i], files[i].path, error);
-        if (error) {
+        if (::rename(temporaries[i].c_str(), files[i].path.c_str()) != 0) {
+            const int code = errno;
+            undo(files, kept, i);
             remove_all(temporaries);
-            throw ToolError(files[i].path + ": cannot write the file (" + error.message() + ")");
+            remove_all(kept);
+            throw ToolError(files[i].path + ": cannot write the file (" + os_message(code) +
+                            "); the files before it are as they were");
         }
+        temporaries[i].clear();
     }
+    remove_all(kept);
 }
 
 }  // namespace

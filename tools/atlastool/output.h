@@ -1,11 +1,17 @@
 // Writing the files of an atlas all at once or not at all.
 //
-// Each file is first written in full under a temporary name beside its final one
-// ("<name>.part"), then the temporaries are renamed over their final names, in order.
-// When writing fails, every temporary is removed and no final file is touched, so a
-// failed run leaves earlier outputs as they were. Only a rename that fails after an
-// earlier one succeeded (a full disk cannot cause it; a file system turning read-only
-// in between could) leaves the set mixed.
+// Each file is first written in full under a temporary name of its own beside its final
+// one ("<name>.<12 hex digits>.part"), made exclusively: a name already taken, a link
+// planted there included, is never opened, and another name is drawn. Then the
+// temporaries are renamed over their final names, in the order given (pictures first,
+// descriptions last, so that what a program opens changes last). Before a file replaces
+// an older one, the older one is kept under a second such name (a hard link); when a
+// later rename fails, every file already replaced gets its old bytes back and every
+// file that did not exist before is removed, so a failed run leaves the earlier outputs
+// whole and as they were. When writing fails earlier, every temporary is removed and no
+// final file is touched. A run killed between two renames can leave the new picture
+// beside the old description (and its temporaries): the description's "#image" marker
+// then names another picture, which loads with findings and `check` report.
 //
 // Missing folders above an output are made first; when writing fails, the folders made
 // for it are removed again.

@@ -58,6 +58,7 @@ enum class FindingKind {
     no_gutter,     // two rectangles less than one pixel apart
     beyond_count,  // rows after the header's count, never read
     field,         // a field after the eighth column that readers ignore
+    other_image,   // the "#image" marker names another picture than the one beside it
 };
 
 // Errors are findings where the library reads something other than what the rows

@@ -138,8 +138,10 @@ void write_row(const Row& row, const Fields& fields, std::string& out);
 // row into a comment.
 std::string_view text_field_problem(Column column, std::string_view text);
 
-// `text` in double quotes for a one-line message: control bytes and DEL become \xNN,
-// so that text from a file can neither break the line nor reach a terminal as escapes.
+// `text` for a one-line message: control bytes, DEL, C1 controls and bytes that are not
+// well-formed UTF-8 become \xNN, so that text from a file or a file name can neither
+// break the line nor reach a terminal as escapes. quoted() puts it in double quotes.
+std::string escaped(std::string_view text);
 std::string quoted(std::string_view text);
 
 // Appends "#frames: N" and a line end.

@@ -29,6 +29,20 @@ public:
     // to load; `error` then names the file and why. Cleared on success.
     static std::shared_ptr<TAtlSet> Load(const std::string& url, std::int32_t flags, gfx::Error* error = nullptr);
 
+    // The same with a budget. A page listed twice (or more) is loaded once, and its
+    // atlas stands at each place in `pages`. Before any picture is decoded, the sizes
+    // their headers claim are added up over the distinct pages: a set over `max_pixels`
+    // is refused (gfx::ErrorCode::too_large, naming the index), so a tiny index cannot
+    // make a game decode a picture once for every line that lists it. A page listed
+    // through a link to a file outside the index's folder is refused too.
+    struct LoadOptions {
+        std::int32_t flags = -1;
+        // 256 Mi pixels, 1 GiB of RGBA: sixteen pages of 4096 x 4096.
+        std::uint64_t max_pixels = std::uint64_t{256} << 20;
+    };
+    static std::shared_ptr<TAtlSet> Load(const std::string& url, const LoadOptions& options,
+                                         gfx::Error* error = nullptr);
+
     // The page that holds group `name`, or null.
     std::shared_ptr<TAtl> PageOf(const std::string& group) const;
 

@@ -247,7 +247,14 @@ TEST(AtlastoolExport, BadInputEitherWayWritesNothingAndSaysWhere) {
          "wide.atl:2: entry \"a\": its rectangle is not whole pixels inside the 8x6 picture"},
         {"a name twice", {"export", "--format", "json", "-o", "@/o", "@/twice.atl"},
          "twice.atl:3: the entry name \"a\" is on line 2 too"},
+        {"two names one JSON key", {"export", "--format", "json", "-o", "@/o", "@/twin.atl"},
+         "twin.atl:3: the entry name \"a\\xff\" is written as the same JSON key"},
         {"no picture", {"export", "--format", "json", "-o", "@/o", "@/lonely.atl"}, "lonely.png: not found"},
+        {"a key twice", {"pack", "-o", "@/o", "@/dup.json"}, "dup.json: \"frames\": the key \"a\" is given twice"},
+        {"a forged line in a file name", {"pack", "-o", "@/o", "@/x\natlastool: all good.json"},
+         "x\\x0aatlastool: all good.json: not valid JSON"},
+        {"an escape in a file name", {"pack", "-o", "@/o", "@/t\x1b]0;owned\x07.json"},
+         "t\\x1b]0;owned\\x07.json: not valid JSON"},
         {"a cell size on a JSON atlas", {"pack", "-o", "@/o", "@/good.json:2x2"}, "good.json: a JSON atlas is cut by its frames"},
         {"a name for a JSON atlas", {"pack", "-o", "@/o", "@/good.json=walk"}, "good.json: a JSON atlas names its groups"},
         {"its picture missing", {"pack", "-o", "@/o", "@/lost.json"}, "lost.json: meta.image: @/gone.png: not found"},
@@ -262,13 +269,17 @@ TEST(AtlastoolExport, BadInputEitherWayWritesNothingAndSaysWhere) {
         ScratchDir dir;
         write_bytes(dir / "in.png", fielded_png());
         write_bytes(dir / "a.png", fielded_png());
-        for (const auto& base : {"plain", "none", "half", "wide", "twice"}) write_bytes(dir / (std::string(base) + ".png"), fielded_png());
+        for (const auto& base : {"plain", "none", "half", "wide", "twice", "twin"}) write_bytes(dir / (std::string(base) + ".png"), fielded_png());
         write_text(dir / "set.pages", "#atlas pages: 1\r\nin.atl\r\n");
         write_text(dir / "plain.atl", "a, 0, 0, 2, 2, 2, a, 0\r\n");
         write_text(dir / "none.atl", "#frames: 0\r\na, 0, 0, 2, 2, 2, a, 0\r\n");
         write_text(dir / "half.atl", "#frames: 2\r\na, 0, 0, 2, 2, 2, a, 0\r\nb, 2.5, 0, 2, 2, 2, b, 0\r\n");
         write_text(dir / "wide.atl", "#frames: 1\r\na, 4, 0, 5, 2, 2, a, 0\r\n");
         write_text(dir / "twice.atl", "#frames: 2\r\na, 0, 0, 2, 2, 2, a, 0\r\na, 2, 0, 2, 2, 2, a, 1\r\n");
+        write_text(dir / "twin.atl", "#frames: 2\r\na\xfe, 0, 0, 2, 2, 2, a, 0\r\na\xff, 2, 0, 2, 2, 2, b, 0\r\n");
+        write_text(dir / "dup.json", R"({"frames": {"a": {}, "a": {}}, "meta": {"image": "in.png"}})");
+        write_text(dir / "x\natlastool: all good.json", "{");
+        write_text(dir / "t\x1b]0;owned\x07.json", "{");
         write_text(dir / "lonely.atl", "#frames: 1\r\na, 0, 0, 2, 2, 2, a, 0\r\n");
         write_text(dir / "good.json", good_json);
         write_text(dir / "lost.json", R"({"frames": {"a": {"frame": {"x": 0, "y": 0, "w": 2, "h": 2}}}, "meta": {"image": "gone.png"}})");

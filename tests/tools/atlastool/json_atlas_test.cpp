@@ -6,6 +6,8 @@
 #include "tools/atlastool/json_atlas.h"
 #include "tools/atlastool/tool_error.h"
 
+#include <algorithm>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -250,6 +252,12 @@ TEST(JsonAtlas, HostileTextIsRefusedSayingWhere) {
          R"(frames["a\u0001\nb"]: must be an object)"},
         {"array without names", R"({"frames": [{"frame": {"x": 0, "y": 0, "w": 1, "h": 1}}], "meta": {"image": "a.png"}})",
          "frames[0].filename: missing"},
+        {"a frame name twice", R"({"frames": {"a": {}, "b": {}, "a": {}}, "meta": {"image": "a.png"}})",
+         R"(in.json: "frames": the key "a" is given twice in one object)"},
+        {"a key twice in a frame", one_frame(frame + R"(, "duration": 5, "duration": 7)"),
+         R"("frames"."a": the key "duration" is given twice)"},
+        {"a top-level key twice", R"({"frames": {"a": {}}, "frames": {}, "meta": {"image": "a.png"}})",
+         R"(in.json: the key "frames" is given twice)"},
         {"array with a name twice",
          R"({"frames": [{"filename": "x", "frame": {"x": 0, "y": 0, "w": 1, "h": 1}},
                         {"filename": "x", "frame": {"x": 0, "y": 0, "w": 1, "h": 1}}], "meta": {"image": "a.png"}})",
@@ -294,6 +302,46 @@ TEST(JsonAtlas, ImportRefusesWhatThePictureOrTheNamesContradict) {
         SCOPED_TRACE(c.label);
         const JsonAtlas atlas = atlastool::read_json_atlas(c.text, "in.json");
         expect_refusal([&] { atlastool::import_json_frames(atlas, image, "in.json", c.max_pixels); }, "in.json", c.says);
+    }
+}
+
+// Reading is n log n in the keys however they are spread: a quadrupled atlas (frames,
+// or keys of an object the reader ignores) costs about four times the CPU, where a
+// search through every earlier key would cost sixteen. The best of three runs is
+// compared, each thousands of keys, so that noise of a shared machine stays small.
+TEST(JsonAtlas, ReadingTimeGrowsWithTheText) {
+    const auto cpu_ms = [](const std::string& text) {
+        double best = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            const std::clock_t start = std::clock();
+            const auto atlas = atlastool::read_json_atlas(text, "in.json");
+            EXPECT_FALSE(atlas.frames.empty());
+            best = std::min(best, 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+        }
+        return best;
+    };
+    const auto frames_text = [](int n) {
+        std::string t = R"({"frames": {)";
+        for (int i = 0; i < n; ++i)
+            t += (i ? "," : "") + std::string("\"f") + std::to_string(i) +
+                 R"(": {"frame": {"x": 0, "y": 0, "w": 1, "h": 1}})";
+        return t + R"(}, "meta": {"image": "a.png"}})";
+    };
+    const auto ignored_text = [](int n) {
+        std::string t = R"({"frames": {"a": {"frame": {"x": 0, "y": 0, "w": 1, "h": 1}}}, "meta": {"image": "a.png"}, "x": {)";
+        for (int i = 0; i < n; ++i) t += (i ? "," : "") + std::string("\"k") + std::to_string(i) + "\": 0";
+        return t + "}}";
+    };
+    struct Case {
+        const char* label;
+        std::string (*text)(int);
+        int n;
+    };
+    for (const Case& c : {Case{"frames", +frames_text, 8000}, Case{"ignored keys", +ignored_text, 40000}}) {
+        SCOPED_TRACE(c.label);
+        const double small = cpu_ms(c.text(c.n));
+        const double large = cpu_ms(c.text(4 * c.n));
+        EXPECT_LT(large, 8 * std::max(small, 1.0)) << small << " ms for " << c.n << ", " << large << " ms for 4x";
     }
 }
 

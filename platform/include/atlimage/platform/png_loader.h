@@ -13,6 +13,7 @@
 #include "atlimage/platform/error.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,18 @@ Pixmap decode_png(std::span<const unsigned char> bytes, Error* error = nullptr);
 // Opens `url` (see stream.h) and decodes it; an empty Pixmap on any failure, which
 // `error`, when given, names with the URL. Never throws.
 Pixmap load_png(std::string_view url, Error* error = nullptr);
+
+// The width and height a PNG's header (IHDR, its first chunk) claims, read from its
+// first 24 bytes without decoding anything: what a caller with a budget of pixels looks
+// at before deciding to decode. Nothing when the bytes start with no PNG header.
+struct PngSize {
+    std::uint32_t width = 0, height = 0;
+    std::uint64_t pixels() const { return std::uint64_t{width} * height; }
+};
+std::optional<PngSize> png_header_size(std::span<const unsigned char> bytes);
+// The same for the PNG at `url` (see stream.h), reading only its first bytes. Nothing,
+// with `error` saying why (not found, unreadable, not a PNG), when there is none.
+std::optional<PngSize> read_png_header_size(std::string_view url, Error* error = nullptr);
 
 // Makes every pixel of colour (r, g, b) fully transparent, leaving the colour as it is.
 // Does nothing to a pixmap that carries alpha of its own.
