@@ -11,7 +11,7 @@
 //
 // It prints one set in detail and the mean over several seeds.
 #include "tools/atlastool/packer.h"
-#include "tools/atlastool/sheet.h"
+#include "tools/atlastool/inputs.h"
 #include "tools/atlastool/tool_error.h"
 
 #include <chrono>

@@ -391,7 +391,7 @@ Reading read_pack(const std::vector<std::string>& args) {
     return {r.help, r.inputs,
             pack_settings(r.output, r.options) + field_settings(r.fields) + ", premultiply " +
                 std::to_string(r.options.premultiply) + ", watch " + std::to_string(r.watch) + " " +
-                std::to_string(r.watch_seconds)};
+                std::to_string(r.watch_seconds) + ", flat names " + std::to_string(r.flat_names)};
 }
 
 Reading read_font(const std::vector<std::string>& args) {
