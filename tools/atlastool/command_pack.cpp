@@ -14,6 +14,7 @@
 #include "atlimage/atl_pages.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <iomanip>
 #include <ostream>
@@ -83,6 +84,12 @@ void write_savings(std::ostream& out, const PackStats& s, const PackOptions& opt
 void write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
                  std::ostream& out, const std::string& too_big) {
     const std::string base = output_base(output);
+    if (options.size_mode == SizeMode::pow2 && largest_atlas_area(options) <
+                                                   std::int64_t{options.max_size} * options.max_size) {
+        const auto side = static_cast<int>(std::sqrt(static_cast<double>(largest_atlas_area(options))));
+        out << "note: --max-size " << options.max_size << " is not a power of two; power-of-two pages are at most "
+            << side << "x" << side << " (--size tight takes up to " << options.max_size << ")\n";
+    }
     PackedSet set;
     try {
         set = pack_pages(groups, options);
@@ -174,8 +181,8 @@ const OptionTable<PackRequest>& pack_options() {
         OptionTable<PackRequest> rows = atlas_output_options<PackRequest>();
         rows.push_back({{"--size", 0,
                          {{"pow2", "smallest power-of-two width and height that fit (default)"},
-                          {"tight", "as pow2, then cropped to the used area (smaller file, same texture size in "
-                                    "memory)"},
+                          {"tight", "the smallest picture of any width and height within --max-size: the "
+                                    "smallest file (the texture in memory is still a power of two)"},
                           {"WxH", "exactly W x H pixels"}}},
                         [](PackRequest& r, std::string_view o, const std::string& v) {
                             read_atlas_size(r.options, o, v);
@@ -217,7 +224,8 @@ const OptionTable<PackRequest>& pack_options() {
                                "not \"elves/archer-attack\")"}}},
                         [](PackRequest& r, std::string_view, const std::string&) { r.flat_names = true; }});
         rows.push_back({{"--packer", 0,
-                         {{"maxrects", "MaxRects placement, falling back to the skyline (default)"},
+                         {{"maxrects", "every MaxRects rule and the skyline, keeping the placement that spans the least "
+                                       "(default)"},
                           {"skyline", "the skyline placement alone"}}},
                         [](PackRequest& r, std::string_view o, const std::string& v) {
                             if (v == "maxrects")

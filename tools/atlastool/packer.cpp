@@ -1,7 +1,6 @@
 #include "tools/atlastool/packer.h"
 
-#include "tools/atlastool/max_rects.h"
-#include "tools/atlastool/rect_pack.h"
+#include "tools/atlastool/placement.h"
 #include "tools/atlastool/tool_error.h"
 #include "atlimage/atl_pages.h"
 #include "atlimage/platform/image.h"
@@ -25,53 +24,10 @@ int largest_pow2_within(int limit) {
     return r;
 }
 
-struct Candidate {
-    int width, height;
-};
-
-// Power-of-two sizes up to `limit` on each side that could hold `sizes` in a bin that
-// is `padding` larger on each side, smallest area first; of equal areas the squarer,
-// then the wider.
-std::vector<Candidate> pow2_candidates(int limit, int padding, int widest, int tallest, std::int64_t area) {
-    std::vector<Candidate> out;
-    for (int w = 1; w <= limit; w *= 2) {
-        for (int h = 1; h <= limit; h *= 2) {
-            const std::int64_t bin_area = std::int64_t{w + padding} * (h + padding);
-            if (w + padding >= widest && h + padding >= tallest && bin_area >= area) out.push_back({w, h});
-            if (h > limit / 2) break;
-        }
-        if (w > limit / 2) break;
-    }
-    std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
-        const std::int64_t area_a = std::int64_t{a.width} * a.height;
-        const std::int64_t area_b = std::int64_t{b.width} * b.height;
-        if (area_a != area_b) return area_a < area_b;
-        const int skew_a = std::abs(a.width - a.height);
-        const int skew_b = std::abs(b.width - b.height);
-        if (skew_a != skew_b) return skew_a < skew_b;
-        return a.width > b.width;
-    });
-    return out;
-}
-
-// The first placement that fits. MaxRects mostly fills a bin better than the skyline;
-// the rules and orders below are the ones that won most often on real sprite sets and
-// on generated ones (atlastool_efficiency, scripts/pack_real_art), best first. The
-// skyline comes last, so the result never fits worse than the skyline alone.
-bool place_in(std::span<const RectSize> sizes, int bin_width, int bin_height, PackerKind kind,
-              std::vector<RectPos>& positions) {
-    if (kind == PackerKind::maxrects) {
-        static constexpr std::pair<MaxRectsRule, RectOrder> tries[] = {
-            {MaxRectsRule::best_short_side, RectOrder::longer_side},
-            {MaxRectsRule::best_short_side, RectOrder::area},
-            {MaxRectsRule::best_area, RectOrder::area},
-            {MaxRectsRule::bottom_left, RectOrder::height},
-        };
-        for (const auto& [rule, order] : tries)
-            if (place_max_rects(sizes, bin_width, bin_height, rule, order, positions)) return true;
-    }
-    return place_rects(sizes, bin_width, bin_height, PackHeuristic::bottom_left, positions) ||
-           place_rects(sizes, bin_width, bin_height, PackHeuristic::best_fit, positions);
+// The largest page side: --max-size itself for a tight picture, else the largest power
+// of two within it.
+int page_side(const PackOptions& options) {
+    return options.size_mode == SizeMode::tight ? options.max_size : largest_pow2_within(options.max_size);
 }
 
 // The part of a frame's picture that is stored: all of it, or its trimmed crop.
@@ -183,8 +139,8 @@ public:
     Packer(const std::vector<Group>& groups, const PackOptions& options) : options_(options) {
         if (groups.empty()) throw ToolError("nothing to pack: no inputs");
         fixed_ = options.size_mode == SizeMode::fixed;
-        limit_w_ = fixed_ ? options.fixed_width : largest_pow2_within(options.max_size);
-        limit_h_ = fixed_ ? options.fixed_height : largest_pow2_within(options.max_size);
+        limit_w_ = fixed_ ? options.fixed_width : page_side(options);
+        limit_h_ = fixed_ ? options.fixed_height : page_side(options);
         std::map<std::string, const Group*> seen;
         for (const auto& group : groups) {
             const auto [at, inserted] = seen.emplace(group.name, &group);
@@ -201,37 +157,18 @@ public:
 
     // Whether groups [begin, end) fit into one page of the largest size.
     bool fits(std::size_t begin, std::size_t end) const {
-        const Boxes boxes = make_boxes(begin, end);
-        const std::int64_t bin_area = std::int64_t{limit_w_ + options_.padding} * (limit_h_ + options_.padding);
-        if (boxes.area > bin_area) return false;
-        std::vector<RectPos> positions;
-        return place_in(boxes.sizes, limit_w_ + options_.padding, limit_h_ + options_.padding, options_.packer,
-                        positions);
+        return fits_page(make_boxes(begin, end).sizes, limits(), options_.packer);
     }
 
     // The page of groups [begin, end), which fit().
     PackedAtlas page(std::size_t begin, std::size_t end) {
         const Boxes boxes = make_boxes(begin, end);
-        const int pad = options_.padding;
         const int ext = options_.extrude;
-        std::vector<RectPos> positions;
-        int width = 0;
-        int height = 0;
-        if (fixed_) {
-            if (place_in(boxes.sizes, limit_w_ + pad, limit_h_ + pad, options_.packer, positions)) {
-                width = limit_w_;
-                height = limit_h_;
-            }
-        } else {
-            for (const auto& c : pow2_candidates(limit_w_, pad, boxes.widest, boxes.tallest, boxes.area)) {
-                if (place_in(boxes.sizes, c.width + pad, c.height + pad, options_.packer, positions)) {
-                    width = c.width;
-                    height = c.height;
-                    break;
-                }
-            }
-        }
-        if (width == 0) throw DoesNotFit(does_not_fit(boxes.sizes.size()));
+        std::optional<Placement> placement = choose_placement(boxes.sizes, limits(), options_.packer);
+        if (!placement) throw DoesNotFit(does_not_fit(boxes.sizes.size()));
+        const std::vector<RectPos>& positions = placement->positions;
+        int width = placement->width;
+        int height = placement->height;
 
         PackedAtlas atlas;
         std::size_t entry = 0;
@@ -300,6 +237,8 @@ public:
     }
 
 private:
+    PageLimits limits() const { return {options_.size_mode, limit_w_, limit_h_, options_.padding}; }
+
     void prepare(const Group& group) {
         PreparedGroup prepared;
         prepared.group = &group;
@@ -386,7 +325,7 @@ private:
 
 std::int64_t largest_atlas_area(const PackOptions& options) {
     if (options.size_mode == SizeMode::fixed) return std::int64_t{options.fixed_width} * options.fixed_height;
-    const std::int64_t side = largest_pow2_within(options.max_size);
+    const std::int64_t side = page_side(options);
     return side * side;
 }
 

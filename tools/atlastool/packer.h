@@ -32,12 +32,14 @@
 // to bleed from.
 //
 // Output size (SizeMode):
-//   pow2  - the smallest power-of-two width and height, each at most max_size, that
-//           hold every entry (smallest area first; of equal areas the squarer, then
-//           the wider one). The library puts every atlas into a power-of-two texture,
-//           so this wastes no texture memory that a tighter picture would save.
-//   tight - packed as pow2, then the picture is cropped to the area the entries use:
-//           a smaller PNG file, the same texture size in memory.
+//   pow2  - the smallest power-of-two width and height, each at most the largest
+//           power of two within max_size, that hold every entry (smallest area first;
+//           of equal areas the squarer, then the wider one). The library puts every
+//           atlas into a power-of-two texture, so this wastes no texture memory that a
+//           tighter picture would save.
+//   tight - the smallest picture of any width and height up to max_size that the
+//           placements find (placement.h): the smallest PNG file; the texture in
+//           memory is still raised to powers of two.
 //   fixed - exactly fixed_width by fixed_height; an error when the entries do not fit.
 // The result depends only on the groups and the options: same input, same bytes.
 #pragma once
@@ -72,9 +74,9 @@ struct Group {
 
 enum class SizeMode { pow2, tight, fixed };
 
-// How rectangles are placed. maxrects tries several MaxRects rules and orders and then
-// the skyline, and takes the first that fits (max_rects.h); skyline is stb_rect_pack's
-// skyline alone (rect_pack.h), the packer of earlier versions.
+// How rectangles are placed (placement.h). maxrects tries several MaxRects rules and
+// orders and the skyline, and keeps the placement that spans the least; skyline is
+// stb_rect_pack's skyline alone (rect_pack.h), the packer of earlier versions.
 enum class PackerKind { maxrects, skyline };
 
 struct PackOptions {
