@@ -92,6 +92,8 @@ struct PackOptions {
     // Write premultiplied pixels (colour times alpha) and mark the descriptions so,
     // for blending that needs no bleeding and has no dark fringes.
     bool premultiply = false;
+    // Mark the descriptions for nearest sampling (pixel art); linear otherwise.
+    bool nearest_filter = false;
     PackerKind packer = PackerKind::maxrects;
 };
 

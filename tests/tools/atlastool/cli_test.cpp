@@ -391,7 +391,8 @@ Reading read_pack(const std::vector<std::string>& args) {
     return {r.help, r.inputs,
             pack_settings(r.output, r.options) + field_settings(r.fields) + ", premultiply " +
                 std::to_string(r.options.premultiply) + ", watch " + std::to_string(r.watch) + " " +
-                std::to_string(r.watch_seconds) + ", flat names " + std::to_string(r.flat_names)};
+                std::to_string(r.watch_seconds) + ", flat names " + std::to_string(r.flat_names) +
+                ", nearest " + std::to_string(r.options.nearest_filter)};
 }
 
 Reading read_font(const std::vector<std::string>& args) {
@@ -440,6 +441,7 @@ const std::vector<CommandUnderTest>& commands_under_test() {
         auto pack_samples = atlas_samples;
         pack_samples.insert({{"--size", "64x32"},
                              {"--packer", "skyline"},
+                             {"--filter", "nearest"},
                              {"--pivot", "walk=16,30.5"},
                              {"--ms", "100"},
                              {"--nine", "button=4,4,4,4"},
