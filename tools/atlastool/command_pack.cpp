@@ -120,7 +120,8 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
         const std::string png_path = base + ".png";
         pictures.push_back({png_path, encode_png(set.pages[0].image)});
         const std::string text =
-            format_description(set.pages[0], file_name_of(atl_path), pictures.back().bytes, options.premultiply);
+            format_description(set.pages[0], file_name_of(atl_path), pictures.back().bytes, options.premultiply,
+                               options.nearest_filter);
         descriptions.push_back({atl_path, {text.begin(), text.end()}});
         write_files(concatenate(std::move(pictures), std::move(descriptions)));
         out << "wrote " << atl_path << " and " << png_path << ": " << count(entries, " entry in ", " entries in ")
@@ -141,7 +142,8 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
     for (std::size_t i = 0; i < set.pages.size(); ++i) {
         pictures.push_back({base + "-" + std::to_string(i) + ".png", encode_png(set.pages[i].image)});
         const std::string text =
-            format_description(set.pages[i], page_names[i], pictures.back().bytes, options.premultiply);
+            format_description(set.pages[i], page_names[i], pictures.back().bytes, options.premultiply,
+                               options.nearest_filter);
         descriptions.push_back({base + "-" + std::to_string(i) + ".atl", {text.begin(), text.end()}});
     }
     std::string index;
@@ -211,6 +213,16 @@ const OptionTable<PackRequest>& pack_options() {
                          {{"", "write colours multiplied by their alpha and mark the description so (the library "
                                "then blends to match: no bleeding needed, no dark fringes)"}}},
                         [](PackRequest& r, std::string_view, const std::string&) { r.options.premultiply = true; }});
+        rows.push_back({{"--filter", 0,
+                         {{"linear", "the atlas is drawn with linear filtering (default)"},
+                          {"nearest", "mark the description so that the library draws it sampled nearest: "
+                                      "pixel art stays sharp when scaled"}}},
+                        [](PackRequest& r, std::string_view o, const std::string& v) {
+                            if (v != "linear" && v != "nearest")
+                                throw ToolError("option " + std::string(o) + " needs linear or nearest, not \"" + v +
+                                                "\"");
+                            r.options.nearest_filter = v == "nearest";
+                        }});
         rows.push_back({{"--watch", 0,
                          {{"", "after packing, pack again whenever an input picture, folder or atlas.json changes, "
                                "until interrupted"}}},
@@ -288,8 +300,10 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out) {
     const std::int64_t budget =
         std::min<std::int64_t>(largest_atlas_area(request.options) * atlas::format::max_pages, std::int64_t{1} << 30);
     refuse_output_onto_inputs(request);
+    PictureCache cache;  // kept between the packs of --watch
     const auto pack = [&] {
-        std::vector<Group> groups = load_inputs(request.sheets, budget, request.flat_names);
+        std::vector<Group> groups =
+            load_inputs(request.sheets, budget, request.flat_names, request.watch ? &cache : nullptr);
         apply_field_options(groups, request.fields);
         write_atlas(groups, request.options, request.output, out);
     };

@@ -196,7 +196,26 @@ std::vector<TreeGroup> group_tree(const std::vector<std::string>& files, const s
     return groups;
 }
 
-std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels, bool flat_names) {
+Group PictureCache::load(const SheetInput& input) {
+    std::error_code error;
+    const auto size = static_cast<std::int64_t>(fs::file_size(input.path, error));
+    if (error) return load_sheet(input);  // says why
+    const std::int64_t modified = fs::last_write_time(input.path, error).time_since_epoch().count();
+    const auto found = kept_.find(input.path);
+    if (found != kept_.end() && found->second.size == size && found->second.modified == modified &&
+        found->second.cell_width == input.cell_width && found->second.cell_height == input.cell_height) {
+        Group group = found->second.group;
+        group.name = input.name.empty() ? group.name : input.name;
+        return group;
+    }
+    Group group = load_sheet(input);
+    kept_[input.path] = {size, modified, input.cell_width, input.cell_height, group};
+    return group;
+}
+
+std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels, bool flat_names,
+                               PictureCache* cache) {
+    const auto load = [cache](const SheetInput& input) { return cache ? cache->load(input) : load_sheet(input); };
     std::vector<Group> groups;
     std::int64_t pixels = 0;
     std::map<std::string, std::size_t> by_name;  // group name -> index in groups
@@ -241,7 +260,7 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
             if (is_json_atlas(input.path))
                 loaded = load_json_atlas(input, max_pixels - pixels);
             else
-                loaded.push_back(load_sheet(input));
+                loaded.push_back(load(input));
             for (auto& group : loaded) add(std::move(group), input, input.path);
             continue;
         }
@@ -260,7 +279,7 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
                 SheetInput one = input;
                 one.path = (root / file).string();
                 one.name = tree_group.name;
-                Group picture = load_sheet(one);
+                Group picture = load(one);
                 const fs::path folder = fs::path(one.path).parent_path();
                 if (const auto* side = side_file_of(folder, files, root); side->has_value())
                     apply_side_file(**side, fs::path(file).filename().string(), picture);

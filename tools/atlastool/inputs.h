@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace atlastool {
@@ -55,12 +56,30 @@ struct TreeGroup {
 std::vector<TreeGroup> group_tree(const std::vector<std::string>& files, const std::string& folder_name,
                                   bool flat_names);
 
+// Decoded pictures kept between packs (pack --watch): a file is decoded again only when
+// its size or modification time changed, or it is cut otherwise.
+class PictureCache {
+public:
+    // load_sheet(input), or a copy of what it gave for the same file as it was then.
+    Group load(const SheetInput& input);
+
+private:
+    struct Kept {
+        std::int64_t size = 0;
+        std::int64_t modified = 0;
+        int cell_width = 0, cell_height = 0;
+        Group group;
+    };
+    std::unordered_map<std::string, Kept> kept_;  // by path
+};
+
 // Loads every input (folders walked and grouped as above) and merges the frames of
 // inputs that name the same group with =NAME, groups in the order of their first input.
 // Throws ToolError for the first input that cannot be used, for groups whose names
 // clash, and as soon as the pictures read add up to more than `max_pixels` (they could
 // not fit into the atlas; this keeps a tree of huge pictures from filling the memory).
+// With a `cache`, pictures come from it.
 std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels,
-                               bool flat_names = false);
+                               bool flat_names = false, PictureCache* cache = nullptr);
 
 }  // namespace atlastool

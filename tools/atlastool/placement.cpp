@@ -157,7 +157,7 @@ std::optional<Placement> choose_placement(std::span<const RectSize> sizes, const
             // Pages of other widths, the height open: from a little under the square root
             // of the area (a full square) up to the limit.
             const double side = std::sqrt(static_cast<double>(e.area));
-            for (const double factor : {0.95, 1.0, 1.05, 1.1, 1.2, 1.35, 1.5, 1.75}) {
+            for (const double factor : {0.9, 0.95, 1.0, 1.05, 1.1, 1.15, 1.2, 1.3, 1.4, 1.5, 1.65, 1.75, 1.9, 2.0}) {
                 const int w = std::clamp(static_cast<int>(side * factor), e.widest, limits.width);
                 try_page(sizes, w, limits.height, limits, kind, true, best);
             }

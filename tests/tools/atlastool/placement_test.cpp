@@ -73,7 +73,9 @@ TEST(AtlastoolPlacement, TheDefaultNeverSpansMoreThanTheSkylineAlone) {
             EXPECT_LE(std::int64_t{best->width} * best->height, std::int64_t{skyline->width} * skyline->height);
             EXPECT_LE(best->width, c.limit);
             EXPECT_LE(best->height, c.limit);
-            if (c.mode == SizeMode::pow2) EXPECT_TRUE(is_pow2(best->width) && is_pow2(best->height));
+            if (c.mode == SizeMode::pow2) {
+                EXPECT_TRUE(is_pow2(best->width) && is_pow2(best->height));
+            }
             EXPECT_TRUE(atlastool::fits_page(sizes, limits, PackerKind::maxrects));
         }
     }
