@@ -81,7 +81,7 @@ void write_savings(std::ostream& out, const PackStats& s, const PackOptions& opt
 
 }  // namespace
 
-void write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
+StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
                  std::ostream& out, const std::string& too_big) {
     const std::string base = output_base(output);
     if (options.size_mode == SizeMode::pow2 && largest_atlas_area(options) <
@@ -126,8 +126,9 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
         write_files(concatenate(std::move(pictures), std::move(descriptions)));
         out << "wrote " << atl_path << " and " << png_path << ": " << count(entries, " entry in ", " entries in ")
             << count(groups.size(), " group, ", " groups, ") << used(set.pages[0]) << "\n";
+        if (set.kept_layout) out << "the pictures kept their places\n";
         if (options.trim || options.dedup) write_savings(out, set.stats, options);
-        return;
+        return std::move(set.layout);
     }
 
     std::vector<std::string> page_names;
@@ -157,6 +158,7 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
         out << "  " << base << "-" << i << ".atl/.png: " << count(set.pages[i].entries.size(), " entry, ", " entries, ")
             << used(set.pages[i]) << "\n";
     if (options.trim || options.dedup) write_savings(out, set.stats, options);
+    return {};
 }
 
 namespace {
@@ -300,12 +302,16 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out) {
     const std::int64_t budget =
         std::min<std::int64_t>(largest_atlas_area(request.options) * atlas::format::max_pages, std::int64_t{1} << 30);
     refuse_output_onto_inputs(request);
-    PictureCache cache;  // kept between the packs of --watch
+    // Kept between the packs of --watch: the decoded pictures and where they stood.
+    PictureCache cache;
+    StableLayout layout;
     const auto pack = [&] {
         std::vector<Group> groups =
             load_inputs(request.sheets, budget, request.flat_names, request.watch ? &cache : nullptr);
         apply_field_options(groups, request.fields);
-        write_atlas(groups, request.options, request.output, out);
+        PackOptions options = request.options;
+        if (request.watch) options.keep = &layout;
+        layout = write_atlas(groups, options, request.output, out);
     };
     if (!request.watch) {
         pack();

@@ -73,8 +73,9 @@ OptionTable<Request> atlas_output_options() {
 }
 
 // Packs `groups` and writes OUT.atl and OUT.png, then says so on `out`. `too_big`
-// replaces the packer's message when the entries do not fit.
-void write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
+// replaces the packer's message when the entries do not fit. Returns the layout of a
+// one-page atlas, for PackOptions::keep.
+StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
                  std::ostream& out, const std::string& too_big = "");
 
 }  // namespace atlastool

@@ -160,11 +160,31 @@ public:
         return fits_page(make_boxes(begin, end).sizes, limits(), options_.packer);
     }
 
-    // The page of groups [begin, end), which fit().
-    PackedAtlas page(std::size_t begin, std::size_t end) {
+    // The page of all groups in options_.keep's layout, when they are still in place
+    // there (see PackOptions::keep); its layout is in `layout` either way.
+    std::optional<PackedAtlas> kept_page() {
+        if (options_.keep == nullptr || options_.keep->width == 0) return std::nullopt;
+        const Boxes boxes = make_boxes(0, groups_.size());
+        const auto& kept = options_.keep->boxes;
+        if (boxes.sizes.size() > kept.size()) return std::nullopt;
+        Placement placement{{}, options_.keep->width, options_.keep->height};
+        const auto names = box_names(boxes, 0, groups_.size());
+        for (std::size_t b = 0; b < boxes.sizes.size(); ++b) {
+            const auto found = kept.find(names[b]);
+            if (found == kept.end() || found->second.width < boxes.sizes[b].width ||
+                found->second.height < boxes.sizes[b].height)
+                return std::nullopt;
+            placement.positions.push_back({found->second.x, found->second.y});
+        }
+        return page(0, groups_.size(), std::move(placement));
+    }
+
+    // The page of groups [begin, end), which fit(), placed anew or as `given`.
+    PackedAtlas page(std::size_t begin, std::size_t end, std::optional<Placement> given = std::nullopt) {
         const Boxes boxes = make_boxes(begin, end);
         const int ext = options_.extrude;
-        std::optional<Placement> placement = choose_placement(boxes.sizes, limits(), options_.packer);
+        std::optional<Placement> placement =
+            given ? std::move(given) : choose_placement(boxes.sizes, limits(), options_.packer);
         if (!placement) throw DoesNotFit(does_not_fit(boxes.sizes.size()));
         const std::vector<RectPos>& positions = placement->positions;
         int width = placement->width;
@@ -216,8 +236,17 @@ public:
             stats_.stored += std::int64_t{p.crop.width} * p.crop.height;
         }
         if (options_.bleed) bleed_transparent_texels(atlas.image);
+        layout_ = {};
+        const auto names = box_names(boxes, begin, end);
+        for (std::size_t b = 0; b < boxes.sizes.size(); ++b)
+            layout_.boxes[names[b]] = {positions[b].x, positions[b].y, boxes.sizes[b].width, boxes.sizes[b].height};
+        layout_.width = placement->width;
+        layout_.height = placement->height;
         return atlas;
     }
+
+    // The layout of the page made last.
+    const StableLayout& layout() const { return layout_; }
 
     std::string does_not_fit(std::size_t pictures) const {
         return std::to_string(pictures) + " pictures do not fit into " + std::to_string(limit_w_) + "x" +
@@ -278,6 +307,22 @@ private:
         groups_.push_back(std::move(prepared));
     }
 
+    // Per box of groups [begin, end): the name of the first entry that shows it.
+    std::vector<std::string> box_names(const Boxes& boxes, std::size_t begin, std::size_t end) const {
+        std::vector<std::string> names(boxes.sizes.size());
+        std::vector<bool> named(boxes.sizes.size(), false);
+        std::size_t entry = 0;
+        for (std::size_t g = begin; g < end; ++g) {
+            const Group& group = *groups_[g].group;
+            for (std::size_t f = 0; f < group.frames.size(); ++f, ++entry) {
+                const std::size_t b = boxes.of_entry[entry];
+                if (!named[b]) names[b] = group.name + "_" + std::to_string(f);
+                named[b] = true;
+            }
+        }
+        return names;
+    }
+
     Boxes make_boxes(std::size_t begin, std::size_t end) const {
         Boxes boxes;
         const int pad = options_.padding;
@@ -319,6 +364,7 @@ private:
     int limit_w_ = 0, limit_h_ = 0;
     std::vector<PreparedGroup> groups_;
     PackStats stats_;
+    StableLayout layout_;
 };
 
 }  // namespace
@@ -403,6 +449,13 @@ PackedSet pack_pages(const std::vector<Group>& groups, const PackOptions& option
     Packer packer(groups, options);
     const std::size_t n = packer.group_count();
     PackedSet set;
+    if (auto kept = packer.kept_page()) {
+        set.pages.push_back(std::move(*kept));
+        set.stats = packer.stats();
+        set.layout = packer.layout();
+        set.kept_layout = true;
+        return set;
+    }
     std::size_t begin = 0;
     while (begin < n) {
         // The most groups from `begin` on that fit one page: all of them, as a rule;
@@ -425,6 +478,7 @@ PackedSet pack_pages(const std::vector<Group>& groups, const PackOptions& option
         begin += count;
     }
     set.stats = packer.stats();
+    if (set.pages.size() == 1) set.layout = packer.layout();
     return set;
 }
 

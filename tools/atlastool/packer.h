@@ -49,6 +49,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace atlastool {
@@ -79,6 +80,16 @@ enum class SizeMode { pow2, tight, fixed };
 // stb_rect_pack's skyline alone (rect_pack.h), the packer of earlier versions.
 enum class PackerKind { maxrects, skyline };
 
+// Where the boxes of a one-page atlas stood, by the name of the first entry each box
+// shows, and the page's size: what --watch keeps between packs.
+struct StableLayout {
+    struct Box {
+        int x = 0, y = 0, width = 0, height = 0;  // with padding and extrusion
+    };
+    std::unordered_map<std::string, Box> boxes;
+    int width = 0, height = 0;  // 0: nothing kept
+};
+
 struct PackOptions {
     int padding = 1;
     int extrude = 0;
@@ -95,6 +106,10 @@ struct PackOptions {
     // Mark the descriptions for nearest sampling (pixel art); linear otherwise.
     bool nearest_filter = false;
     PackerKind packer = PackerKind::maxrects;
+    // A layout to keep: when every box of a one-page set is in it, no larger than there,
+    // and no box is new, the boxes stay where they were and the page keeps its size, so
+    // the picture and the description change little. Otherwise the set is placed anew.
+    const StableLayout* keep = nullptr;
 };
 
 // One row of the description.
@@ -123,6 +138,8 @@ struct PackStats {
 struct PackedSet {
     std::vector<PackedAtlas> pages;  // at least one
     PackStats stats;
+    StableLayout layout;  // of a one-page set; empty otherwise
+    bool kept_layout = false;  // the boxes stayed where `keep` had them
 };
 
 // Packs `groups` into one page. Throws ToolError when an entry is too large on its own

@@ -36,7 +36,7 @@ TEST(AtlastoolInputs, ALinkBackUpTheTreeIsReportedAsALoop) {
     write_text(dir / "art/units/a.png", "x");
     fs::create_directory_symlink(dir.path() / "art", dir.path() / "art" / "units" / "up");
     fs::create_symlink(dir.path() / "self", dir.path() / "self");  // a link to itself
-    for (const std::string folder : {dir / "art", dir / "self"}) {
+    for (const std::string& folder : {dir / "art", dir / "self"}) {
         SCOPED_TRACE(folder);
         ToolRun run = run_tool({"pack", "-o", dir / "out/atlas", folder});
         EXPECT_EQ(run.status, 2);
@@ -136,7 +136,7 @@ TEST(AtlastoolInputs, ATreePacksIntoGroupsThatLoadBack) {
     const auto first = (*attack)[0];
     EXPECT_EQ(atl->widths[static_cast<std::size_t>(first)], 5);
     const auto rect = atl->EntryRect(first);
-    EXPECT_EQ(pixel_at(atl->image->picture(), rect.x, rect.y), cell_pixel(2, 0, 0, 0));
+    EXPECT_EQ(pixel_at(atl->image->picture(), static_cast<int>(rect.x), static_cast<int>(rect.y)), cell_pixel(2, 0, 0, 0));
     EXPECT_EQ(atl->EntryName((*attack)[1]), "elves/archer-attack_1");
     EXPECT_NE(atl->FindGroup("elves/archer"), nullptr);
     EXPECT_NE(atl->FindGroup("tree"), nullptr);
