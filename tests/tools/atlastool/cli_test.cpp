@@ -697,6 +697,8 @@ TEST(AtlastoolCli, PivotsFrameTimesAndInsetsReachTheRows) {
     const Case cases[] = {
         {"nothing given", {}, "", "", ""},
         {"fraction for every group", {"--pivot", "0.5,1"}, "", ", pivot=10 10", ", pivot=10 10"},
+        // A fraction of the size is rounded to the written precision once: shortest form.
+        {"fractions written shortest", {"--pivot", "0.001,0.003"}, "", ", pivot=0.02 0.03", ", pivot=0.02 0.03"},
         {"a group's pixels beat every group's fraction", {"--pivot", "0.5,1", "--pivot", "walk=3,4.5"}, "",
          ", pivot=3 4.5", ", pivot=3 4.5"},
         {"side file, folder and picture", {}, R"({"ms": 80, "nine": [1, 2, 3, 4], "frames": {"b.png": {"ms": 120}}})",
