@@ -760,6 +760,17 @@ TEST(AtlastoolCli, PicturesBeyondOnePageMakePagesAndAnIndex) {
     const auto first = read_bytes(dir / "set-0.png");
     ASSERT_EQ(run_tool(pack_args(dir, "set", {"--max-size", "32", "--padding", "0"})).status, 0);
     EXPECT_TRUE(read_bytes(dir / "set-0.png") == first);
+
+    // check takes the index for its pages: every page is checked (padding 0 leaves
+    // touching rectangles to report), a broken index is one line.
+    const ToolRun check = run_tool({"check", dir / "set.pages"});
+    EXPECT_EQ(check.status, 1) << check.err;
+    for (int p = 0; p < pages; ++p)
+        EXPECT_NE(check.out.find("set-" + std::to_string(p) + ".atl: "), std::string::npos) << check.out;
+    write_text(dir / "broken.pages", "#atlas pages: 2\r\nset-0.atl\r\n");
+    const ToolRun broken = run_tool({"check", dir / "broken.pages"});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_EQ(std::count(broken.err.begin(), broken.err.end(), '\n'), 1) << broken.err;
 }
 
 }  // namespace
