@@ -182,6 +182,7 @@ void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& 
         if (line.kind == format::LineKind::comment) {
             if (line.text.starts_with(format::kern_marker)) keep_kerning(line.text, pairs);
             if (line.text == format::premultiplied_marker) atl.image->set_premultiplied(true);
+            if (line.text == format::nearest_filter_marker) atl.image->set_filtered(false);
             if (checker) checker->comment(number, line.text);
             continue;
         }

@@ -114,6 +114,10 @@ void TImage::set_premultiplied(bool premultiplied) {
         for (auto& frame : made.frames) frame->premultiplied = premultiplied;
 }
 
+void TImage::set_filtered(bool filtered) {
+    flags_ = filtered ? (flags_ | image_filtered) : (flags_ & ~image_filtered);
+}
+
 const Error& TImage::texture_error() const {
     static const Error none;
     return made_.empty() ? none : made_.front().error;

@@ -36,8 +36,10 @@ struct PackRequest {
     // until `watch_seconds` have passed when it is above 0).
     bool watch = false;
     double watch_seconds = 0;
+    bool flat_names = false;  // group names of walked folders without the folder path
     bool help = false;
 };
+// Unlike the other parsers, this one reads the argument files that "@FILE" names.
 PackRequest parse_pack_arguments(const std::vector<std::string>& args);
 
 struct FontRequest {

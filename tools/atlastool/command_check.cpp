@@ -4,6 +4,9 @@
 #include "tools/atlastool/checker.h"
 #include "tools/atlastool/tool_error.h"
 
+#include "atlimage/atl_pages.h"
+#include "atlimage/platform/stream.h"
+
 #include <algorithm>
 
 namespace atlastool {
@@ -16,6 +19,17 @@ const OptionTable<CheckRequest>& check_options() {
     return table;
 }
 
+// The descriptions FILE stands for: itself, or the pages a page index lists.
+std::vector<std::string> descriptions_of(const std::string& file) {
+    if (!file.ends_with(atlas::format::page_index_extension)) return {file};
+    gfx::Error error;
+    const auto stream = gfx::open_stream(file, &error);
+    if (!stream) throw ToolError(error.message());
+    const auto pages = atlas::format::read_page_index(*stream, file, &error);
+    if (!pages) throw ToolError(error.message());
+    return *pages;
+}
+
 int run_check(const std::vector<std::string>& args, std::ostream& out) {
     const CheckRequest request = parse_check_arguments(args);
     if (request.help) {
@@ -24,7 +38,8 @@ int run_check(const std::vector<std::string>& args, std::ostream& out) {
     }
     int status = 0;
     for (const auto& file : request.descriptions)
-        status = std::max(status, print_findings(file, check_description(file), out));
+        for (const auto& description : descriptions_of(file))
+            status = std::max(status, print_findings(description, check_description(description), out));
     return status;
 }
 
@@ -44,10 +59,10 @@ const Command& check_command() {
     static const Command command{
         {"check", "FILE.atl...",
          R"(Reports what a description allows but is almost certainly a mistake, as
-FILE.atl:LINE: message. Reads FILE.png beside it for the image size.
-Changes nothing.)",
+FILE.atl:LINE: message. Reads FILE.png beside it for the image size. A page
+index (FILE.pages) stands for every page it lists. Changes nothing.)",
          option_infos(check_options()),
-         {"check art/sprites.atl"}},
+         {"check art/sprites.atl", "check art/units.pages"}},
         run_check};
     return command;
 }

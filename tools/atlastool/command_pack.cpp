@@ -5,7 +5,7 @@
 #include "tools/atlastool/description.h"
 #include "tools/atlastool/output.h"
 #include "tools/atlastool/png_writer.h"
-#include "tools/atlastool/sheet.h"
+#include "tools/atlastool/inputs.h"
 #include "tools/atlastool/tool_error.h"
 #include "tools/atlastool/watch.h"
 
@@ -14,6 +14,8 @@
 #include "atlimage/atl_pages.h"
 
 #include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -79,9 +81,15 @@ void write_savings(std::ostream& out, const PackStats& s, const PackOptions& opt
 
 }  // namespace
 
-void write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
+StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
                  std::ostream& out, const std::string& too_big) {
     const std::string base = output_base(output);
+    if (options.size_mode == SizeMode::pow2 && largest_atlas_area(options) <
+                                                   std::int64_t{options.max_size} * options.max_size) {
+        const auto side = static_cast<int>(std::sqrt(static_cast<double>(largest_atlas_area(options))));
+        out << "note: --max-size " << options.max_size << " is not a power of two; power-of-two pages are at most "
+            << side << "x" << side << " (--size tight takes up to " << options.max_size << ")\n";
+    }
     PackedSet set;
     try {
         set = pack_pages(groups, options);
@@ -112,13 +120,15 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
         const std::string png_path = base + ".png";
         pictures.push_back({png_path, encode_tool_png(set.pages[0].image)});
         const std::string text =
-            format_description(set.pages[0], file_name_of(atl_path), pictures.back().bytes, options.premultiply);
+            format_description(set.pages[0], file_name_of(atl_path), pictures.back().bytes, options.premultiply,
+                               options.nearest_filter);
         descriptions.push_back({atl_path, {text.begin(), text.end()}});
         write_files(concatenate(std::move(pictures), std::move(descriptions)));
         out << "wrote " << atl_path << " and " << png_path << ": " << count(entries, " entry in ", " entries in ")
             << count(groups.size(), " group, ", " groups, ") << used(set.pages[0]) << "\n";
+        if (set.kept_layout) out << "the pictures kept their places\n";
         if (options.trim || options.dedup) write_savings(out, set.stats, options);
-        return;
+        return std::move(set.layout);
     }
 
     std::vector<std::string> page_names;
@@ -133,7 +143,8 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
     for (std::size_t i = 0; i < set.pages.size(); ++i) {
         pictures.push_back({base + "-" + std::to_string(i) + ".png", encode_tool_png(set.pages[i].image)});
         const std::string text =
-            format_description(set.pages[i], page_names[i], pictures.back().bytes, options.premultiply);
+            format_description(set.pages[i], page_names[i], pictures.back().bytes, options.premultiply,
+                               options.nearest_filter);
         descriptions.push_back({base + "-" + std::to_string(i) + ".atl", {text.begin(), text.end()}});
     }
     std::string index;
@@ -147,6 +158,7 @@ void write_atlas(const std::vector<Group>& groups, const PackOptions& options, c
         out << "  " << base << "-" << i << ".atl/.png: " << count(set.pages[i].entries.size(), " entry, ", " entries, ")
             << used(set.pages[i]) << "\n";
     if (options.trim || options.dedup) write_savings(out, set.stats, options);
+    return {};
 }
 
 namespace {
@@ -173,8 +185,8 @@ const OptionTable<PackRequest>& pack_options() {
         OptionTable<PackRequest> rows = atlas_output_options<PackRequest>();
         rows.push_back({{"--size", 0,
                          {{"pow2", "smallest power-of-two width and height that fit (default)"},
-                          {"tight", "as pow2, then cropped to the used area (smaller file, same texture size in "
-                                    "memory)"},
+                          {"tight", "the smallest picture of any width and height within --max-size: the "
+                                    "smallest file (the texture in memory is still a power of two)"},
                           {"WxH", "exactly W x H pixels"}}},
                         [](PackRequest& r, std::string_view o, const std::string& v) {
                             read_atlas_size(r.options, o, v);
@@ -203,6 +215,16 @@ const OptionTable<PackRequest>& pack_options() {
                          {{"", "write colours multiplied by their alpha and mark the description so (the library "
                                "then blends to match: no bleeding needed, no dark fringes)"}}},
                         [](PackRequest& r, std::string_view, const std::string&) { r.options.premultiply = true; }});
+        rows.push_back({{"--filter", 0,
+                         {{"linear", "the atlas is drawn with linear filtering (default)"},
+                          {"nearest", "mark the description so that the library draws it sampled nearest: "
+                                      "pixel art stays sharp when scaled"}}},
+                        [](PackRequest& r, std::string_view o, const std::string& v) {
+                            if (v != "linear" && v != "nearest")
+                                throw ToolError("option " + std::string(o) + " needs linear or nearest, not \"" + v +
+                                                "\"");
+                            r.options.nearest_filter = v == "nearest";
+                        }});
         rows.push_back({{"--watch", 0,
                          {{"", "after packing, pack again whenever an input picture, folder or atlas.json changes, "
                                "until interrupted"}}},
@@ -211,8 +233,13 @@ const OptionTable<PackRequest>& pack_options() {
                         [](PackRequest& r, std::string_view o, const std::string& v) {
                             r.watch_seconds = whole_number(o, v, 1, 86400);
                         }});
+        rows.push_back({{"--flat-names", 0,
+                         {{"", "name the groups of a walked folder without their folder path (\"archer-attack\", "
+                               "not \"elves/archer-attack\")"}}},
+                        [](PackRequest& r, std::string_view, const std::string&) { r.flat_names = true; }});
         rows.push_back({{"--packer", 0,
-                         {{"maxrects", "MaxRects placement, falling back to the skyline (default)"},
+                         {{"maxrects", "every MaxRects rule and the skyline, keeping the placement that spans the least "
+                                       "(default)"},
                           {"skyline", "the skyline placement alone"}}},
                         [](PackRequest& r, std::string_view o, const std::string& v) {
                             if (v == "maxrects")
@@ -228,6 +255,42 @@ const OptionTable<PackRequest>& pack_options() {
     return table;
 }
 
+// Refuses an output that would overwrite an input or land inside an input folder (the
+// next pack, or --watch at once, would read it back as a picture).
+void refuse_output_onto_inputs(const PackRequest& request) {
+    namespace fs = std::filesystem;
+    const auto real = [](const fs::path& path) {
+        std::error_code error;
+        const fs::path r = fs::weakly_canonical(path, error);
+        return error ? path.lexically_normal() : r;
+    };
+    const fs::path base = real(output_base(request.output));
+    const fs::path folder = base.parent_path();
+    for (const SheetInput& input : request.sheets) {
+        const fs::path in = real(input.path);
+        std::error_code error;
+        if (fs::is_directory(in, error)) {
+            const auto [end, _] = std::mismatch(in.begin(), in.end(), folder.begin(), folder.end());
+            if (end == in.end())
+                throw ToolError("pack: -o " + request.output + " lies inside the input folder " + input.path +
+                                ", which would then hold the atlas's own pictures; write it elsewhere");
+            continue;
+        }
+        const std::string name = base.filename().string();
+        const std::string file = in.filename().string();
+        const auto page_file = [&] {  // NAME-<digits>.png or .atl
+            if (!file.starts_with(name + "-") || file.size() < name.size() + 6) return false;
+            const std::string number = file.substr(name.size() + 1, file.size() - name.size() - 5);
+            const std::string extension = file.substr(file.size() - 4);
+            return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
+                   (extension == ".png" || extension == ".atl");
+        };
+        if (in.parent_path() == folder && (file == name + ".png" || file == name + ".atl" || page_file()))
+            throw ToolError("pack: -o " + request.output + " would overwrite the input " + input.path +
+                            "; write it elsewhere");
+    }
+}
+
 int run_pack(const std::vector<std::string>& args, std::ostream& out) {
     const PackRequest request = parse_pack_arguments(args);
     if (request.help) {
@@ -238,10 +301,17 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out) {
     // before they fill the memory (at most 2^30 pixels, 4 GiB).
     const std::int64_t budget =
         std::min<std::int64_t>(largest_atlas_area(request.options) * atlas::format::max_pages, std::int64_t{1} << 30);
+    refuse_output_onto_inputs(request);
+    // Kept between the packs of --watch: the decoded pictures and where they stood.
+    PictureCache cache;
+    StableLayout layout;
     const auto pack = [&] {
-        std::vector<Group> groups = load_inputs(request.sheets, budget);
+        std::vector<Group> groups =
+            load_inputs(request.sheets, budget, request.flat_names, request.watch ? &cache : nullptr);
         apply_field_options(groups, request.fields);
-        write_atlas(groups, request.options, request.output, out);
+        PackOptions options = request.options;
+        if (request.watch) options.keep = &layout;
+        layout = write_atlas(groups, options, request.output, out);
     };
     if (!request.watch) {
         pack();
@@ -257,7 +327,7 @@ PackRequest parse_pack_arguments(const std::vector<std::string>& args) {
     PackRequest request;
     request.options.trim = true;
     request.options.dedup = true;
-    const ParsedArguments parsed = parse_options("pack", pack_options(), args, request);
+    const ParsedArguments parsed = parse_options("pack", pack_options(), expand_argument_files(args), request);
     request.help = parsed.help;
     if (request.help) return request;
     if (parsed.operands.empty()) throw ToolError("pack: no inputs given");
@@ -273,7 +343,7 @@ const Command& pack_command() {
 OUT-0.png, OUT-1.atl, ... listed in OUT.pages when they do not fit one
 --max-size texture (each group whole in one page). An INPUT is:
   PATH           a PNG file: the whole picture is one frame
-  FOLDER         its PNG files in natural order (walk_2 before walk_10)
+  FOLDER         walked, sub-folders included; see "Group names" below
   FILE.json      an atlas in the JSON hash or array form (as export writes
                  it) with its PNG: its frames as their original pictures,
                  walk_0, walk_1 or walk/0.png, walk/1.png as group walk
@@ -282,8 +352,18 @@ OUT-0.png, OUT-1.atl, ... listed in OUT.pages when they do not fit one
   ...=NAME       the group's name. Inputs with the same NAME make one group,
                  their frames in the order given: walk/=walk, or
                  walk_0.png=walk walk_1.png=walk
-Without =NAME every file is a group of its own, named by its file name
-without extension. Entries are named GROUP_0, GROUP_1, ... Pictures without
+  @FILE          the lines of FILE, one argument a line (# starts a comment)
+Group names: a file is a group of its own named by its file name without
+extension (art/ships.png: ships). In a walked folder, files whose names end
+in a number, two or more of them (archer-attack-1.png, archer-attack-2.png;
+walk_01.png; bird3.png), form one group without the number, frames in
+number order, a file named like the group (archer-attack.png) first; files
+named by a number alone (walk/0.png) form the group of
+their folder. Names carry the path below the input folder: units/ holding
+elves/archer-attack-1.png gives elves/archer-attack (--flat-names:
+archer-attack). FOLDER=NAME makes the whole folder one group. Two groups
+with one name are refused.
+Entries are named GROUP_0, GROUP_1, ... Pictures without
 alpha get black made transparent, as the library's image loader does.
 Identical pictures (after trimming) are stored once. Repeat --pivot, --ms
 and --nine for several groups; a folder's atlas.json gives them too, per
@@ -292,6 +372,7 @@ folder or per picture ({"pivot": [16, 30], "ms": 100, "frames":
          option_infos(pack_options()),
          {"pack -o art/sprites --extrude 1 ships.png:32x16 boss.png ui/ok.png=button",
           "pack -o art/hero hero/walk/=walk hero/jump_0.png=jump hero/jump_1.png=jump",
+          "pack -o out/units --size tight units/ @more-inputs.txt",
           "pack -o art/hero --pivot 0.5,1 --pivot jump=16,30 --ms walk=100 --nine button=4,4,4,4 hero/walk/=walk "
           "hero/jump/=jump ui/ok.png=button"}},
         run_pack};

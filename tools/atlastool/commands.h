@@ -61,8 +61,8 @@ OptionTable<Request> atlas_output_options() {
         {{"--extrude", 0, {{"N", "repeat each entry's edge pixels N times outward, against bleeding under linear "
                                  "filtering (default 0)"}}},
          [](R& r, std::string_view o, const std::string& v) { r.options.extrude = whole_number(o, v, 0, 1024); }},
-        {{"--max-size", 0, {{"N", "largest atlas side in pixels (default 4096; the power-of-two sizes below use "
-                                  "the largest power of two within it)"}}},
+        {{"--max-size", 0, {{"N", "largest atlas side in pixels (default 4096); a power-of-two page takes the "
+                                  "largest power of two within it, and says so when that is less"}}},
          [](R& r, std::string_view o, const std::string& v) {
              r.options.max_size = whole_number(o, v, 1, max_atlas_side());
          }},
@@ -73,8 +73,9 @@ OptionTable<Request> atlas_output_options() {
 }
 
 // Packs `groups` and writes OUT.atl and OUT.png, then says so on `out`. `too_big`
-// replaces the packer's message when the entries do not fit.
-void write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
+// replaces the packer's message when the entries do not fit. Returns the layout of a
+// one-page atlas, for PackOptions::keep.
+StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
                  std::ostream& out, const std::string& too_big = "");
 
 }  // namespace atlastool

@@ -5,7 +5,7 @@
 namespace atlastool {
 
 std::string format_description(const PackedAtlas& atlas, std::string_view file_name,
-                               std::span<const unsigned char> png, bool premultiplied) {
+                               std::span<const unsigned char> png, bool premultiplied, bool nearest) {
     namespace format = atlas::format;
     std::string text;
     format::write_comment("atlastool " + std::string(file_name), text);
@@ -13,6 +13,10 @@ std::string format_description(const PackedAtlas& atlas, std::string_view file_n
     if (!png.empty()) format::write_image_marker(png, text);
     if (premultiplied) {
         text += format::premultiplied_marker;
+        text += format::line_end;
+    }
+    if (nearest) {
+        text += format::nearest_filter_marker;
         text += format::line_end;
     }
     format::write_column_names(text);

@@ -20,8 +20,9 @@ namespace atlastool {
 // The description of `atlas`, whose first line names `file_name` (e.g. "ships.atl").
 // With the bytes of its PNG, an "#image:" marker names that very picture (so that a
 // reloading game never pairs the description with another); `premultiplied` adds the
-// "#alpha: premultiplied" marker.
+// "#alpha: premultiplied" marker, `nearest` the "#filter: nearest" marker.
 std::string format_description(const PackedAtlas& atlas, std::string_view file_name,
-                               std::span<const unsigned char> png = {}, bool premultiplied = false);
+                               std::span<const unsigned char> png = {}, bool premultiplied = false,
+                               bool nearest = false);
 
 }  // namespace atlastool

@@ -8,10 +8,15 @@
 //
 //   atlastool_efficiency [--seed N] [--count N] [--seeds N]
 //   atlastool_efficiency --inputs INPUT...     (pack's inputs: a real sprite set)
+//   atlastool_efficiency --write DIR [--seed N] [--count N]
+//                                              (the generated set as PNG files, each
+//                                               framed by a transparent margin, for
+//                                               comparing packers that read files)
 //
 // It prints one set in detail and the mean over several seeds.
 #include "tools/atlastool/packer.h"
-#include "tools/atlastool/sheet.h"
+#include "tools/atlastool/png_writer.h"
+#include "tools/atlastool/inputs.h"
 #include "tools/atlastool/tool_error.h"
 
 #include <chrono>
@@ -20,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -138,6 +145,41 @@ int measure_inputs(int argc, char** argv, int first) {
     return 0;
 }
 
+// Writes the generated sprites as DIR/sprite<i>x.png (names that end in no number, so
+// pack keeps each a group of its own), each inside a transparent margin of 0 to 15
+// pixels per side that trimming takes off again.
+int write_set(const char* folder, std::uint64_t seed, int count) {
+    std::filesystem::create_directories(folder);
+    Random random{seed ^ 0x5eedull};
+    for (const auto& group : make_sprites(seed, count)) {
+        const gfx::Pixmap& sprite = group.frames.front().pixels;
+        const int left = random.between(0, 15), top = random.between(0, 15);
+        gfx::Pixmap framed;
+        framed.width = sprite.width + left + random.between(0, 15);
+        framed.height = sprite.height + top + random.between(0, 15);
+        framed.has_alpha = true;
+        framed.rgba.assign(static_cast<std::size_t>(framed.width) * static_cast<std::size_t>(framed.height) * 4, 0);
+        const auto shade = static_cast<std::uint8_t>(random.between(40, 250));
+        for (int y = 0; y < sprite.height; ++y)
+            for (int x = 0; x < sprite.width; ++x) {
+                std::uint8_t* at = &framed.rgba[(static_cast<std::size_t>(top + y) * static_cast<std::size_t>(framed.width) +
+                                                 static_cast<std::size_t>(left + x)) * 4];
+                at[0] = shade;
+                at[1] = static_cast<std::uint8_t>(x * 5);
+                at[2] = static_cast<std::uint8_t>(y * 3);
+                at[3] = 255;
+            }
+        const auto bytes = atlastool::encode_png(framed);
+        std::ofstream out(std::string(folder) + "/" + group.name + "x.png", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "%s: cannot write the set\n", folder);
+            return 2;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +199,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--count") == 0) count = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--seeds") == 0) seeds = std::atoi(argv[i + 1]);
     }
+    if (argc > 2 && std::strcmp(argv[1], "--write") == 0) return write_set(argv[2], seed, std::max(count, 1));
     if (count < 1 || seeds < 1) {
         std::fprintf(stderr, "usage: %s [--seed N] [--count N] [--seeds N]\n", argv[0]);
         return 2;

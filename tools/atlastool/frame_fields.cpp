@@ -80,8 +80,8 @@ std::string field_problem(int width, int height, const atlas::format::Fields& fi
 }
 
 atlas::format::Pivot pivot_in_pixels(const PivotValue& p, const gfx::Pixmap& pixels) {
-    if (!p.fraction) return {p.x, p.y};
-    return {p.x * static_cast<float>(pixels.width), p.y * static_cast<float>(pixels.height)};
+    if (!p.fraction) return {static_cast<float>(p.x), static_cast<float>(p.y)};
+    return {static_cast<float>(p.x * pixels.width), static_cast<float>(p.y * pixels.height)};
 }
 
 std::string frame_label(const Group& group, std::size_t f) {
@@ -100,7 +100,7 @@ PivotValue json_pivot(const Json& value, bool fraction, const std::string& where
     const auto y = value[1].get<double>();
     if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e7 || std::abs(y) > 1e7)
         throw ToolError(where + ": needs two finite numbers");
-    return {fraction, static_cast<float>(x), static_cast<float>(y)};
+    return {fraction, x, y};
 }
 
 std::int32_t json_whole(const Json& value, std::int64_t low, std::int64_t high, const std::string& where) {
@@ -151,7 +151,7 @@ void set_values(const SideValues& values, const std::string& where, Group& group
 
 void read_pivot_option(FieldOptions& fields, std::string_view option, const std::string& value) {
     const auto [group, rest] = split_group(value);
-    const auto xy = numbers<float>(rest, 2);
+    const auto xy = numbers<double>(rest, 2);
     if (!xy)
         throw ToolError(quoted(option, value) + ": needs GROUP=X,Y in pixels or X,Y as fractions of the picture, "
                                                 "such as walk=16,30 or 0.5,1");

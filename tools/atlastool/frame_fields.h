@@ -46,7 +46,9 @@ inline constexpr std::string_view side_file_name = "atlas.json";
 
 struct PivotValue {
     bool fraction = false;  // of the picture's size; else pixels
-    float x = 0, y = 0;
+    // Kept as read, in double: a fraction times a size is rounded to a float once, so
+    // 0.6 of 108 pixels is written 64.8, not 64.799995.
+    double x = 0, y = 0;
     bool operator==(const PivotValue&) const = default;
 };
 

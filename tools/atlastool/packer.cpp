@@ -1,7 +1,6 @@
 #include "tools/atlastool/packer.h"
 
-#include "tools/atlastool/max_rects.h"
-#include "tools/atlastool/rect_pack.h"
+#include "tools/atlastool/placement.h"
 #include "tools/atlastool/tool_error.h"
 #include "atlimage/atl_pages.h"
 #include "atlimage/platform/image.h"
@@ -25,53 +24,10 @@ int largest_pow2_within(int limit) {
     return r;
 }
 
-struct Candidate {
-    int width, height;
-};
-
-// Power-of-two sizes up to `limit` on each side that could hold `sizes` in a bin that
-// is `padding` larger on each side, smallest area first; of equal areas the squarer,
-// then the wider.
-std::vector<Candidate> pow2_candidates(int limit, int padding, int widest, int tallest, std::int64_t area) {
-    std::vector<Candidate> out;
-    for (int w = 1; w <= limit; w *= 2) {
-        for (int h = 1; h <= limit; h *= 2) {
-            const std::int64_t bin_area = std::int64_t{w + padding} * (h + padding);
-            if (w + padding >= widest && h + padding >= tallest && bin_area >= area) out.push_back({w, h});
-            if (h > limit / 2) break;
-        }
-        if (w > limit / 2) break;
-    }
-    std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
-        const std::int64_t area_a = std::int64_t{a.width} * a.height;
-        const std::int64_t area_b = std::int64_t{b.width} * b.height;
-        if (area_a != area_b) return area_a < area_b;
-        const int skew_a = std::abs(a.width - a.height);
-        const int skew_b = std::abs(b.width - b.height);
-        if (skew_a != skew_b) return skew_a < skew_b;
-        return a.width > b.width;
-    });
-    return out;
-}
-
-// The first placement that fits. MaxRects mostly fills a bin better than the skyline;
-// the rules and orders below are the ones that won most often on real sprite sets and
-// on generated ones (atlastool_efficiency, scripts/pack_real_art), best first. The
-// skyline comes last, so the result never fits worse than the skyline alone.
-bool place_in(std::span<const RectSize> sizes, int bin_width, int bin_height, PackerKind kind,
-              std::vector<RectPos>& positions) {
-    if (kind == PackerKind::maxrects) {
-        static constexpr std::pair<MaxRectsRule, RectOrder> tries[] = {
-            {MaxRectsRule::best_short_side, RectOrder::longer_side},
-            {MaxRectsRule::best_short_side, RectOrder::area},
-            {MaxRectsRule::best_area, RectOrder::area},
-            {MaxRectsRule::bottom_left, RectOrder::height},
-        };
-        for (const auto& [rule, order] : tries)
-            if (place_max_rects(sizes, bin_width, bin_height, rule, order, positions)) return true;
-    }
-    return place_rects(sizes, bin_width, bin_height, PackHeuristic::bottom_left, positions) ||
-           place_rects(sizes, bin_width, bin_height, PackHeuristic::best_fit, positions);
+// The largest page side: --max-size itself for a tight picture, else the largest power
+// of two within it.
+int page_side(const PackOptions& options) {
+    return options.size_mode == SizeMode::tight ? options.max_size : largest_pow2_within(options.max_size);
 }
 
 // The part of a frame's picture that is stored: all of it, or its trimmed crop.
@@ -183,8 +139,8 @@ public:
     Packer(const std::vector<Group>& groups, const PackOptions& options) : options_(options) {
         if (groups.empty()) throw ToolError("nothing to pack: no inputs");
         fixed_ = options.size_mode == SizeMode::fixed;
-        limit_w_ = fixed_ ? options.fixed_width : largest_pow2_within(options.max_size);
-        limit_h_ = fixed_ ? options.fixed_height : largest_pow2_within(options.max_size);
+        limit_w_ = fixed_ ? options.fixed_width : page_side(options);
+        limit_h_ = fixed_ ? options.fixed_height : page_side(options);
         std::map<std::string, const Group*> seen;
         for (const auto& group : groups) {
             const auto [at, inserted] = seen.emplace(group.name, &group);
@@ -201,37 +157,38 @@ public:
 
     // Whether groups [begin, end) fit into one page of the largest size.
     bool fits(std::size_t begin, std::size_t end) const {
-        const Boxes boxes = make_boxes(begin, end);
-        const std::int64_t bin_area = std::int64_t{limit_w_ + options_.padding} * (limit_h_ + options_.padding);
-        if (boxes.area > bin_area) return false;
-        std::vector<RectPos> positions;
-        return place_in(boxes.sizes, limit_w_ + options_.padding, limit_h_ + options_.padding, options_.packer,
-                        positions);
+        return fits_page(make_boxes(begin, end).sizes, limits(), options_.packer);
     }
 
-    // The page of groups [begin, end), which fit().
-    PackedAtlas page(std::size_t begin, std::size_t end) {
-        const Boxes boxes = make_boxes(begin, end);
-        const int pad = options_.padding;
-        const int ext = options_.extrude;
-        std::vector<RectPos> positions;
-        int width = 0;
-        int height = 0;
-        if (fixed_) {
-            if (place_in(boxes.sizes, limit_w_ + pad, limit_h_ + pad, options_.packer, positions)) {
-                width = limit_w_;
-                height = limit_h_;
-            }
-        } else {
-            for (const auto& c : pow2_candidates(limit_w_, pad, boxes.widest, boxes.tallest, boxes.area)) {
-                if (place_in(boxes.sizes, c.width + pad, c.height + pad, options_.packer, positions)) {
-                    width = c.width;
-                    height = c.height;
-                    break;
-                }
-            }
+    // The page of all groups in options_.keep's layout, when they are still in place
+    // there (see PackOptions::keep); its layout is in `layout` either way.
+    std::optional<PackedAtlas> kept_page() {
+        if (options_.keep == nullptr || options_.keep->width == 0) return std::nullopt;
+        const Boxes boxes = make_boxes(0, groups_.size());
+        const auto& kept = options_.keep->boxes;
+        if (boxes.sizes.size() > kept.size()) return std::nullopt;
+        Placement placement{{}, options_.keep->width, options_.keep->height};
+        const auto names = box_names(boxes, 0, groups_.size());
+        for (std::size_t b = 0; b < boxes.sizes.size(); ++b) {
+            const auto found = kept.find(names[b]);
+            if (found == kept.end() || found->second.width < boxes.sizes[b].width ||
+                found->second.height < boxes.sizes[b].height)
+                return std::nullopt;
+            placement.positions.push_back({found->second.x, found->second.y});
         }
-        if (width == 0) throw DoesNotFit(does_not_fit(boxes.sizes.size()));
+        return page(0, groups_.size(), std::move(placement));
+    }
+
+    // The page of groups [begin, end), which fit(), placed anew or as `given`.
+    PackedAtlas page(std::size_t begin, std::size_t end, std::optional<Placement> given = std::nullopt) {
+        const Boxes boxes = make_boxes(begin, end);
+        const int ext = options_.extrude;
+        std::optional<Placement> placement =
+            given ? std::move(given) : choose_placement(boxes.sizes, limits(), options_.packer);
+        if (!placement) throw DoesNotFit(does_not_fit(boxes.sizes.size()));
+        const std::vector<RectPos>& positions = placement->positions;
+        int width = placement->width;
+        int height = placement->height;
 
         PackedAtlas atlas;
         std::size_t entry = 0;
@@ -279,8 +236,17 @@ public:
             stats_.stored += std::int64_t{p.crop.width} * p.crop.height;
         }
         if (options_.bleed) bleed_transparent_texels(atlas.image);
+        layout_ = {};
+        const auto names = box_names(boxes, begin, end);
+        for (std::size_t b = 0; b < boxes.sizes.size(); ++b)
+            layout_.boxes[names[b]] = {positions[b].x, positions[b].y, boxes.sizes[b].width, boxes.sizes[b].height};
+        layout_.width = placement->width;
+        layout_.height = placement->height;
         return atlas;
     }
+
+    // The layout of the page made last.
+    const StableLayout& layout() const { return layout_; }
 
     std::string does_not_fit(std::size_t pictures) const {
         return std::to_string(pictures) + " pictures do not fit into " + std::to_string(limit_w_) + "x" +
@@ -300,6 +266,8 @@ public:
     }
 
 private:
+    PageLimits limits() const { return {options_.size_mode, limit_w_, limit_h_, options_.padding}; }
+
     void prepare(const Group& group) {
         PreparedGroup prepared;
         prepared.group = &group;
@@ -337,6 +305,22 @@ private:
             prepared.frames.push_back(p);
         }
         groups_.push_back(std::move(prepared));
+    }
+
+    // Per box of groups [begin, end): the name of the first entry that shows it.
+    std::vector<std::string> box_names(const Boxes& boxes, std::size_t begin, std::size_t end) const {
+        std::vector<std::string> names(boxes.sizes.size());
+        std::vector<bool> named(boxes.sizes.size(), false);
+        std::size_t entry = 0;
+        for (std::size_t g = begin; g < end; ++g) {
+            const Group& group = *groups_[g].group;
+            for (std::size_t f = 0; f < group.frames.size(); ++f, ++entry) {
+                const std::size_t b = boxes.of_entry[entry];
+                if (!named[b]) names[b] = group.name + "_" + std::to_string(f);
+                named[b] = true;
+            }
+        }
+        return names;
     }
 
     Boxes make_boxes(std::size_t begin, std::size_t end) const {
@@ -380,13 +364,14 @@ private:
     int limit_w_ = 0, limit_h_ = 0;
     std::vector<PreparedGroup> groups_;
     PackStats stats_;
+    StableLayout layout_;
 };
 
 }  // namespace
 
 std::int64_t largest_atlas_area(const PackOptions& options) {
     if (options.size_mode == SizeMode::fixed) return std::int64_t{options.fixed_width} * options.fixed_height;
-    const std::int64_t side = largest_pow2_within(options.max_size);
+    const std::int64_t side = page_side(options);
     return side * side;
 }
 
@@ -464,6 +449,13 @@ PackedSet pack_pages(const std::vector<Group>& groups, const PackOptions& option
     Packer packer(groups, options);
     const std::size_t n = packer.group_count();
     PackedSet set;
+    if (auto kept = packer.kept_page()) {
+        set.pages.push_back(std::move(*kept));
+        set.stats = packer.stats();
+        set.layout = packer.layout();
+        set.kept_layout = true;
+        return set;
+    }
     std::size_t begin = 0;
     while (begin < n) {
         // The most groups from `begin` on that fit one page: all of them, as a rule;
@@ -486,6 +478,7 @@ PackedSet pack_pages(const std::vector<Group>& groups, const PackOptions& option
         begin += count;
     }
     set.stats = packer.stats();
+    if (set.pages.size() == 1) set.layout = packer.layout();
     return set;
 }
 

@@ -32,12 +32,14 @@
 // to bleed from.
 //
 // Output size (SizeMode):
-//   pow2  - the smallest power-of-two width and height, each at most max_size, that
-//           hold every entry (smallest area first; of equal areas the squarer, then
-//           the wider one). The library puts every atlas into a power-of-two texture,
-//           so this wastes no texture memory that a tighter picture would save.
-//   tight - packed as pow2, then the picture is cropped to the area the entries use:
-//           a smaller PNG file, the same texture size in memory.
+//   pow2  - the smallest power-of-two width and height, each at most the largest
+//           power of two within max_size, that hold every entry (smallest area first;
+//           of equal areas the squarer, then the wider one). The library puts every
+//           atlas into a power-of-two texture, so this wastes no texture memory that a
+//           tighter picture would save.
+//   tight - the smallest picture of any width and height up to max_size that the
+//           placements find (placement.h): the smallest PNG file; the texture in
+//           memory is still raised to powers of two.
 //   fixed - exactly fixed_width by fixed_height; an error when the entries do not fit.
 // The result depends only on the groups and the options: same input, same bytes.
 #pragma once
@@ -47,6 +49,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace atlastool {
@@ -72,10 +75,20 @@ struct Group {
 
 enum class SizeMode { pow2, tight, fixed };
 
-// How rectangles are placed. maxrects tries several MaxRects rules and orders and then
-// the skyline, and takes the first that fits (max_rects.h); skyline is stb_rect_pack's
-// skyline alone (rect_pack.h), the packer of earlier versions.
+// How rectangles are placed (placement.h). maxrects tries several MaxRects rules and
+// orders and the skyline, and keeps the placement that spans the least; skyline is
+// stb_rect_pack's skyline alone (rect_pack.h), the packer of earlier versions.
 enum class PackerKind { maxrects, skyline };
+
+// Where the boxes of a one-page atlas stood, by the name of the first entry each box
+// shows, and the page's size: what --watch keeps between packs.
+struct StableLayout {
+    struct Box {
+        int x = 0, y = 0, width = 0, height = 0;  // with padding and extrusion
+    };
+    std::unordered_map<std::string, Box> boxes;
+    int width = 0, height = 0;  // 0: nothing kept
+};
 
 struct PackOptions {
     int padding = 1;
@@ -90,7 +103,13 @@ struct PackOptions {
     // Write premultiplied pixels (colour times alpha) and mark the descriptions so,
     // for blending that needs no bleeding and has no dark fringes.
     bool premultiply = false;
+    // Mark the descriptions for nearest sampling (pixel art); linear otherwise.
+    bool nearest_filter = false;
     PackerKind packer = PackerKind::maxrects;
+    // A layout to keep: when every box of a one-page set is in it, no larger than there,
+    // and no box is new, the boxes stay where they were and the page keeps its size, so
+    // the picture and the description change little. Otherwise the set is placed anew.
+    const StableLayout* keep = nullptr;
 };
 
 // One row of the description.
@@ -119,6 +138,8 @@ struct PackStats {
 struct PackedSet {
     std::vector<PackedAtlas> pages;  // at least one
     PackStats stats;
+    StableLayout layout;  // of a one-page set; empty otherwise
+    bool kept_layout = false;  // the boxes stayed where `keep` had them
 };
 
 // Packs `groups` into one page. Throws ToolError when an entry is too large on its own

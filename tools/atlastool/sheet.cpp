@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -37,6 +36,7 @@ namespace fs = std::filesystem;
 std::vector<unsigned char> read_file(const std::string& path) {
     std::error_code error;
     const auto status = fs::status(path, error);
+    if (error.value() == ELOOP) throw ToolError(path + ": a symlink loop");
     if (!fs::exists(status)) throw ToolError(path + ": no such file");
     if (fs::is_directory(status)) throw ToolError(path + ": is a folder, not a file");
     if (!fs::is_regular_file(status)) throw ToolError(path + ": is not a regular file");
@@ -48,12 +48,6 @@ std::vector<unsigned char> read_file(const std::string& path) {
     while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
     if (std::ferror(file.get())) throw ToolError(path + ": cannot read the file");
     return bytes;
-}
-
-bool has_png_extension(const fs::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".png";
 }
 
 }  // namespace
@@ -197,77 +191,6 @@ bool natural_less(std::string_view a, std::string_view b) {
         ++j;
     }
     return a.size() - i < b.size() - j;
-}
-
-std::vector<std::string> folder_pictures(const std::string& folder) {
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) throw ToolError(folder + ": cannot list the folder (" + error.message() + ")");
-    std::vector<std::string> names;
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        std::error_code ignored;
-        if (it->is_directory(ignored) || !has_png_extension(it->path())) continue;
-        names.push_back(it->path().filename().string());
-    }
-    if (error) throw ToolError(folder + ": cannot list the folder (" + error.message() + ")");
-    if (names.empty()) throw ToolError(folder + ": the folder holds no PNG files");
-    std::sort(names.begin(), names.end(), natural_less);
-    std::vector<std::string> paths;
-    for (const auto& name : names) paths.push_back((fs::path(folder) / name).string());
-    return paths;
-}
-
-std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels) {
-    std::vector<Group> groups;
-    std::int64_t pixels = 0;
-    std::map<std::string, std::size_t> by_name;  // group name -> index in groups
-    std::map<std::string, bool> named;           // group name -> came from "=NAME"
-    for (const auto& input : inputs) {
-        std::vector<std::string> files{input.path};
-        std::error_code error;
-        std::optional<SideFile> side;  // the folder's atlas.json (frame_fields.h)
-        if (fs::is_directory(input.path, error)) {
-            files = folder_pictures(input.path);
-            side = read_side_file(input.path, files);
-        }
-        for (const auto& file : files) {
-            SheetInput one = input;
-            one.path = file;
-            // A JSON atlas stands for several groups, each taken as a file without =NAME.
-            std::vector<Group> loaded_groups;
-            if (is_json_atlas(file))
-                loaded_groups = load_json_atlas(one, max_pixels - pixels);
-            else
-                loaded_groups.push_back(load_sheet(one));
-            if (side) apply_side_file(*side, fs::path(file).filename().string(), loaded_groups.back());
-            for (Group& loaded : loaded_groups) {
-                for (const auto& frame : loaded.frames)
-                    pixels += std::int64_t{frame.pixels.width} * frame.pixels.height;
-                if (pixels > max_pixels)
-                    throw ToolError(file + ": the pictures up to this one have " + std::to_string(pixels) +
-                                    " pixels, more than all pages of the atlas can hold (" + std::to_string(max_pixels) +
-                                    "); raise --max-size or split the atlas");
-                const bool explicit_name = !input.name.empty();
-                const auto found = by_name.find(loaded.name);
-                if (found == by_name.end()) {
-                    by_name.emplace(loaded.name, groups.size());
-                    named[loaded.name] = explicit_name;
-                    groups.push_back(std::move(loaded));
-                    continue;
-                }
-                Group& group = groups[found->second];
-                if (!explicit_name || !named[loaded.name])
-                    throw ToolError("group name \"" + loaded.name + "\" comes from both " + group.source + " and " + file +
-                                    "; a file without =NAME is a group of its own, so name them (=NAME) to make one "
-                                    "group, or differently to keep two");
-                for (auto& frame : loaded.frames) {
-                    frame.source = file;
-                    group.frames.push_back(std::move(frame));
-                }
-            }
-        }
-    }
-    return groups;
 }
 
 }  // namespace atlastool

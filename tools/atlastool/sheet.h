@@ -1,22 +1,20 @@
 // Inputs of `atlastool pack`: which files, how to cut them, what to call them.
 //
 // An input argument reads  PATH[:WxH][=NAME]
-//   PATH   a PNG file, or a folder: its PNG files (extension ".png" in any case; other
-//          files and subfolders are passed over) in natural name order, digit runs
-//          compared as numbers, so "walk_2.png" comes before "walk_10.png", and the
-//          pivots, frame times and nine-slice insets of its side file atlas.json
-//          (frame_fields.h); or an
-//          atlas in the JSON hash form (".json", json_atlas.h) with its PNG, which
-//          gives back its original pictures as groups named by its frame names;
+//   PATH   a PNG file; or a folder, walked and grouped as inputs.h says, with the
+//          pivots, frame times and nine-slice insets of each folder's side file
+//          atlas.json (frame_fields.h); or an atlas in the JSON hash form (".json",
+//          json_atlas.h) with its PNG, which gives back its original pictures as
+//          groups named by its frame names;
 //   :WxH   cut each picture into cells of W by H pixels, left to right, then top to
 //          bottom; the cells become consecutive frames. Without it a whole picture is
 //          one frame. W and H must divide the picture's width and height;
 //   =NAME  the group's name. Inputs that give the same NAME make one group, their
 //          frames in the order of the inputs, so "walk/=walk" and "walk_0.png=walk
-//          walk_1.png=walk" both make one animation. Without a name, every file is a
-//          group of its own named by its stem ("art/ships.png" gives "ships"), also
-//          inside a folder; two such groups, or one of them and a named group, may not
-//          share a name.
+//          walk_1.png=walk" both make one animation. Without a name a file is a
+//          group of its own named by its stem ("art/ships.png" gives "ships"); two
+//          groups without =NAME, or one of them and a named group, may not share a
+//          name.
 // The name is cut at the last "=", then the cell size at a final ":<digits>x<digits>",
 // so a path that contains "=" itself needs an explicit "=NAME" after it.
 #pragma once
@@ -62,19 +60,8 @@ inline constexpr int max_frames_per_sheet = 65536;
 // divide the picture, the cells are too many or the name is unusable.
 Group load_sheet(const SheetInput& input);
 
-// The PNG files of `folder` in natural order (paths joined to `folder`). Throws
-// ToolError naming the folder when it cannot be listed or holds no PNG file.
-std::vector<std::string> folder_pictures(const std::string& folder);
-
 // True when `a` comes before `b` in natural order: runs of digits compare as numbers
 // (leading zeros ignored, then the shorter run first), everything else byte by byte.
 bool natural_less(std::string_view a, std::string_view b);
-
-// Loads every input (folders expanded) and merges the frames of inputs that name the
-// same group, groups in the order of their first input. Throws ToolError for the first
-// input that cannot be used, for unnamed groups whose names clash, and as soon as the
-// pictures read add up to more than `max_pixels` (they could not fit into one atlas;
-// this keeps a folder of huge pictures from filling the memory first).
-std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels);
 
 }  // namespace atlastool

@@ -1,6 +1,8 @@
-// `atlastool pack --watch`: the artist's loop. Packs, then watches the inputs (the
-// picture files, the folders' listings and their PNG and atlas.json files) by polling
-// their times and sizes, and packs again once a change has settled. A pack that fails
+// `atlastool pack --watch`: the artist's loop. Packs, then waits for a change of the
+// inputs (the picture files, and in input folders and their sub-folders every PNG and
+// JSON file and every folder) and packs again once it has settled. On Linux the kernel
+// tells of changes (inotify), so waiting costs no time however many files there are;
+// where that cannot be had, the inputs are polled every 200 ms. A pack that fails
 // says why in one line and the watching goes on, so a half-saved picture costs nothing.
 #pragma once
 

@@ -164,6 +164,9 @@ inline constexpr std::string_view image_marker = "#image: ";
 // "#alpha: premultiplied": the companion PNG holds colours already multiplied by their
 // alpha; a loader draws it with the matching blending.
 inline constexpr std::string_view premultiplied_marker = "#alpha: premultiplied";
+// "#filter: nearest": the picture is meant to be sampled nearest (pixel art); a loader
+// makes its texture without linear filtering. Without it, filtering is linear.
+inline constexpr std::string_view nearest_filter_marker = "#filter: nearest";
 
 struct ImageMarker {
     std::uint64_t size = 0;

@@ -391,7 +391,8 @@ Reading read_pack(const std::vector<std::string>& args) {
     return {r.help, r.inputs,
             pack_settings(r.output, r.options) + field_settings(r.fields) + ", premultiply " +
                 std::to_string(r.options.premultiply) + ", watch " + std::to_string(r.watch) + " " +
-                std::to_string(r.watch_seconds)};
+                std::to_string(r.watch_seconds) + ", flat names " + std::to_string(r.flat_names) +
+                ", nearest " + std::to_string(r.options.nearest_filter)};
 }
 
 Reading read_font(const std::vector<std::string>& args) {
@@ -440,6 +441,7 @@ const std::vector<CommandUnderTest>& commands_under_test() {
         auto pack_samples = atlas_samples;
         pack_samples.insert({{"--size", "64x32"},
                              {"--packer", "skyline"},
+                             {"--filter", "nearest"},
                              {"--pivot", "walk=16,30.5"},
                              {"--ms", "100"},
                              {"--nine", "button=4,4,4,4"},
@@ -695,6 +697,8 @@ TEST(AtlastoolCli, PivotsFrameTimesAndInsetsReachTheRows) {
     const Case cases[] = {
         {"nothing given", {}, "", "", ""},
         {"fraction for every group", {"--pivot", "0.5,1"}, "", ", pivot=10 10", ", pivot=10 10"},
+        // A fraction of the size is rounded to the written precision once: shortest form.
+        {"fractions written shortest", {"--pivot", "0.001,0.003"}, "", ", pivot=0.02 0.03", ", pivot=0.02 0.03"},
         {"a group's pixels beat every group's fraction", {"--pivot", "0.5,1", "--pivot", "walk=3,4.5"}, "",
          ", pivot=3 4.5", ", pivot=3 4.5"},
         {"side file, folder and picture", {}, R"({"ms": 80, "nine": [1, 2, 3, 4], "frames": {"b.png": {"ms": 120}}})",
@@ -756,6 +760,17 @@ TEST(AtlastoolCli, PicturesBeyondOnePageMakePagesAndAnIndex) {
     const auto first = read_bytes(dir / "set-0.png");
     ASSERT_EQ(run_tool(pack_args(dir, "set", {"--max-size", "32", "--padding", "0"})).status, 0);
     EXPECT_TRUE(read_bytes(dir / "set-0.png") == first);
+
+    // check takes the index for its pages: every page is checked (padding 0 leaves
+    // touching rectangles to report), a broken index is one line.
+    const ToolRun check = run_tool({"check", dir / "set.pages"});
+    EXPECT_EQ(check.status, 1) << check.err;
+    for (int p = 0; p < pages; ++p)
+        EXPECT_NE(check.out.find("set-" + std::to_string(p) + ".atl: "), std::string::npos) << check.out;
+    write_text(dir / "broken.pages", "#atlas pages: 2\r\nset-0.atl\r\n");
+    const ToolRun broken = run_tool({"check", dir / "broken.pages"});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_EQ(std::count(broken.err.begin(), broken.err.end(), '\n'), 1) << broken.err;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// `atlastool pack --premultiply` (pixels and the description's marker) and `--watch`
+// `atlastool pack --premultiply` and `--filter` (pixels and the description's markers) and `--watch`
 // (packing again when a picture changes, saying why when a pack fails).
 #include "tool_fixture.h"
 
+#include "atlimage/atl.h"
 #include "atlimage/atl_format.h"
+#include "atlimage/platform/image.h"
 
 #include <chrono>
 #include <thread>
@@ -54,6 +56,33 @@ TEST(PackPremultiply, WritesColourTimesAlphaAndMarksTheDescription) {
 
     ASSERT_EQ(run_tool({"pack", "-o", dir / "plain", dir / "glow.png"}).status, 0);
     EXPECT_EQ(read_text(dir / "plain.atl").find("#alpha:"), std::string::npos);
+}
+
+// --filter nearest marks the description, and the library then makes the atlas's
+// texture unfiltered whatever flags the game asked for; linear leaves both alone.
+TEST(PackFilter, NearestMarksTheDescriptionAndTheLoadedImage) {
+    ScratchDir dir;
+    atlastool_test::write_bytes(dir / "tile.png", framed_png(6, 5, 200, 100, 50, 255));
+    struct Case {
+        std::vector<std::string> options;
+        bool marked;
+    };
+    const Case cases[] = {{{}, false}, {{"--filter", "linear"}, false}, {{"--filter=nearest"}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marked ? "nearest" : "linear");
+        std::vector<std::string> args{"pack", "-o", dir / "out"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(dir / "tile.png");
+        ASSERT_EQ(run_tool(args).status, 0);
+        const std::string text = read_text(dir / "out.atl");
+        EXPECT_EQ(text.find("\r\n#filter: nearest\r\n") != std::string::npos, c.marked) << text;
+        const auto atl = atlas::TAtl::Load(dir / "out.atl", -1);
+        ASSERT_TRUE(atl);
+        EXPECT_EQ((atl->image->flags() & gfx::image_filtered) != 0, !c.marked);
+        EXPECT_NE(atl->image->flags() & gfx::image_masked, 0) << "the other flags stay";
+        EXPECT_EQ(run_tool({"check", dir / "out.atl"}).status, 0);
+    }
+    EXPECT_EQ(run_tool({"pack", "-o", dir / "bad", "--filter", "cubic", dir / "tile.png"}).status, 2);
 }
 
 TEST(PackWatch, PacksAgainWhenAPictureChangesAndKeepsWatchingAfterAFailure) {

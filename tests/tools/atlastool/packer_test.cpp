@@ -349,3 +349,46 @@ TEST(AtlastoolPacker, PagesHoldWholeGroupsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kept layout: pictures that still fit their boxes stay where they were and the page
+// keeps its size; a picture that grew past its box, or a new one, places all anew.
+TEST(AtlastoolPacker, AKeptLayoutHoldsWhileThePicturesFit) {
+    atlastool::PackOptions options;
+    options.trim = true;
+    std::vector<Group> groups = groups_of({{40, 30}, {20, 20}, {64, 8}, {12, 50}, {33, 33}});
+    const auto first = atlastool::pack_pages(groups, options);
+    ASSERT_EQ(first.pages.size(), 1u);
+    EXPECT_FALSE(first.kept_layout);
+    options.keep = &first.layout;
+
+    struct Case {
+        const char* what;
+        int group, width, height;  // the frame that changes, and its new size
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same size", 1, 20, 20, true},
+        {"smaller", 0, 30, 10, true},
+        {"larger than its box", 3, 12, 51, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Group> changed = groups_of({{40, 30}, {20, 20}, {64, 8}, {12, 50}, {33, 33}});
+        changed[static_cast<std::size_t>(c.group)].frames[0] = solid_frame(c.width, c.height);
+        const auto again = atlastool::pack_pages(changed, options);
+        EXPECT_EQ(again.kept_layout, c.kept);
+        if (!c.kept) continue;
+        EXPECT_EQ(again.pages[0].image.width, first.pages[0].image.width);
+        EXPECT_EQ(again.pages[0].image.height, first.pages[0].image.height);
+        for (std::size_t e = 0; e < first.pages[0].entries.size(); ++e) {
+            EXPECT_EQ(again.pages[0].entries[e].x, first.pages[0].entries[e].x) << e;
+            EXPECT_EQ(again.pages[0].entries[e].y, first.pages[0].entries[e].y) << e;
+        }
+    }
+    std::vector<Group> more = groups_of({{40, 30}, {20, 20}, {64, 8}, {12, 50}, {33, 33}, {5, 5}});
+    EXPECT_FALSE(atlastool::pack_pages(more, options).kept_layout) << "a new picture has no box";
+}
+
+}  // namespace

@@ -129,16 +129,4 @@ TEST(AtlastoolSheet, NaturalOrderComparesDigitRunsAsNumbers) {
     EXPECT_FALSE(atlastool::natural_less("walk_2", "walk_2"));
 }
 
-TEST(AtlastoolSheet, AFolderListsItsPngFilesInNaturalOrder) {
-    ScratchDir dir;
-    fs::create_directories(dir.path() / "walk" / "sub.png");  // a folder: passed over
-    for (const char* name : {"walk_10.png", "walk_2.png", "walk_1.PNG", "notes.txt", "walk_0.png"})
-        write_text(dir / (std::string("walk/") + name), "x");
-    const auto files = atlastool::folder_pictures(dir / "walk");
-    std::vector<std::string> names;
-    for (const auto& f : files) names.push_back(fs::path(f).filename().string());
-    EXPECT_EQ(names, (std::vector<std::string>{"walk_0.png", "walk_1.PNG", "walk_2.png", "walk_10.png"}));
-    EXPECT_EQ(fs::path(files[0]).parent_path(), dir.path() / "walk");
-}
-
 }  // namespace

@@ -59,6 +59,9 @@ public:
     // premultiplied"); its frames then say so, and the renderer blends to match.
     bool premultiplied() const { return premultiplied_; }
     void set_premultiplied(bool premultiplied);
+    // Sets or clears image_filtered in flags(): how the textures made from now on are
+    // sampled (an atlas marked "#filter: nearest" clears it before its first draw).
+    void set_filtered(bool filtered);
 
     float handle_x() const { return handle_x_; }
     float handle_y() const { return handle_y_; }

@@ -1,0 +1,298 @@
+#include "tools/atlastool/inputs.h"
+
+#include "tools/atlastool/frame_fields.h"
+#include "tools/atlastool/json_atlas.h"
+#include "tools/atlastool/tool_error.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+
+namespace atlastool {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has_png_extension(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".png";
+}
+
+std::vector<std::string> read_argument_file(const std::string& path) {
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (error.value() == ELOOP) throw ToolError("@" + path + ": a symlink loop");
+    if (!fs::is_regular_file(status)) throw ToolError("@" + path + ": no such argument file");
+    if (static_cast<std::int64_t>(fs::file_size(path, error)) > max_argument_file_bytes)
+        throw ToolError("@" + path + ": an argument file may hold at most " + std::to_string(max_argument_file_bytes) +
+                        " bytes");
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw ToolError("@" + path + ": cannot open the argument file");
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '@')
+            throw ToolError("@" + path + ": \"" + line + "\": an argument file may not name another");
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// Walks `folder` (a path as given) into `files`, each relative to the walk's root as
+// `prefix` + name. `visiting` holds the folders on the way down, so a link back up is
+// found.
+void walk(const fs::path& folder, const std::string& prefix, std::set<fs::path>& visiting,
+          std::vector<std::string>& files) {
+    std::error_code error;
+    const fs::path real = fs::canonical(folder, error);
+    if (error) throw ToolError(folder.string() + ": cannot list the folder (" + error.message() + ")");
+    if (!visiting.insert(real).second)
+        throw ToolError(folder.string() + ": a symlink loop (it leads back to " + real.string() + ")");
+    fs::directory_iterator it(folder, error);
+    if (error) throw ToolError(folder.string() + ": cannot list the folder (" + error.message() + ")");
+    std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code why;
+        const auto status = it->status(why);
+        if (why.value() == ELOOP) throw ToolError(it->path().string() + ": a symlink loop");
+        if (fs::is_directory(status))
+            entries.emplace_back(it->path().filename().string(), true);
+        else if (has_png_extension(it->path()))
+            entries.emplace_back(it->path().filename().string(), false);
+    }
+    if (error) throw ToolError(folder.string() + ": cannot list the folder (" + error.message() + ")");
+    for (const auto& [name, is_folder] : entries) {
+        if (is_folder)
+            walk(folder / name, prefix + name + "/", visiting, files);
+        else
+            files.push_back(prefix + name);
+    }
+    visiting.erase(real);
+}
+
+// "archer-attack-1" -> "archer-attack"; "walk_02" -> "walk"; "bird3" -> "bird"; "7" -> "".
+// Nothing when the stem does not end in a digit.
+std::optional<std::string> numbered_base(const std::string& stem) {
+    std::size_t end = stem.size();
+    while (end > 0 && stem[end - 1] >= '0' && stem[end - 1] <= '9') --end;
+    if (end == stem.size()) return std::nullopt;
+    if (end > 0 && (stem[end - 1] == '-' || stem[end - 1] == '_')) --end;
+    return stem.substr(0, end);
+}
+
+struct Placed {
+    std::string folder;  // relative, "" or "elves/"
+    std::string stem;
+    std::optional<std::string> base;
+};
+
+Placed place(const std::string& file) {
+    const auto slash = file.rfind('/');
+    Placed p;
+    p.folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+    p.stem = file_stem(file);
+    p.base = numbered_base(p.stem);
+    return p;
+}
+
+// "art/walk/" and "art/walk" -> "walk"; "." -> the current folder's name.
+std::string folder_label(const fs::path& folder) {
+    fs::path normal = folder.lexically_normal();
+    if (normal.filename().empty()) normal = normal.parent_path();
+    if (normal.filename() == "." || normal.filename() == ".." || normal.empty()) {
+        std::error_code error;
+        const fs::path real = fs::weakly_canonical(folder, error);
+        if (!error) normal = real;
+    }
+    return normal.filename().string();
+}
+
+std::string describe_files(const std::vector<std::string>& files) {
+    return files.size() == 1 ? files.front() : files.front() + " .. " + files.back();
+}
+
+}  // namespace
+
+std::vector<std::string> expand_argument_files(const std::vector<std::string>& args) {
+    std::vector<std::string> out;
+    bool options_done = false;
+    for (const auto& arg : args) {
+        if (arg == "--") options_done = true;
+        if (options_done || arg.size() < 2 || arg.front() != '@') {
+            out.push_back(arg);
+            continue;
+        }
+        for (auto& line : read_argument_file(arg.substr(1))) out.push_back(std::move(line));
+    }
+    return out;
+}
+
+std::vector<std::string> walk_pictures(const std::string& folder) {
+    std::set<fs::path> visiting;
+    std::vector<std::string> files;
+    walk(folder, "", visiting, files);
+    if (files.empty()) throw ToolError(folder + ": the folder holds no PNG files");
+    std::sort(files.begin(), files.end(), natural_less);
+    return files;
+}
+
+std::vector<TreeGroup> group_tree(const std::vector<std::string>& files, const std::string& folder_name,
+                                  bool flat_names) {
+    // How many numbered files share each folder and base: a run of one is no animation.
+    std::map<std::string, int> run_length;
+    for (const auto& file : files) {
+        const Placed p = place(file);
+        if (p.base) ++run_length[p.folder + "/" + *p.base];
+    }
+    const auto is_run = [&](const std::string& folder, const std::string& base) {
+        const auto found = run_length.find(folder + "/" + base);
+        return found != run_length.end() && (base.empty() || found->second > 1);
+    };
+    std::vector<TreeGroup> groups;
+    std::map<std::string, std::size_t> by_key;   // folder + "/" + group name within it
+    std::map<std::string, std::size_t> by_name;  // the name written
+    for (const auto& file : files) {
+        const Placed p = place(file);
+        const bool numbered = p.base && is_run(p.folder, *p.base);
+        // A picture named like a run (archer-sword.png beside archer-sword-1.png, ...) is
+        // the run's first frame.
+        const bool still = !numbered && is_run(p.folder, p.stem);
+        const std::string local = numbered ? *p.base : p.stem;  // the name within its folder
+        std::string name;
+        if (local.empty()) {  // frames named by a number alone: the folder's group
+            const std::string folder = p.folder.empty() ? folder_name : p.folder.substr(0, p.folder.size() - 1);
+            name = flat_names ? file_stem(folder) : folder;
+        } else {
+            name = flat_names ? local : p.folder + local;
+        }
+        const std::string key = p.folder + "/" + local + (numbered || still ? "#" : "");
+        if (const auto found = by_key.find(key); found != by_key.end()) {
+            auto& group_files = groups[found->second].files;
+            if (still)
+                group_files.insert(group_files.begin(), file);
+            else
+                group_files.push_back(file);
+            continue;
+        }
+        if (const auto clash = by_name.find(name); clash != by_name.end())
+            throw ToolError("two groups would be named \"" + name + "\": " +
+                            describe_files(groups[clash->second].files) + " and " + file +
+                            (flat_names ? "; drop --flat-names, or rename one" : "; rename one") +
+                            " (or give one an input of its own with =NAME)");
+        by_key.emplace(key, groups.size());
+        by_name.emplace(name, groups.size());
+        groups.push_back({name, {file}});
+    }
+    // Natural order of the paths already puts frames in the order of their numbers.
+    return groups;
+}
+
+Group PictureCache::load(const SheetInput& input) {
+    std::error_code error;
+    const auto size = static_cast<std::int64_t>(fs::file_size(input.path, error));
+    if (error) return load_sheet(input);  // says why
+    const std::int64_t modified = fs::last_write_time(input.path, error).time_since_epoch().count();
+    const auto found = kept_.find(input.path);
+    if (found != kept_.end() && found->second.size == size && found->second.modified == modified &&
+        found->second.cell_width == input.cell_width && found->second.cell_height == input.cell_height) {
+        Group group = found->second.group;
+        group.name = input.name.empty() ? group.name : input.name;
+        return group;
+    }
+    Group group = load_sheet(input);
+    kept_[input.path] = {size, modified, input.cell_width, input.cell_height, group};
+    return group;
+}
+
+std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels, bool flat_names,
+                               PictureCache* cache) {
+    const auto load = [cache](const SheetInput& input) { return cache ? cache->load(input) : load_sheet(input); };
+    std::vector<Group> groups;
+    std::int64_t pixels = 0;
+    std::map<std::string, std::size_t> by_name;  // group name -> index in groups
+    std::map<std::string, bool> named;           // group name -> came from "=NAME"
+    std::map<std::string, std::optional<SideFile>> side_files;  // by folder
+    const auto side_file_of = [&](const fs::path& folder, const std::vector<std::string>& all, const fs::path& root) {
+        const std::string key = folder.string();
+        auto found = side_files.find(key);
+        if (found != side_files.end()) return &found->second;
+        std::vector<std::string> here;  // the pictures of this very folder
+        for (const auto& file : all)
+            if ((root / file).parent_path() == folder) here.push_back((root / file).string());
+        return &side_files.emplace(key, read_side_file(key, here)).first->second;
+    };
+    const auto add = [&](Group loaded, const SheetInput& input, const std::string& file) {
+        for (const auto& frame : loaded.frames) pixels += std::int64_t{frame.pixels.width} * frame.pixels.height;
+        if (pixels > max_pixels)
+            throw ToolError(file + ": the pictures up to this one have " + std::to_string(pixels) +
+                            " pixels, more than all pages of the atlas can hold (" + std::to_string(max_pixels) +
+                            "); raise --max-size or split the atlas");
+        const bool explicit_name = !input.name.empty();
+        const auto found = by_name.find(loaded.name);
+        if (found == by_name.end()) {
+            by_name.emplace(loaded.name, groups.size());
+            named[loaded.name] = explicit_name;
+            groups.push_back(std::move(loaded));
+            return;
+        }
+        Group& group = groups[found->second];
+        if (!explicit_name || !named[loaded.name])
+            throw ToolError("group name \"" + loaded.name + "\" comes from both " + group.source + " and " + file +
+                            "; name them alike with =NAME to make one group, or differently to keep two");
+        for (auto& frame : loaded.frames) {
+            frame.source = file;
+            group.frames.push_back(std::move(frame));
+        }
+    };
+    for (const auto& input : inputs) {
+        std::error_code error;
+        if (!fs::is_directory(input.path, error)) {
+            std::vector<Group> loaded;
+            if (is_json_atlas(input.path))
+                loaded = load_json_atlas(input, max_pixels - pixels);
+            else
+                loaded.push_back(load(input));
+            for (auto& group : loaded) add(std::move(group), input, input.path);
+            continue;
+        }
+        const fs::path root(input.path);
+        const std::vector<std::string> files = walk_pictures(input.path);
+        std::vector<TreeGroup> planned;
+        if (input.name.empty())
+            planned = group_tree(files, folder_label(root), flat_names);
+        else
+            planned.push_back({input.name, files});
+        for (const TreeGroup& tree_group : planned) {
+            Group group;
+            group.name = tree_group.name;
+            group.source = (root / tree_group.files.front()).string();
+            for (const auto& file : tree_group.files) {
+                SheetInput one = input;
+                one.path = (root / file).string();
+                one.name = tree_group.name;
+                Group picture = load(one);
+                const fs::path folder = fs::path(one.path).parent_path();
+                if (const auto* side = side_file_of(folder, files, root); side->has_value())
+                    apply_side_file(**side, fs::path(file).filename().string(), picture);
+                for (auto& frame : picture.frames) {
+                    if (group.frames.size() > 0) frame.source = one.path;
+                    group.frames.push_back(std::move(frame));
+                }
+            }
+            const std::string source = group.source;
+            add(std::move(group), input, source);
+        }
+    }
+    return groups;
+}
+
+}  // namespace atlastool
