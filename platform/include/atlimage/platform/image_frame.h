@@ -3,8 +3,8 @@
 // A frame refers to the texture that its back-end made for the image and says which
 // part of that texture it shows. The two back-ends describe that part differently:
 //   - TGLImageFrame (OpenGL) keeps plain left/top/right/bottom texture coordinates;
-//   - TSdlImageFrame (SDL's 2D renderer, which takes the place a Direct3D 7 back-end
-//     has on Windows-only programs) keeps the texture coordinates of its four corners.
+//   - TSdlImageFrame (SDL's 2D renderer, the second, interchangeable back-end) keeps
+//     the texture coordinates of its four corners.
 // Code that points a frame at a sub-rectangle (an atlas entry) tells them apart with
 // kind() and sets the coordinates the frame's own way.
 //
