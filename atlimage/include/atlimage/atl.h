@@ -40,7 +40,9 @@ class KerningTable {
 public:
     // The adjustment for `first` followed by `second`; 0 for a pair not listed.
     std::int32_t adjust(char32_t first, char32_t second) const;
+    // True when no pair is listed.
     bool empty() const { return keys.empty(); }
+    // The number of pairs listed.
     std::size_t size() const { return keys.size(); }
 
     // Pairs as (first << 21 | second), ascending, and their adjustments.
@@ -48,6 +50,9 @@ public:
     std::vector<std::int32_t> adjustments;
 };
 
+// A loaded atlas: its description's entries and groups with the atlas image (see the
+// head of this file). Made by Load, which gives null and a reason when it cannot read
+// the description or the picture; drawn by DrawEntry, and by TAtlImage for a group.
 class TAtl {
 public:
     virtual ~TAtl() = default;
@@ -82,6 +87,7 @@ public:
     // nothing. A trimmed entry's u0..v1 are its row's rectangle, and its widths and
     // heights the whole picture's size (the src size).
     struct EntryExtras {
+        // The row's fields as read (atl_fields.h).
         format::Fields fields;
         // Where the row's rectangle lies in the whole picture: offset and whole-pixel size.
         float placedX = 0, placedY = 0, placedW = 0, placedH = 0;
@@ -259,7 +265,7 @@ public:
     // Texture coordinates over a texture of exactly the image's size are x / width and
     // so on; u0..v1 above are over the next powers of two instead.
     struct Rect {
-        float x = 0, y = 0, w = 0, h = 0;
+        float x = 0, y = 0, w = 0, h = 0;  // left, top, width, height in pixels
     };
     Rect EntryRect(std::int32_t entry) const;
     // Where EntryRect's pixels go in the entry's whole picture of widths x heights
@@ -284,13 +290,15 @@ public:
     // flags (empty for an atlas made otherwise), and the files' times and sizes as
     // loaded and as last seen changing.
     struct FileStamp {
-        std::int64_t size = -1;
+        std::int64_t size = -1;     // bytes; -1 when the file was not there
         std::int64_t modified = 0;  // nanoseconds, as the file system keeps them
+        // Equal when size and time both are.
         bool operator==(const FileStamp&) const = default;
     };
+    // The URL, flags and file stamps a reload starts from.
     struct Source {
-        std::string url;
-        std::int32_t flags = -1;
+        std::string url;          // the description's URL as Load was given it
+        std::int32_t flags = -1;  // the image flags Load was given
         FileStamp description, image;                  // as loaded (or as last failed)
         FileStamp pendingDescription, pendingImage;    // a change not yet settled
         std::int64_t pendingSince = 0;                 // steady-clock milliseconds

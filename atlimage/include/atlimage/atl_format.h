@@ -66,9 +66,13 @@ inline constexpr std::int64_t frame_slots_per_byte = 16;
 
 namespace format {
 
+// What a header line starts with; the entry count follows.
 inline constexpr std::string_view header_prefix = "#frames: ";
+// A line that starts with it is a comment (or the header, or a marker).
 inline constexpr char comment_mark = '#';
+// Between two columns of a row.
 inline constexpr std::string_view separator = ", ";
+// The line end writers put.
 inline constexpr std::string_view line_end = "\r\n";  // what writers put; readers take any
 
 // The eight columns of a data row, in order.
@@ -95,11 +99,11 @@ std::int32_t header_count(std::string_view header_line);
 // One data row. Read from a line, its text fields are views into that line and stay
 // valid as long as the line's text does; to write one, fill the eight values.
 struct Row {
-    std::string_view name;
-    float x = 0, y = 0, w = 0, h = 0;
-    std::int32_t charW = 0;
-    std::string_view group;
-    std::int32_t frame = 0;
+    std::string_view name;             // the entry's name
+    float x = 0, y = 0, w = 0, h = 0;  // its rectangle in pixels of the atlas image
+    std::int32_t charW = 0;            // its advance as a glyph
+    std::string_view group;            // the group it is a frame of
+    std::int32_t frame = 0;            // which frame of the group; negative: in no group
 
     // ---- how the line was laid out (filled by read_row, ignored by write_row) ------------
     // How many of the eight columns the line has: 1 + the separators before the eighth
@@ -163,11 +167,14 @@ inline constexpr std::string_view image_marker = "#image: ";
 // alpha; a loader draws it with the matching blending.
 inline constexpr std::string_view premultiplied_marker = "#alpha: premultiplied";
 
+// What an "#image:" line says of the companion PNG.
 struct ImageMarker {
-    std::uint64_t size = 0;
-    std::uint32_t crc = 0;
+    std::uint64_t size = 0;  // bytes
+    std::uint32_t crc = 0;   // CRC-32 of the bytes
+    // Equal when size and CRC both are.
     bool operator==(const ImageMarker&) const = default;
 };
+// The marker of a PNG's bytes.
 ImageMarker image_marker_of(std::span<const unsigned char> png);
 // The marker of a line that starts with image_marker; nothing when the rest is not
 // exactly "SIZE CRC".
@@ -182,10 +189,11 @@ void write_image_marker(std::span<const unsigned char> png, std::string& out);
 // no glyph for, is ignored by every reader and reported by the checks.
 inline constexpr std::string_view kern_marker = "#kern: ";
 inline constexpr std::int32_t max_kerning = 256;
+// One "#kern:" line, read.
 struct Kerning {
     std::string_view group;  // a view into the line
-    char32_t first = 0, second = 0;
-    std::int32_t adjust = 0;
+    char32_t first = 0, second = 0;  // the two codes, in the order they are written
+    std::int32_t adjust = 0;         // pixels the pen moves beyond the advance
 };
 // The kerning pair of a line that starts with kern_marker; nothing, and why in
 // `problem` when given, when the line breaks the form above.
@@ -193,9 +201,10 @@ std::optional<Kerning> read_kerning(std::string_view line, std::string* problem 
 // Appends the kerning line.
 void write_kerning(std::string_view group, char32_t first, char32_t second, std::int32_t adjust, std::string& out);
 
+// One line of a description as DescriptionReader reads it.
 struct Line {
     std::int64_t number = 0;  // 1-based
-    LineKind kind = LineKind::row;
+    LineKind kind = LineKind::row;  // header, comment or data row
     std::string_view text;    // valid until the next read from the same reader
 };
 
@@ -204,6 +213,7 @@ struct Line {
 // start); read_header_count rewinds to the start.
 class DescriptionReader {
 public:
+    // A reader of `stream`, which must outlive it.
     explicit DescriptionReader(gfx::Stream& stream) : stream_(stream) {}
 
     // The first pass: reads from the start up to the first header and returns its count,
@@ -219,6 +229,7 @@ public:
     bool next_row(Row& row);
     // The number of the line read last; 0 before the first.
     std::int64_t line_number() const { return number_; }
+    // Back to the start of the stream, line 1 next.
     void rewind();
 
 private:
@@ -236,15 +247,17 @@ private:
 // lists, read by the rules TAtl::Load reads by (the same count, the same rows left out,
 // the same frame lists within the same bound). Nothing here opens an image.
 
+// One entry of a description read without its image.
 struct DescriptionEntry {
-    std::string name;
-    float x = 0, y = 0, w = 0, h = 0;
-    std::int32_t charW = 0;
-    std::string group;
-    std::int32_t frame = 0;
+    std::string name;                  // the entry's name
+    float x = 0, y = 0, w = 0, h = 0;  // its rectangle in pixels of the atlas image
+    std::int32_t charW = 0;            // its advance as a glyph
+    std::string group;                 // the group it is a frame of
+    std::int32_t frame = 0;            // which frame of the group; negative: in no group
     format::Fields fields;  // the fields after the eighth column that readers keep
 };
 
+// A whole description read without its image (read_description).
 struct Description {
     // The header's count N; -1 without a header.
     std::int32_t header_count = -1;

@@ -38,8 +38,11 @@
 
 namespace atlas {
 
+// The code that starts a new line.
 inline constexpr char32_t glyph_line_break = 10;
+// The code of a font's frame 0: code c is frame c - first_glyph_code.
 inline constexpr std::int32_t first_glyph_code = 32;
+// What malformed UTF-8 draws as, when the font has it.
 inline constexpr char32_t replacement_code = 0xFFFD;
 
 // Entry index of frame `frame` of `frames`, or -1 when there is no such frame or its
@@ -61,7 +64,9 @@ inline std::int32_t glyph_line_height(const TAtl& atl, const FrameList& frames) 
 // UTF-16 code units, each one code.
 class Utf16Units {
 public:
+    // Reads `text`, which must outlive this.
     explicit Utf16Units(std::u16string_view text) : text_(text) {}
+    // The next code into `code`; false at the end.
     bool next(char32_t& code) {
         if (at_ == text_.size()) return false;
         code = text_[at_++];
@@ -73,9 +78,12 @@ private:
     std::size_t at_ = 0;
 };
 
+// UTF-32 code points, each one code.
 class Utf32Codes {
 public:
+    // Reads `text`, which must outlive this.
     explicit Utf32Codes(std::u32string_view text) : text_(text) {}
+    // The next code into `code`; false at the end.
     bool next(char32_t& code) {
         if (at_ == text_.size()) return false;
         code = text_[at_++];
@@ -90,8 +98,11 @@ private:
 // UTF-8 decoded to code points; every malformed sequence gives one `replacement`.
 class Utf8Codes {
 public:
+    // Reads `text`, which must outlive this.
     explicit Utf8Codes(std::string_view text, char32_t replacement = replacement_code)
         : text_(text), replacement_(replacement) {}
+    // The next code point into `code` (`replacement` for a malformed sequence); false at
+    // the end.
     bool next(char32_t& code) {
         if (at_ == text_.size()) return false;
         const auto byte = [this](std::size_t i) { return static_cast<unsigned char>(text_[i]); };
@@ -145,22 +156,24 @@ inline char32_t replacement_for(const TAtl& atl, const FrameList& frames) {
 
 // ---- laying out --------------------------------------------------------------------------
 
+// How text is laid out: the arguments DrawText and TextWidth take.
 struct TextStyle {
-    float gap = 0.0f;
-    std::int32_t fixed = 0;
+    float gap = 0.0f;        // pixels added after every glyph
+    std::int32_t fixed = 0;  // non-zero: advance by the cell width, else by charW
     const KerningTable* kerning = nullptr;  // the font's pairs; null for none
     float wrap_width = 0.0f;                // 0: no wrapping
 };
 
+// One glyph where for_each_glyph placed it.
 struct PlacedGlyph {
     std::int32_t entry;    // a valid index into the atlas's size arrays
     float x, y;            // the point to draw the entry at (DrawEntry's x and y)
     std::int32_t width;    // the entry's cell size in pixels
-    std::int32_t height;
+    std::int32_t height;   // (its height)
     std::int32_t advance;  // what the pen moved by after it, less the gap
     std::size_t line;      // 0 for the first line, + 1 after every code 10 or wrap
     std::int32_t kern = 0; // the pair adjustment the pen moved by before it
-    char32_t code = 0;
+    char32_t code = 0;     // the code it is the glyph of
 };
 
 namespace detail {
