@@ -60,6 +60,7 @@ public:
     // Group name -> frame list. Every list has at least one slot; a slot that no row
     // filled holds 0. A row with a negative frame number is in no group.
     std::map<std::string, std::shared_ptr<FrameList>> groups;
+    // The atlas picture: every entry draws from its frame 0, the whole picture.
     std::shared_ptr<gfx::TImage> image;
     // Per-entry arrays, all seven of one length: the header's count N, or 0 without a
     // header or with N < 0. Rows beyond N are left out. A crafted N larger than the
@@ -86,13 +87,18 @@ public:
     // no row of the description carries a valid field, so plain descriptions pay
     // nothing. A trimmed entry's u0..v1 are its row's rectangle, and its widths and
     // heights the whole picture's size (the src size).
+
+    // One row's fields, and where its rectangle lies in the whole picture.
     struct EntryExtras {
         // The row's fields as read (atl_fields.h).
         format::Fields fields;
         // Where the row's rectangle lies in the whole picture: offset and whole-pixel size.
         float placedX = 0, placedY = 0, placedW = 0, placedH = 0;
     };
+    // Per entry, the index into `extras` of its row's fields, or -1 for none; empty when
+    // no row has any.
     std::vector<std::int32_t> extraIndex;
+    // The fields of the rows that have any, in row order.
     std::vector<EntryExtras> extras;
     // Group name -> its kerning pairs, for groups that "#kern:" lines name. A line that
     // names a code the group has no frame for is left out (the checks report it); of a
@@ -139,6 +145,8 @@ public:
         // left to check_description and to callers who ask.
         bool rectangle_pairs = false;
     };
+    // Load with `options`: the findings of the checks as well, and a refusal of a
+    // description with errors when asked (see LoadOptions).
     static std::shared_ptr<TAtl> Load(const std::string& url, const LoadOptions& options, gfx::Error* error = nullptr);
     // Reads the description at `url` for `image`, an image already loaded, instead of
     // loading its companion PNG: for one picture that several descriptions cut up (the
@@ -253,6 +261,7 @@ public:
     // drawing state; nothing of the atlas changes either. Draws nothing where the form
     // above draws nothing. The first form draws on the default renderer (graphics.h).
     void DrawEntry(std::int32_t entry, const gfx::DrawParams& params) const;
+    // The same on `renderer` (renderer.h).
     void DrawEntry(gfx::Renderer& renderer, std::int32_t entry, const gfx::DrawParams& params) const;
 
     // ---- for a renderer of your own -------------------------------------------------
@@ -264,9 +273,13 @@ public:
     // gives it (x, y, w, h); all zero for an entry outside the arrays or without image.
     // Texture coordinates over a texture of exactly the image's size are x / width and
     // so on; u0..v1 above are over the next powers of two instead.
+
+    // A rectangle in pixels of the atlas image.
     struct Rect {
         float x = 0, y = 0, w = 0, h = 0;  // left, top, width, height in pixels
     };
+    // Rectangle of entry `entry` in pixels of the atlas image, as its row gives it; all
+    // zero for an entry outside the arrays or without image.
     Rect EntryRect(std::int32_t entry) const;
     // Where EntryRect's pixels go in the entry's whole picture of widths x heights
     // pixels: their offset and size. A trimmed entry draws only these; an untrimmed one
@@ -289,6 +302,8 @@ public:
     // Where Load found the atlas, for reloading: the description's URL and the image
     // flags (empty for an atlas made otherwise), and the files' times and sizes as
     // loaded and as last seen changing.
+
+    // A file's size and time, as a reload compares them.
     struct FileStamp {
         std::int64_t size = -1;     // bytes; -1 when the file was not there
         std::int64_t modified = 0;  // nanoseconds, as the file system keeps them
@@ -303,6 +318,7 @@ public:
         FileStamp pendingDescription, pendingImage;    // a change not yet settled
         std::int64_t pendingSince = 0;                 // steady-clock milliseconds
     };
+    // Where this atlas was loaded from; empty for an atlas made otherwise.
     Source source;
 };
 

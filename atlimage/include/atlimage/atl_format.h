@@ -62,7 +62,7 @@ using FrameList = std::vector<std::int32_t>;
 // however sparse their rows. A row whose frame would take the lists past the bound is
 // left out of its group (its entry is still read).
 inline constexpr std::int64_t frame_slot_allowance = 16 * 65536;
-inline constexpr std::int64_t frame_slots_per_byte = 16;
+inline constexpr std::int64_t frame_slots_per_byte = 16;  // the S in the bound above
 
 namespace format {
 
@@ -77,11 +77,13 @@ inline constexpr std::string_view line_end = "\r\n";  // what writers put; reade
 
 // The eight columns of a data row, in order.
 enum class Column { name, x, y, w, h, char_width, group, frame };
-inline constexpr int column_count = 8;
+inline constexpr int column_count = 8;  // columns a data row has
 // As the column-name comment of written descriptions spells them.
 inline constexpr std::array<std::string_view, column_count> column_names = {"name", "x",     "y",      "w",
                                                                             "h",    "charW", "parent", "frame"};
 
+// What a line of a description is: the header ("#frames: N"), a comment (markers
+// included) or a data row.
 enum class LineKind { header, comment, row };
 
 // The kind of a line by its text alone (a second header is still LineKind::header; only
@@ -94,6 +96,7 @@ constexpr LineKind classify_line(std::string_view line) {
 // The text of a header line after its prefix, and the count it gives (text_to_int: its
 // leading integer, 0 when there is none). `header_line` must be a header.
 std::string_view header_count_text(std::string_view header_line);
+// The count a header line gives.
 std::int32_t header_count(std::string_view header_line);
 
 // One data row. Read from a line, its text fields are views into that line and stay
@@ -118,12 +121,14 @@ struct Row {
     // the checks need no second look at the usual row (read_row_noting_numbers only).
     bool plain_numbers = false;
 
+    // The text of `column` as it stood in the line.
     std::string_view text(Column column) const { return column_text[static_cast<std::size_t>(column)]; }
 };
 
 // Cuts `line` (a data row's text) into its columns and converts them. The second form
 // fills every field of `row` in place, for a loop that reuses one record.
 Row read_row(std::string_view line);
+// The in-place form of read_row.
 void read_row(std::string_view line, Row& row);
 // read_row, and Row::plain_numbers set, for the checks; read_row leaves it false.
 void read_row_noting_numbers(std::string_view line, Row& row);
@@ -188,7 +193,7 @@ void write_image_marker(std::span<const unsigned char> png, std::string& out);
 // within +-max_kerning. A line that breaks these rules, or names a code the group has
 // no glyph for, is ignored by every reader and reported by the checks.
 inline constexpr std::string_view kern_marker = "#kern: ";
-inline constexpr std::int32_t max_kerning = 256;
+inline constexpr std::int32_t max_kerning = 256;  // the largest adjustment either way
 // One "#kern:" line, read.
 struct Kerning {
     std::string_view group;  // a view into the line

@@ -70,8 +70,9 @@ void present(bool wait_vblank);
 
 // ---- drawing state ---------------------------------------------------------------------
 
+// The alpha of draws, 0 (transparent) to 1 (opaque).
 float get_alpha();
-// Inline, with set_transform: a game that draws sprites one by one sets both per sprite.
+// Sets the alpha of later draws. Inline, with set_transform: a game that draws sprites one by one sets both per sprite.
 inline void set_alpha(float alpha) { default_renderer().set_alpha(alpha); }
 // The blend mode as its number (BlendMode, 3 = alpha).
 int get_blend();

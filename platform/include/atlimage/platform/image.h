@@ -36,6 +36,8 @@ inline constexpr int image_masked = 1;    // pixels of the mask colour become tr
 inline constexpr int image_filtered = 2;  // linear filtering (else nearest)
 inline constexpr int default_image_flags = image_masked | image_filtered;  // selected by -1
 
+// A picture cut into cells of one size: frame k is cell k, drawn from the texture the
+// image makes on each renderer it is drawn on. Made by load_image and load_anim_image.
 class TImage {
 public:
     // An image of `frames` cells of `cell_width` by `cell_height` taken from `picture`,
