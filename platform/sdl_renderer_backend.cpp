@@ -1,9 +1,8 @@
 // The SDL-renderer back-end: SDL's 2D renderer on an SDL window.
 //
-// This back-end stands in the place that a Direct3D 7 back-end has in Windows-only
-// programs: the second, interchangeable way to the screen. SDL's renderer itself runs
-// on Direct3D on Windows (on OpenGL here, Metal on macOS, or in software when nothing
-// else is available). Its frames keep four corner texture coordinates
+// The second, interchangeable way to the screen. SDL's renderer itself draws through
+// whatever the system offers (OpenGL here, or in software when nothing else is
+// available). Its frames keep four corner texture coordinates
 // (TSdlImageFrame); the front end has already turned them into finished vertices.
 //
 // ON BATCHING

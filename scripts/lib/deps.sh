@@ -8,6 +8,7 @@ ATLAS_PACKAGES=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  doxygen
 )
 
 install_missing_packages() {

@@ -721,8 +721,8 @@ Screen draw_on(const BackendCase& backend, TImage& ring, TImage& hard_ring, TIma
     return s;
 }
 
-// The two back-ends may run on different rasterisers (SDL's renderer picks OpenGL,
-// Direct3D or Metal), which may round a blend or a filtered texel one step apart, and
+// The two back-ends may run on different rasterisers (SDL's renderer picks whichever
+// GPU interface the system offers), which may round a blend or a filtered texel one step apart, and
 // may decide differently for a pixel whose centre lies exactly on a slanted edge. (SDL's
 // software renderer, its last resort, is not held to this: it does not filter geometry
 // and samples half a texel off.) So the scenes must agree within 3 levels per channel, except on at most 1% of the

@@ -40,7 +40,9 @@ class KerningTable {
 public:
     // The adjustment for `first` followed by `second`; 0 for a pair not listed.
     std::int32_t adjust(char32_t first, char32_t second) const;
+    // True when no pair is listed.
     bool empty() const { return keys.empty(); }
+    // The number of pairs listed.
     std::size_t size() const { return keys.size(); }
 
     // Pairs as (first << 21 | second), ascending, and their adjustments.
@@ -48,6 +50,9 @@ public:
     std::vector<std::int32_t> adjustments;
 };
 
+// A loaded atlas: its description's entries and groups with the atlas image (see the
+// head of this file). Made by Load, which gives null and a reason when it cannot read
+// the description or the picture; drawn by DrawEntry, and by TAtlImage for a group.
 class TAtl {
 public:
     virtual ~TAtl() = default;
@@ -55,6 +60,7 @@ public:
     // Group name -> frame list. Every list has at least one slot; a slot that no row
     // filled holds 0. A row with a negative frame number is in no group.
     std::map<std::string, std::shared_ptr<FrameList>> groups;
+    // The atlas picture: every entry draws from its frame 0, the whole picture.
     std::shared_ptr<gfx::TImage> image;
     // Per-entry arrays, all seven of one length: the header's count N, or 0 without a
     // header or with N < 0. Rows beyond N are left out. A crafted N larger than the
@@ -81,12 +87,18 @@ public:
     // no row of the description carries a valid field, so plain descriptions pay
     // nothing. A trimmed entry's u0..v1 are its row's rectangle, and its widths and
     // heights the whole picture's size (the src size).
+
+    // One row's fields, and where its rectangle lies in the whole picture.
     struct EntryExtras {
+        // The row's fields as read (atl_fields.h).
         format::Fields fields;
         // Where the row's rectangle lies in the whole picture: offset and whole-pixel size.
         float placedX = 0, placedY = 0, placedW = 0, placedH = 0;
     };
+    // Per entry, the index into `extras` of its row's fields, or -1 for none; empty when
+    // no row has any.
     std::vector<std::int32_t> extraIndex;
+    // The fields of the rows that have any, in row order.
     std::vector<EntryExtras> extras;
     // Group name -> its kerning pairs, for groups that "#kern:" lines name. A line that
     // names a code the group has no frame for is left out (the checks report it); of a
@@ -133,6 +145,8 @@ public:
         // left to check_description and to callers who ask.
         bool rectangle_pairs = false;
     };
+    // Load with `options`: the findings of the checks as well, and a refusal of a
+    // description with errors when asked (see LoadOptions).
     static std::shared_ptr<TAtl> Load(const std::string& url, const LoadOptions& options, gfx::Error* error = nullptr);
     // Reads the description at `url` for `image`, an image already loaded, instead of
     // loading its companion PNG: for one picture that several descriptions cut up (the
@@ -269,9 +283,13 @@ public:
     // gives it (x, y, w, h); all zero for an entry outside the arrays or without image.
     // Texture coordinates over a texture of exactly the image's size are x / width and
     // so on; u0..v1 above are over the next powers of two instead.
+
+    // A rectangle in pixels of the atlas image.
     struct Rect {
-        float x = 0, y = 0, w = 0, h = 0;
+        float x = 0, y = 0, w = 0, h = 0;  // left, top, width, height in pixels
     };
+    // Rectangle of entry `entry` in pixels of the atlas image, as its row gives it; all
+    // zero for an entry outside the arrays or without image.
     Rect EntryRect(std::int32_t entry) const;
     // Where EntryRect's pixels go in the entry's whole picture of widths x heights
     // pixels: their offset and size. A trimmed entry draws only these; an untrimmed one
@@ -294,18 +312,23 @@ public:
     // Where Load found the atlas, for reloading: the description's URL and the image
     // flags (empty for an atlas made otherwise), and the files' times and sizes as
     // loaded and as last seen changing.
+
+    // A file's size and time, as a reload compares them.
     struct FileStamp {
-        std::int64_t size = -1;
+        std::int64_t size = -1;     // bytes; -1 when the file was not there
         std::int64_t modified = 0;  // nanoseconds, as the file system keeps them
+        // Equal when size and time both are.
         bool operator==(const FileStamp&) const = default;
     };
+    // The URL, flags and file stamps a reload starts from.
     struct Source {
-        std::string url;
-        std::int32_t flags = -1;
+        std::string url;          // the description's URL as Load was given it
+        std::int32_t flags = -1;  // the image flags Load was given
         FileStamp description, image;                  // as loaded (or as last failed)
         FileStamp pendingDescription, pendingImage;    // a change not yet settled
         std::int64_t pendingSince = 0;                 // steady-clock milliseconds
     };
+    // Where this atlas was loaded from; empty for an atlas made otherwise.
     Source source;
 };
 

@@ -68,12 +68,13 @@ enum class FindingKind {
 // rectangles, entries in no group).
 enum class Severity { warning, error };
 
+// One thing the checks found: where, what kind, and a one-line message.
 struct CheckFinding {
     int line = 0;  // 1-based
-    FindingKind kind = FindingKind::text;
-    std::string message;
+    FindingKind kind = FindingKind::text;  // what was found
+    std::string message;                   // one line, without file and line number
     int other_line = 0;  // overlap, no_gutter: the line of the other rectangle
-    Severity severity = Severity::warning;
+    Severity severity = Severity::warning;  // error: the library reads something else than the row says
 };
 
 // One data row as the library reads it.
@@ -82,12 +83,14 @@ struct CheckedRow {
     int entry = 0;         // entry index: position among the data rows
     bool read = false;     // within the header's count, so TAtl::Load reads it
     bool complete = false; // all eight columns present
-    double x = 0, y = 0, w = 0, h = 0;
-    std::string group;
-    std::int32_t frame = 0;
+    double x = 0, y = 0, w = 0, h = 0;  // the rectangle as the library reads it
+    std::string group;                  // the group column
+    std::int32_t frame = 0;             // the frame column
     format::Fields fields;  // the fields after the eighth column that readers keep
 };
 
+// What check_description found in one description: its findings, its rows as read, and
+// the counts; or, when it could not be read at all, why.
 struct CheckReport {
     // Set when the description or its image could not be read (error.h: which file, and
     // why); then nothing else is filled in. A companion image that fails says in its
@@ -96,11 +99,12 @@ struct CheckReport {
     std::vector<CheckFinding> findings;  // ordered by line
     std::vector<CheckedRow> rows;        // every data row, in file order
     int header_count = -1;               // the header's N; -1 without a header
-    int data_rows = 0;
-    int groups = 0;
-    int image_width = 0;
-    int image_height = 0;
+    int data_rows = 0;                   // rows that are not comments or headers
+    int groups = 0;                      // distinct group names
+    int image_width = 0;                 // the companion image's size in pixels
+    int image_height = 0;                // (0 for text checked without one)
 
+    // True when the description (and its image) could be read; `error` says why not.
     bool readable() const { return !error; }
 };
 

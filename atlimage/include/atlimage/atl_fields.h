@@ -34,11 +34,17 @@ namespace atlas::format {
 
 struct Row;
 
+// Between a field's key and its value.
 inline constexpr char field_equals = '=';
+// Where a trimmed entry stood in its whole picture: "src=X Y WIDTH HEIGHT".
 inline constexpr std::string_view key_src = "src";
+// The point frames turn about and stand on: "pivot=X Y", in pixels of the whole picture.
 inline constexpr std::string_view key_pivot = "pivot";
+// How long the frame shows: "ms=N" milliseconds.
 inline constexpr std::string_view key_ms = "ms";
+// Nine-slice insets: "nine=LEFT TOP RIGHT BOTTOM" pixels.
 inline constexpr std::string_view key_nine = "nine";
+// Every key this version reads.
 inline constexpr std::array<std::string_view, 4> known_keys = {key_src, key_pivot, key_ms, key_nine};
 
 // The largest original picture side a src field may give.
@@ -46,30 +52,38 @@ inline constexpr std::int32_t max_picture_side = 65536;
 // The longest frame time, one hour.
 inline constexpr std::int32_t max_frame_ms = 3600000;
 
+// A src field: where a trimmed entry's rectangle stood in its whole picture.
 struct Source {
     std::int32_t x = 0, y = 0;           // where the rectangle's top-left pixel stood
     std::int32_t width = 0, height = 0;  // the original picture's size
+    // Equal when every value is.
     bool operator==(const Source&) const = default;
 };
 
+// A pivot field: the point of the whole picture that frames turn about and stand on.
 struct Pivot {
-    float x = 0, y = 0;
+    float x = 0, y = 0;  // in pixels from the whole picture's top-left corner
+    // Equal when both coordinates are.
     bool operator==(const Pivot&) const = default;
 };
 
+// A nine field: how far in from each edge the stretchable middle begins.
 struct Insets {
-    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // in pixels
+    // Equal when all four are.
     bool operator==(const Insets&) const = default;
 };
 
 // The fields of one row; a field that is absent or was ignored is empty.
 struct Fields {
-    std::optional<Source> src;
-    std::optional<Pivot> pivot;
-    std::optional<std::int32_t> ms;
-    std::optional<Insets> nine;
+    std::optional<Source> src;       // src=: where a trimmed entry stood
+    std::optional<Pivot> pivot;      // pivot=: the point it turns about
+    std::optional<std::int32_t> ms;  // ms=: how long the frame shows
+    std::optional<Insets> nine;      // nine=: nine-slice insets
 
+    // True when no field is set.
     bool empty() const { return !src && !pivot && !ms && !nine; }
+    // Equal when every field is.
     bool operator==(const Fields&) const = default;
 };
 
@@ -78,19 +92,21 @@ struct Fields {
 // warning rather than a mistake.
 struct FieldProblem {
     std::string_view field;  // the column's text, a view into the row's line
-    std::string message;
-    bool unknown_key = false;
+    std::string message;      // why it is ignored, in one line
+    bool unknown_key = false;  // a well-formed field of a key this version does not know
 };
 
 // Reads the fields after the eighth column of `row` (Row::extra) into `fields`,
 // overwriting all of it. Every ignored field is added to `problems` when given.
 void read_fields(const Row& row, Fields& fields, std::vector<FieldProblem>* problems = nullptr);
+// The same, returning the fields.
 Fields read_fields(const Row& row, std::vector<FieldProblem>* problems = nullptr);
 
 // The original picture's size: the src size, or the row's rectangle in whole pixels.
 struct PictureSize {
-    std::int32_t width = 0, height = 0;
+    std::int32_t width = 0, height = 0;  // in pixels
 };
+// The original picture's size of `row`, whose fields are `fields`.
 PictureSize picture_size(const Row& row, const Fields& fields);
 
 // Appends the fields that are set, each as ", KEY=VALUE", in the order src, pivot, ms,

@@ -62,22 +62,28 @@ using FrameList = std::vector<std::int32_t>;
 // however sparse their rows. A row whose frame would take the lists past the bound is
 // left out of its group (its entry is still read).
 inline constexpr std::int64_t frame_slot_allowance = 16 * 65536;
-inline constexpr std::int64_t frame_slots_per_byte = 16;
+inline constexpr std::int64_t frame_slots_per_byte = 16;  // the S in the bound above
 
 namespace format {
 
+// What a header line starts with; the entry count follows.
 inline constexpr std::string_view header_prefix = "#frames: ";
+// A line that starts with it is a comment (or the header, or a marker).
 inline constexpr char comment_mark = '#';
+// Between two columns of a row.
 inline constexpr std::string_view separator = ", ";
+// The line end writers put.
 inline constexpr std::string_view line_end = "\r\n";  // what writers put; readers take any
 
 // The eight columns of a data row, in order.
 enum class Column { name, x, y, w, h, char_width, group, frame };
-inline constexpr int column_count = 8;
+inline constexpr int column_count = 8;  // columns a data row has
 // As the column-name comment of written descriptions spells them.
 inline constexpr std::array<std::string_view, column_count> column_names = {"name", "x",     "y",      "w",
                                                                             "h",    "charW", "parent", "frame"};
 
+// What a line of a description is: the header ("#frames: N"), a comment (markers
+// included) or a data row.
 enum class LineKind { header, comment, row };
 
 // The kind of a line by its text alone (a second header is still LineKind::header; only
@@ -90,16 +96,17 @@ constexpr LineKind classify_line(std::string_view line) {
 // The text of a header line after its prefix, and the count it gives (text_to_int: its
 // leading integer, 0 when there is none). `header_line` must be a header.
 std::string_view header_count_text(std::string_view header_line);
+// The count a header line gives.
 std::int32_t header_count(std::string_view header_line);
 
 // One data row. Read from a line, its text fields are views into that line and stay
 // valid as long as the line's text does; to write one, fill the eight values.
 struct Row {
-    std::string_view name;
-    float x = 0, y = 0, w = 0, h = 0;
-    std::int32_t charW = 0;
-    std::string_view group;
-    std::int32_t frame = 0;
+    std::string_view name;             // the entry's name
+    float x = 0, y = 0, w = 0, h = 0;  // its rectangle in pixels of the atlas image
+    std::int32_t charW = 0;            // its advance as a glyph
+    std::string_view group;            // the group it is a frame of
+    std::int32_t frame = 0;            // which frame of the group; negative: in no group
 
     // ---- how the line was laid out (filled by read_row, ignored by write_row) ------------
     // How many of the eight columns the line has: 1 + the separators before the eighth
@@ -114,12 +121,14 @@ struct Row {
     // the checks need no second look at the usual row (read_row_noting_numbers only).
     bool plain_numbers = false;
 
+    // The text of `column` as it stood in the line.
     std::string_view text(Column column) const { return column_text[static_cast<std::size_t>(column)]; }
 };
 
 // Cuts `line` (a data row's text) into its columns and converts them. The second form
 // fills every field of `row` in place, for a loop that reuses one record.
 Row read_row(std::string_view line);
+// The in-place form of read_row.
 void read_row(std::string_view line, Row& row);
 // read_row, and Row::plain_numbers set, for the checks; read_row leaves it false.
 void read_row_noting_numbers(std::string_view line, Row& row);
@@ -168,11 +177,14 @@ inline constexpr std::string_view premultiplied_marker = "#alpha: premultiplied"
 // makes its texture without linear filtering. Without it, filtering is linear.
 inline constexpr std::string_view nearest_filter_marker = "#filter: nearest";
 
+// What an "#image:" line says of the companion PNG.
 struct ImageMarker {
-    std::uint64_t size = 0;
-    std::uint32_t crc = 0;
+    std::uint64_t size = 0;  // bytes
+    std::uint32_t crc = 0;   // CRC-32 of the bytes
+    // Equal when size and CRC both are.
     bool operator==(const ImageMarker&) const = default;
 };
+// The marker of a PNG's bytes.
 ImageMarker image_marker_of(std::span<const unsigned char> png);
 // The marker of a line that starts with image_marker; nothing when the rest is not
 // exactly "SIZE CRC".
@@ -186,11 +198,12 @@ void write_image_marker(std::span<const unsigned char> png, std::string& out);
 // within +-max_kerning. A line that breaks these rules, or names a code the group has
 // no glyph for, is ignored by every reader and reported by the checks.
 inline constexpr std::string_view kern_marker = "#kern: ";
-inline constexpr std::int32_t max_kerning = 256;
+inline constexpr std::int32_t max_kerning = 256;  // the largest adjustment either way
+// One "#kern:" line, read.
 struct Kerning {
     std::string_view group;  // a view into the line
-    char32_t first = 0, second = 0;
-    std::int32_t adjust = 0;
+    char32_t first = 0, second = 0;  // the two codes, in the order they are written
+    std::int32_t adjust = 0;         // pixels the pen moves beyond the advance
 };
 // The kerning pair of a line that starts with kern_marker; nothing, and why in
 // `problem` when given, when the line breaks the form above.
@@ -198,9 +211,10 @@ std::optional<Kerning> read_kerning(std::string_view line, std::string* problem 
 // Appends the kerning line.
 void write_kerning(std::string_view group, char32_t first, char32_t second, std::int32_t adjust, std::string& out);
 
+// One line of a description as DescriptionReader reads it.
 struct Line {
     std::int64_t number = 0;  // 1-based
-    LineKind kind = LineKind::row;
+    LineKind kind = LineKind::row;  // header, comment or data row
     std::string_view text;    // valid until the next read from the same reader
 };
 
@@ -209,6 +223,7 @@ struct Line {
 // start); read_header_count rewinds to the start.
 class DescriptionReader {
 public:
+    // A reader of `stream`, which must outlive it.
     explicit DescriptionReader(gfx::Stream& stream) : stream_(stream) {}
 
     // The first pass: reads from the start up to the first header and returns its count,
@@ -224,6 +239,7 @@ public:
     bool next_row(Row& row);
     // The number of the line read last; 0 before the first.
     std::int64_t line_number() const { return number_; }
+    // Back to the start of the stream, line 1 next.
     void rewind();
 
 private:
@@ -241,15 +257,17 @@ private:
 // lists, read by the rules TAtl::Load reads by (the same count, the same rows left out,
 // the same frame lists within the same bound). Nothing here opens an image.
 
+// One entry of a description read without its image.
 struct DescriptionEntry {
-    std::string name;
-    float x = 0, y = 0, w = 0, h = 0;
-    std::int32_t charW = 0;
-    std::string group;
-    std::int32_t frame = 0;
+    std::string name;                  // the entry's name
+    float x = 0, y = 0, w = 0, h = 0;  // its rectangle in pixels of the atlas image
+    std::int32_t charW = 0;            // its advance as a glyph
+    std::string group;                 // the group it is a frame of
+    std::int32_t frame = 0;            // which frame of the group; negative: in no group
     format::Fields fields;  // the fields after the eighth column that readers keep
 };
 
+// A whole description read without its image (read_description).
 struct Description {
     // The header's count N; -1 without a header.
     std::int32_t header_count = -1;

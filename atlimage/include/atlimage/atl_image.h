@@ -14,13 +14,19 @@
 
 namespace atlas {
 
+// One group of an atlas as a multi-frame image or a glyph font (see the head of this
+// file). Made by Create; draws nothing, and measures 0, when the group is missing.
 class TAtlImage {
 public:
     virtual ~TAtlImage() = default;
 
+    // The atlas the frames are entries of.
     std::shared_ptr<TAtl> atlas;
+    // Entry index of each frame: the atlas's own list for the group.
     std::shared_ptr<const FrameList> frames = std::make_shared<const FrameList>();
+    // The highest frame number: frames - 1 at Create; -1 without the group.
     std::int32_t lastFrame = 0;
+    // Non-zero: a frame's centre lands on the drawing point; 0: its top-left corner.
     std::int32_t midHandle = 1;
     // The group's kerning pairs (TAtl::KerningOf), applied by every text call; null when
     // the description has none for the group.
@@ -79,6 +85,7 @@ public:
     // "?" when the font has none). With `wrapWidth` above 0, lines are broken at blanks
     // so that none passes x + wrapWidth where words allow (glyph_layout.h).
     void DrawText(std::string_view utf8, float x, float y, float gap, std::int32_t fixed, float wrapWidth = 0);
+    // Width of the widest line of UTF-8 text, after wrapping.
     std::int32_t TextWidth(std::string_view utf8, float gap, std::int32_t fixed, float wrapWidth = 0);
     // Lines (after wrapping) times the height of frame 0.
     std::int32_t TextHeight(std::string_view utf8, float gap = 0, std::int32_t fixed = 0, float wrapWidth = 0);

@@ -27,6 +27,7 @@
 
 namespace atlas::format {
 
+// The first line of a page index; the page count follows.
 inline constexpr std::string_view page_index_marker = "#atlas pages: ";
 // What atlastool names the index beside its pages: "OUT.pages".
 inline constexpr std::string_view page_index_extension = ".pages";

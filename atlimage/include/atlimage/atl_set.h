@@ -18,6 +18,8 @@
 
 namespace atlas {
 
+// The pages of one atlas that did not fit one texture (atlastool's OUT.pages index),
+// loaded together and searched as one: Image(group) finds the group on its page.
 class TAtlSet {
 public:
     // The pages, in the index's order.
@@ -48,8 +50,9 @@ public:
 
     // An entry found by name: its page and its index there.
     struct EntryRef {
-        std::shared_ptr<TAtl> page;
-        std::int32_t entry = -1;
+        std::shared_ptr<TAtl> page;  // null when not found
+        std::int32_t entry = -1;     // the entry's index on that page
+        // True when found.
         explicit operator bool() const { return page != nullptr; }
     };
     // The first entry named `name` in page order; empty when no page has one. Linear in

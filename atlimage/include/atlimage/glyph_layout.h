@@ -59,9 +59,10 @@ inline char32_t replacement_for(const TAtl& atl, const FrameList& frames) {
 
 // ---- laying out --------------------------------------------------------------------------
 
+// How text is laid out: the arguments DrawText and TextWidth take.
 struct TextStyle {
-    float gap = 0.0f;
-    std::int32_t fixed = 0;
+    float gap = 0.0f;        // pixels added after every glyph
+    std::int32_t fixed = 0;  // non-zero: advance by the cell width, else by charW
     const KerningTable* kerning = nullptr;  // the font's pairs; null for none
     float wrap_width = 0.0f;                // 0: no wrapping
 };

@@ -29,17 +29,19 @@ struct SDL_Renderer;
 
 namespace gfx {
 
-// One corner of a quad. The layout matches SDL_Vertex (position, colour, texture
-// coordinate), so a back-end can hand an array of these to SDL_RenderGeometry as it is.
+// The most vertices a polygon handed to Backend::draw_polygon may have.
 inline constexpr int max_polygon_vertices = 8;
 
+// One corner of a quad. The layout matches SDL_Vertex (position, colour, texture
+// coordinate), so a back-end can hand an array of these to SDL_RenderGeometry as it is.
 struct Vertex {
-    float x, y;
-    std::uint8_t r, g, b, a;
-    float u, v;
+    float x, y;               // position in target pixels
+    std::uint8_t r, g, b, a;  // colour and alpha the texel is multiplied by
+    float u, v;               // texture coordinate, 0 to 1 across the texture
 };
 static_assert(sizeof(Vertex) == 20);
 
+// How a drawn pixel combines with the one beneath; the numbers are set_blend's.
 enum class BlendMode : int {
     mask = 1,   // opaque, texels with alpha below one half are discarded
     solid = 2,  // opaque, alpha ignored
@@ -58,11 +60,12 @@ enum class BlendMode : int {
 // else OpenGL 2.1. An attached context may be of any of these kinds.
 enum class GlContextKind { automatic, gl21, core33, es30 };
 
+// What Backend::open and Renderer::open_window ask for.
 struct DisplayMode {
-    int width = 800;
-    int height = 600;
+    int width = 800;   // in pixels
+    int height = 600;  // in pixels
     int depth = 0;  // 0: a window at the desktop's depth; otherwise full screen
-    int hertz = 60;
+    int hertz = 60;    // refresh rate asked for in full screen
     int flags = 0;  // display flags; 2 = double-buffered back buffer
     GlContextKind gl_context = GlContextKind::automatic;  // for the OpenGL back-end
 };
@@ -71,19 +74,25 @@ struct DisplayMode {
 // finished frame's counters and starts the next frame at zero. -1 where a back-end
 // cannot count.
 struct FrameStats {
-    std::int64_t draw_calls = 0;
-    std::int64_t texture_binds = 0;
+    std::int64_t draw_calls = 0;     // calls that sent triangles to the target
+    std::int64_t texture_binds = 0;  // times another texture was bound for a call
     std::int64_t quads = 0;      // polygons drawn (quads, trimmed rectangles, polygons)
     std::int64_t triangles = 0;  // triangles they were cut into
 };
 
+// Which back-end a Backend is (recording: the tests' back-end, which draws nothing).
 enum class BackendKind { opengl, sdl_renderer, recording };
 
+// The contract every drawing back-end fills in (see the head of this file): textures,
+// the GPU state (blend mode, viewport) and polygons to the screen. make_gl_backend and
+// make_sdl_renderer_backend make the two real ones.
 class Backend {
 public:
     virtual ~Backend() = default;
 
+    // Which back-end this is.
     virtual BackendKind kind() const = 0;
+    // Its name as error messages give it ("OpenGL", "SDL renderer").
     virtual const char* name() const = 0;
     // The kind of frame objects the front end creates for this back-end's textures.
     virtual FrameKind frame_kind() const = 0;
@@ -104,8 +113,11 @@ public:
     // Closes the display and frees every texture made on it; does nothing when closed.
     // A caller's target is left as it is, only the back-end's own objects are freed.
     virtual void close() = 0;
+    // True while a display (its own or the caller's) is open.
     virtual bool is_open() const = 0;
+    // The display's size in pixels.
     virtual int width() const = 0;
+    // The display's height in pixels.
     virtual int height() const = 0;
     // True when the open display is full screen (of either kind).
     virtual bool is_full_screen() const = 0;
@@ -115,10 +127,14 @@ public:
     // (no_display, texture_failed with the reason).
     virtual TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
                                          Error* error = nullptr) = 0;
+    // Frees a texture made by create_texture; 0 and unknown handles are ignored.
     virtual void destroy_texture(TextureHandle texture) = 0;
 
+    // Sets how the polygons drawn after it blend (ends the batched run when it changes).
     virtual void set_blend(BlendMode mode) = 0;
+    // Clips the polygons drawn after it to this rectangle of the display.
     virtual void set_viewport(int x, int y, int width, int height) = 0;
+    // Fills the whole display with one colour, 0 to 255 per channel.
     virtual void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) = 0;
 
     // The hot path: one textured convex polygon of `count` vertices (3 to
@@ -147,6 +163,7 @@ public:
 
     // Counters of the frame being drawn, and of the last presented frame.
     virtual FrameStats current_stats() const = 0;
+    // Counters of the frame the last present() ended; all 0 before the first.
     virtual FrameStats last_frame_stats() const = 0;
 
 protected:
@@ -157,7 +174,9 @@ protected:
     }
 };
 
+// A closed OpenGL back-end (GL 2.x or a compatibility context), to open or attach.
 std::unique_ptr<Backend> make_gl_backend();
+// A closed back-end on SDL's 2D renderer, to open or attach.
 std::unique_ptr<Backend> make_sdl_renderer_backend();
 
 }  // namespace gfx

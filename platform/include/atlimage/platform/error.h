@@ -18,6 +18,7 @@
 
 namespace gfx {
 
+// What kind of failure an Error is; describe() gives its phrase.
 enum class ErrorCode {
     none,
     // Files and pictures.
@@ -42,14 +43,19 @@ enum class ErrorCode {
 // A short phrase for `code`: "not found", "not a PNG file", ...
 std::string_view describe(ErrorCode code);
 
+// Why a call failed, for one line of message: what kind, where, and what the library
+// underneath said. Calls that can fail take an optional Error* last, fill it on failure
+// and clear it on success.
 struct Error {
-    ErrorCode code = ErrorCode::none;
+    ErrorCode code = ErrorCode::none;  // none: nothing failed
     std::string where;   // the file or URL, or the object, that failed
     std::string detail;  // what the system, SDL, libpng or FreeType said, when it said anything
 
+    // True when something failed.
     explicit operator bool() const { return code != ErrorCode::none; }
     // One line: "WHERE: PHRASE" or "WHERE: PHRASE: DETAIL"; empty when nothing failed.
     std::string message() const;
+    // Back to "nothing failed".
     void clear() { *this = Error{}; }
 };
 

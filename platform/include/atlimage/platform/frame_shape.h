@@ -28,7 +28,10 @@
 
 namespace gfx {
 
+// What of a frame can show: its trimmed rectangle and, where one fits, a tight convex
+// polygon, as fractions of the frame (see the head of this file).
 struct FrameShape {
+    // The most corners a polygon has.
     static constexpr int max_points = 8;
 
     bool full = true;    // no trimming known: draw the whole frame

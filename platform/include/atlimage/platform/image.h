@@ -38,6 +38,8 @@ inline constexpr int image_masked = 1;    // pixels of the mask colour become tr
 inline constexpr int image_filtered = 2;  // linear filtering (else nearest)
 inline constexpr int default_image_flags = image_masked | image_filtered;  // selected by -1
 
+// A picture cut into cells of one size: frame k is cell k, drawn from the texture the
+// image makes on each renderer it is drawn on. Made by load_image and load_anim_image.
 class TImage {
 public:
     // An image of `frames` cells of `cell_width` by `cell_height` taken from `picture`,
@@ -51,20 +53,27 @@ public:
 
     int width() const { return cell_width_; }    // of one cell
     int height() const { return cell_height_; }  // of one cell
+    // The number of cells that fit the picture.
     int frame_count() const { return static_cast<int>(cells_.size()); }
+    // The image flags it was made with (image_masked, image_filtered).
     int flags() const { return flags_; }
+    // The decoded pixels, all cells.
     const Pixmap& picture() const { return picture_; }
 
     // Whether the picture holds premultiplied colours (an atlas marked "#alpha:
     // premultiplied"); its frames then say so, and the renderer blends to match.
     bool premultiplied() const { return premultiplied_; }
+    // Marks the picture as holding premultiplied colours, or not.
     void set_premultiplied(bool premultiplied);
     // Sets or clears image_filtered in flags(): how the textures made from now on are
     // sampled (an atlas marked "#filter: nearest" clears it before its first draw).
     void set_filtered(bool filtered);
 
+    // The point of a cell that lands on the drawing point: x, then y, in pixels.
     float handle_x() const { return handle_x_; }
+    // The handle's y, in pixels from the cell's top.
     float handle_y() const { return handle_y_; }
+    // Sets the handle: the point of a cell, in its pixels, that lands on the drawing point.
     void set_handle(float x, float y) {
         handle_x_ = x;
         handle_y_ = y;
@@ -92,8 +101,9 @@ public:
 
     // Pixel rectangle of cell `index` within the picture (for tests and tools).
     struct Cell {
-        int x, y;
+        int x, y;  // the cell's top-left pixel
     };
+    // Where cell `index` starts, 0 <= index < frame_count().
     Cell cell(int index) const { return cells_[static_cast<std::size_t>(index)]; }
     // Tight shape of cell `index`, 0 <= index < frame_count().
     const FrameShape& shape(int index) const { return shapes_[static_cast<std::size_t>(index)]; }
@@ -151,6 +161,7 @@ std::shared_ptr<TImage> load_image_from_png(std::span<const unsigned char> bytes
 // not positive; `error`, when given, says which.
 std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
                                         int count, const ImageOptions& options, Error* error = nullptr);
+// The same with image flags alone (-1: default_image_flags).
 std::shared_ptr<TImage> load_anim_image(std::string_view url, int cell_width, int cell_height, int first_cell,
                                         int count, int flags = -1, Error* error = nullptr);
 

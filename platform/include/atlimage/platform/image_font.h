@@ -16,8 +16,11 @@
 
 namespace gfx {
 
+// A bitmap font for draw_text: one image whose cell c - first_char is the glyph of code
+// c, with each glyph's advance. The built-in font is one; from_truetype makes others.
 class ImageFont {
 public:
+    // A font of the cells of `glyphs`, advancing by `advances` (one per cell) in pixels.
     ImageFont(std::shared_ptr<TImage> glyphs, std::vector<int> advances, int first_char, int line_height);
 
     // Rasterises codes 32 to 126 of a TrueType font at `pixel_size`; null, with `error`
@@ -25,11 +28,15 @@ public:
     static std::shared_ptr<ImageFont> from_truetype(std::span<const unsigned char> font_file, int pixel_size,
                                                     Error* error = nullptr);
 
+    // The image of the glyphs.
     TImage& glyphs() const { return *glyphs_; }
+    // The code of cell 0.
     int first_char() const { return first_char_; }
+    // How far code 10 moves down, in pixels.
     int line_height() const { return line_height_; }
     // True when code `c` has a glyph.
     bool has_glyph(int c) const { return c >= first_char_ && c - first_char_ < glyphs_->frame_count(); }
+    // How far the pen moves after code `c`, in pixels; 0 for a code without a glyph.
     int advance(int c) const { return has_glyph(c) ? advances_[static_cast<std::size_t>(c - first_char_)] : 0; }
 
 private:

@@ -3,8 +3,8 @@
 // A frame refers to the texture that its back-end made for the image and says which
 // part of that texture it shows. The two back-ends describe that part differently:
 //   - TGLImageFrame (OpenGL) keeps plain left/top/right/bottom texture coordinates;
-//   - TSdlImageFrame (SDL's 2D renderer, which takes the place a Direct3D 7 back-end
-//     has on Windows-only programs) keeps the texture coordinates of its four corners.
+//   - TSdlImageFrame (SDL's 2D renderer, the second, interchangeable back-end) keeps
+//     the texture coordinates of its four corners.
 // Code that points a frame at a sub-rectangle (an atlas entry) tells them apart with
 // kind() and sets the coordinates the frame's own way.
 //
@@ -24,11 +24,15 @@ namespace gfx {
 // A back-end's own name for a texture; 0 is no texture.
 using TextureHandle = std::uintptr_t;
 
+// Which of the two ways a frame describes its part of the texture.
 enum class FrameKind { opengl, sdl_renderer };
 
+// One drawable cell of an image on one back-end: its texture and which part of it
+// shows (see the head of this file). Made by the image (image.h) on each renderer.
 class TImageFrame {
 public:
     virtual ~TImageFrame() = default;
+    // Which kind of frame this is, to tell the two apart without a cast.
     virtual FrameKind kind() const = 0;
 
     // The shape for the present texture coordinates; null to draw the whole rectangle.
@@ -38,12 +42,14 @@ public:
     // outlive its use by this frame.
     void set_shape(const FrameShape* shape);
 
+    // The texture the frame shows part of; 0 when none could be made.
     TextureHandle texture = 0;
     // The texture holds premultiplied colours (colour times alpha): the renderer blends
     // it with the premultiplied form of the blend mode and premultiplies vertex colours.
     bool premultiplied = false;
 
 protected:
+    // A frame of kind `kind`, for the two frame classes below.
     explicit TImageFrame(FrameKind kind) : kind_(kind) {}
 
 private:
@@ -52,9 +58,11 @@ private:
     float kept_[8] = {};  // the coordinates `shape_` belongs to
 };
 
+// A frame on the OpenGL back-end: its rectangle of texture coordinates.
 class TGLImageFrame final : public TImageFrame {
 public:
     TGLImageFrame() : TImageFrame(FrameKind::opengl) {}
+    // FrameKind::opengl.
     FrameKind kind() const override { return FrameKind::opengl; }
 
     // Texture coordinates of the frame's left, top, right and bottom edges.
@@ -64,9 +72,11 @@ public:
     float bottom = 1.0f;
 };
 
+// A frame on SDL's 2D renderer: the texture coordinates of its four corners.
 class TSdlImageFrame final : public TImageFrame {
 public:
     TSdlImageFrame() : TImageFrame(FrameKind::sdl_renderer) {}
+    // FrameKind::sdl_renderer.
     FrameKind kind() const override { return FrameKind::sdl_renderer; }
 
     // Sets the four corners from a rectangle: top-left (u0, v0), top-right (u1, v0),

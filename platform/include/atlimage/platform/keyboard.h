@@ -10,10 +10,10 @@ namespace gfx {
 
 // Virtual-key codes of the keys the programs use (letters are their capital's code).
 inline constexpr int vk_escape = 27;
-inline constexpr int vk_d = 68;
-inline constexpr int vk_f = 70;
-inline constexpr int vk_s = 83;
-inline constexpr int vk_v = 86;
+inline constexpr int vk_d = 68;  // D
+inline constexpr int vk_f = 70;  // F
+inline constexpr int vk_s = 83;  // S
+inline constexpr int vk_v = 86;  // V
 
 // True when `vk` was hit since it was last asked about; clears the hit.
 bool key_hit(int vk);

@@ -6,7 +6,9 @@
 
 namespace gfx {
 
+// The older name of Error.
 using LoadError = Error;
+// The older name of ErrorCode.
 using LoadFailure = ErrorCode;
 
 }  // namespace gfx

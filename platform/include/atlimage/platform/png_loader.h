@@ -20,17 +20,20 @@
 
 namespace gfx {
 
+// The widest and tallest picture loaded; larger ones fail with too_large.
 inline constexpr std::uint32_t max_png_side = 16384;
 inline constexpr std::uint64_t max_png_pixels = 64ull * 1024 * 1024;  // 256 MiB of RGBA
 
+// A decoded picture: RGBA8 pixels in memory.
 struct Pixmap {
-    int width = 0;
-    int height = 0;
+    int width = 0;   // in pixels
+    int height = 0;  // in pixels
     // True when the PNG carried alpha: an alpha channel or a tRNS chunk.
     bool has_alpha = false;
     // width * height pixels, 4 bytes each (R, G, B, A), rows top to bottom.
     std::vector<std::uint8_t> rgba;
 
+    // True when it holds no pixels (what a failed decode gives).
     bool empty() const { return width <= 0 || height <= 0; }
 };
 

@@ -111,17 +111,29 @@ inline bool polygon_pays(float polygon_share, float screen_area) {
 
 // The twelve items of the drawing state, with their defaults.
 struct DrawState {
+    // 0 (transparent) to 1 (opaque); multiplies every texel's alpha.
     float alpha = 1.0f;
+    // How drawn pixels combine with the target's.
     BlendMode blend = BlendMode::alpha;
+    // What clear() fills with, 0 to 255 per channel.
     int clear_rgb[3] = {0, 0, 0};
+    // Multiplies every texel's colour, 0 to 255 per channel.
     int rgb[3] = {255, 255, 255};
+    // Subtracted from the drawing point of text and rectangles.
     float handle[2] = {0.0f, 0.0f};
     std::shared_ptr<ImageFont> font;  // null: the built-in font
+    // Width in pixels of drawn lines.
     float line_width = 1.0f;
+    // The colour that images loaded with image_masked make transparent (load_image reads
+    // the default renderer's).
     int mask_rgb[3] = {0, 0, 0};
+    // Added to every drawing position.
     float origin[2] = {0.0f, 0.0f};
+    // Degrees, clockwise on screen, about each drawing point.
     float rotation = 0.0f;
+    // Horizontal and vertical scale about each drawing point.
     float scale[2] = {1.0f, 1.0f};
+    // x, y, width, height: drawing outside it is clipped.
     int viewport[4] = {0, 0, 0, 0};
 };
 
@@ -144,6 +156,7 @@ struct Transform {
     float x = 0.0f, y = 0.0f;              // where the pivot lands
     float scale_x = 1.0f, scale_y = 1.0f;  // about the pivot
     float rotation = 0.0f;                 // degrees, clockwise on screen, about the pivot
+    // The colour the texels are multiplied by, 0 to 255 per channel.
     std::uint8_t r = 255, g = 255, b = 255;
     float alpha = 1.0f;                    // 0..1
     bool flip_x = false, flip_y = false;   // mirrored about the pivot (before rotating)
@@ -155,7 +168,9 @@ struct Transform {
         top_left,  // (0, 0)
         given,     // (pivot_x, pivot_y)
     };
+    // Which point is the pivot.
     Pivot pivot = Pivot::entry;
+    // The pivot for Pivot::given, in pixels of the picture from its top-left corner.
     float pivot_x = 0.0f, pivot_y = 0.0f;
 };
 // The name the atlas calls take it by.
@@ -171,7 +186,9 @@ using DrawParams = Transform;
 // taken to belong to the coordinates and must outlive the draw.
 struct Region {
     TextureHandle texture = 0;
+    // Texture coordinates: left, top, right, bottom.
     float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;  // left, top, right, bottom
+    // What of the rectangle shows (null: all of it); must outlive the draw.
     const FrameShape* shape = nullptr;
     bool premultiplied = false;  // as TImageFrame::premultiplied
     float x = 0.0f, y = 0.0f;                        // the rectangle in the whole picture
@@ -238,6 +255,9 @@ private:
 };
 }  // namespace detail
 
+// One drawing target with its textures, batch and drawing state: a window of its own,
+// or the caller's SDL window with its GL context, or the caller's SDL_Renderer (see the
+// head of this file). Made by open_window, attach_gl or attach_sdl_renderer.
 class Renderer {
 public:
     // A renderer without a target that draws through `backend` (OpenGL when null).
@@ -257,7 +277,9 @@ public:
     // ---- target ------------------------------------------------------------------------
     // Replaces the back-end (closing the target first); null selects OpenGL.
     void set_backend(std::unique_ptr<Backend> backend);
+    // The back-end it draws through.
     Backend& backend() { return *backend_; }
+    // The back-end it draws through, read-only.
     const Backend& backend() const { return *backend_; }
 
     // Closes the target and opens a window of its own; false with `error` filled when it
@@ -265,15 +287,20 @@ public:
     bool open(const DisplayMode& mode, Error* error = nullptr);
     // Closes the target and draws on the caller's (see the head of this file).
     bool attach(SDL_Window* window, void* gl_context, Error* error = nullptr);
+    // The same on the caller's SDL renderer; false with `error` filled when it cannot.
     bool attach(SDL_Renderer* renderer, Error* error = nullptr);
     // Frees every texture made on the target; a window of its own is closed, a caller's
     // target is left to the caller.
     void close();
+    // True while it has a target to draw on.
     bool is_open() const { return backend_->is_open(); }
+    // The target's width in pixels; 0 without a target.
     int width() const { return is_open() ? backend_->width() : 0; }
+    // The target's height in pixels; 0 without a target.
     int height() const { return is_open() ? backend_->height() : 0; }
     // Changes at every opening, attaching and closing; unique across renderers.
     std::uint64_t generation() const { return generation_; }
+    // Where textures made now live; images keep it to know whether theirs still exist.
     std::weak_ptr<const detail::TextureHome> texture_home() const { return home_; }
 
     // Fills the whole target with the clear colour.
@@ -287,30 +314,44 @@ public:
     // What the last presented frame sent (draw calls, binds, polygons); on a caller's
     // target, what the last flush() that sent anything sent.
     FrameStats last_frame_stats() const { return backend_->last_frame_stats(); }
+    // The same counted since the last present(), batched draws included.
     FrameStats current_stats() const { return backend_->current_stats(); }
 
     // ---- drawing state ----------------------------------------------------------------
+    // The twelve items of the drawing state as they stand; each setter below sets one.
     const DrawState& state() const { return state_; }
+    // Sets the alpha of later draws, 0 (transparent) to 1 (opaque).
     void set_alpha(float alpha) {
         state_.alpha = alpha;
         transform_.rgba[3] = detail::alpha_byte(alpha);  // the colour bytes stand as they were
     }
+    // Sets the blend mode (flushes the batch only when it changes).
     void set_blend(BlendMode mode) { set_blend(static_cast<int>(mode)); }
     // The same by number (3 = alpha); false, and nothing changes, for a number outside
     // BlendMode.
     bool set_blend(int mode);
+    // Sets the colour clear() fills with, 0 to 255 per channel.
     void set_clear_colour(int r, int g, int b);
+    // Sets the colour later draws multiply their texels by, 0 to 255 per channel.
     void set_colour(int r, int g, int b);
+    // Sets the point subtracted from the drawing point of text.
     void set_handle(float x, float y);
+    // Sets the font draw_text uses; null goes back to the built-in font.
     void set_image_font(std::shared_ptr<ImageFont> font);
     // The font text is drawn in: the one set, else the built-in font (null only when the
     // built-in font cannot be made; then text draws nothing).
     std::shared_ptr<ImageFont> image_font();
+    // Sets the width in pixels of drawn lines.
     void set_line_width(float width);
+    // Sets the colour that images loaded afterwards with image_masked make transparent.
     void set_mask_colour(int r, int g, int b);
+    // Sets the offset added to every drawing position.
     void set_origin(float x, float y);
+    // Sets the rotation of later draws, in degrees clockwise on screen.
     void set_rotation(float degrees);
+    // Sets the horizontal and vertical scale of later draws.
     void set_scale(float x, float y);
+    // Sets rotation and scale at once: the call a game makes per sprite.
     void set_transform(float degrees, float scale_x, float scale_y) {
         if (degrees == state_.rotation && scale_x == state_.scale[0] && scale_y == state_.scale[1]) return;
         state_.rotation = degrees;
@@ -318,12 +359,14 @@ public:
         state_.scale[1] = scale_y;
         detail::set_rotation_and_scale(transform_, degrees, scale_x, scale_y);
     }
+    // Sets the clip rectangle in target pixels; drawing coordinates do not move.
     void set_viewport(int x, int y, int width, int height);
     // Back to the defaults of an opening.
     void reset_state();
 
     // Not part of the drawing state: stays as set across targets and resets.
     void set_geometry(Geometry geometry) { geometry_ = geometry; }
+    // What an image draw sends (TIGHT GEOMETRY at the head of this file).
     Geometry geometry() const { return geometry_; }
 
     // ---- drawing ----------------------------------------------------------------------

@@ -22,6 +22,8 @@
 
 namespace gfx {
 
+// A read-only stream over a file or an embedded block, opened by open_stream (URL
+// "incbin::NAME" for a block, anything else a path): lines, bytes and seeking.
 class Stream {
 public:
     virtual ~Stream() = default;
@@ -35,9 +37,12 @@ public:
     bool eof() const { return position_ >= size(); }
     // Moves the read position; clamped to 0..size().
     void seek(std::int64_t position);
+    // The read position in bytes from the start.
     std::int64_t position() const { return position_; }
 
+    // The stream's length in bytes.
     virtual std::int64_t size() const = 0;
+    // Lets go of the file before the stream is destroyed; does nothing for a block.
     virtual void close() {}
 
     // Reads up to `count` bytes at the read position into `out`; returns how many.
