@@ -29,6 +29,7 @@
 #include "atlimage/atl_image.h"
 #include "atlimage/atl_shapes.h"
 #include "bench/allocator_tuning.h"
+#include "bench/display.h"
 #include "bench/benchmark_frame.h"
 #include "bench/frame_loop.h"
 #include "bench/measure_chart.h"
@@ -329,7 +330,7 @@ int run_measurement(double seconds, const std::string& only, const std::string& 
     if (!gfx::display_is_open()) {
         s.progress.clear();
         std::fprintf(stderr, "atlasbench-measure: cannot open a window: %s (run it under xvfb-run -a)\n",
-                     gfx::display_error().c_str());
+                     bench::LastOpenError().message().c_str());
         return 1;
     }
     s.atlas = TPart::atlasImages[0] ? TPart::atlasImages[0]->atlas : nullptr;

@@ -4,6 +4,7 @@
 #include "atlimage/atl_image.h"
 #include "atlimage/atl_shapes.h"
 #include "bench/allocator_tuning.h"
+#include "bench/display.h"
 #include "bench/benchmark_frame.h"
 #include "bench/frame_loop.h"
 #include "bench/measure_chart.h"
@@ -41,7 +42,7 @@ int startup_self() {
     const double started = ms_since_process_start();
     if (!gfx::display_is_open()) {
         std::fprintf(stderr, "atlasbench-measure: cannot open a window: %s (run it under xvfb-run -a)\n",
-                     gfx::display_error().c_str());
+                     bench::LastOpenError().message().c_str());
         return 1;
     }
     benchmark_frame(switches);

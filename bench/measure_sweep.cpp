@@ -4,6 +4,7 @@
 #include "atlimage/atl_image.h"
 #include "atlimage/atl_shapes.h"
 #include "bench/allocator_tuning.h"
+#include "bench/display.h"
 #include "bench/benchmark_frame.h"
 #include "bench/frame_loop.h"
 #include "bench/measure_chart.h"
@@ -52,7 +53,7 @@ int run_sweep(const std::string& path, double seconds_per_point) {
     if (!gfx::display_is_open() || !atlas || !atlas->image) {
         progress.clear();
         std::fprintf(stderr, "atlasbench-measure: cannot open a window or load the atlas: %s\n",
-                     gfx::display_error().c_str());
+                     bench::LastOpenError().message().c_str());
         return 1;
     }
     const auto frame = [&] { benchmark_frame(switches); };
