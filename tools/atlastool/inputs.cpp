@@ -28,20 +28,20 @@ bool has_png_extension(const fs::path& path) {
 std::vector<std::string> read_argument_file(const std::string& path) {
     std::error_code error;
     const auto status = fs::status(path, error);
-    if (error.value() == ELOOP) throw ToolError("@" + path + ": a symlink loop");
-    if (!fs::is_regular_file(status)) throw ToolError("@" + path + ": no such argument file");
+    if (error.value() == ELOOP) throw ToolError("pack: @" + path + ": a symlink loop");
+    if (!fs::is_regular_file(status)) throw ToolError("pack: @" + path + ": no such argument file");
     if (static_cast<std::int64_t>(fs::file_size(path, error)) > max_argument_file_bytes)
-        throw ToolError("@" + path + ": an argument file may hold at most " + std::to_string(max_argument_file_bytes) +
+        throw ToolError("pack: @" + path + ": an argument file may hold at most " + std::to_string(max_argument_file_bytes) +
                         " bytes");
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw ToolError("@" + path + ": cannot open the argument file");
+    if (!file) throw ToolError("pack: @" + path + ": cannot open the argument file");
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(file, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line.front() == '#') continue;
         if (line.front() == '@')
-            throw ToolError("@" + path + ": \"" + line + "\": an argument file may not name another");
+            throw ToolError("pack: @" + path + ": \"" + line + "\": an argument file may not name another");
         lines.push_back(std::move(line));
     }
     return lines;
