@@ -364,7 +364,8 @@ TEST(AtlastoolPreview, ManyGroupsGiveALegendInColumnsBesideTheArt) {
 // index lacks, or --page on a single description, is refused and writes nothing.
 TEST(AtlastoolPreview, APageIndexIsDrawnPageByPageOrOnePage) {
     const ScratchDir dir;
-    for (int i = 0; i < 3; ++i) write_sheet(dir / ("s" + std::to_string(i) + ".png"), {i, 2, 2, 20, 20});
+    for (const int i : {0, 1, 2})
+        write_sheet(dir / std::string("s").append(std::to_string(i)).append(".png"), {i, 2, 2, 20, 20});
     const auto packed =
         run_tool({"pack", "-o", dir / "set", "--max-size", "64", dir / "s0.png:20x20", dir / "s1.png:20x20",
                   dir / "s2.png:20x20"});
