@@ -29,6 +29,9 @@ using Status = TAtl::ReloadStatus;
 
 // The largest file a reload reads whole; the PNG loader's own limits come after.
 constexpr std::uintmax_t max_reload_bytes = std::uintmax_t{1} << 30;
+// The largest description a poll reloads: reading and reading again a larger one would
+// hold up the game's frame for seconds. Reload() still takes it.
+constexpr std::int64_t max_polled_description_bytes = std::int64_t{32} << 20;
 
 TAtl::FileStamp stamp_of(const std::string& path) {
     std::error_code error;
@@ -206,6 +209,15 @@ TAtl::ReloadStatus TAtl::ReloadIfChanged(gfx::Error* error, std::int32_t settle_
         source.pendingSince = now_ms();
     }
     if (now_ms() - source.pendingSince < settle_ms) return wait(error, source.url, "the files are changing");
+    if (description_now.size > max_polled_description_bytes) {
+        // Looked at once: tried again when the files change again.
+        source.description = description_now;
+        source.image = image_now;
+        gfx::fail(error, gfx::ErrorCode::too_large, source.url,
+                  std::to_string(description_now.size) + " bytes, more than the " +
+                      std::to_string(max_polled_description_bytes) + " a poll reloads; call Reload() to take it");
+        return ReloadStatus::failed;
+    }
     return Reload(error);
 }
 

@@ -132,6 +132,9 @@ TEST_F(Reload, BrokenOrUnfinishedFilesKeepTheOldArtAndSayWhy) {
     };
     const Version three = version(3), four = version(4, 2, false);
     const Case cases[] = {
+        {"a description too large for a poll",
+         [&] { fs::resize_file(folder / "art.atl", std::uintmax_t{33} << 20); }, Status::failed,
+         "more than the 33554432 a poll reloads"},
         {"a new description before its picture", [&] { write("art.atl", three.description); }, Status::waiting,
          "names another picture"},
         {"a description cut in its last row",

@@ -196,10 +196,10 @@ std::vector<TreeGroup> group_tree(const std::vector<std::string>& files, const s
     return groups;
 }
 
-Group PictureCache::load(const SheetInput& input) {
+Group PictureCache::load(const SheetInput& input, std::int64_t max_pixels) {
     std::error_code error;
     const auto size = static_cast<std::int64_t>(fs::file_size(input.path, error));
-    if (error) return load_sheet(input);  // says why
+    if (error) return load_sheet(input, max_pixels);  // says why
     const std::int64_t modified = fs::last_write_time(input.path, error).time_since_epoch().count();
     const auto found = kept_.find(input.path);
     if (found != kept_.end() && found->second.size == size && found->second.modified == modified &&
@@ -208,16 +208,20 @@ Group PictureCache::load(const SheetInput& input) {
         group.name = input.name.empty() ? group.name : input.name;
         return group;
     }
-    Group group = load_sheet(input);
+    Group group = load_sheet(input, max_pixels);
     kept_[input.path] = {size, modified, input.cell_width, input.cell_height, group};
     return group;
 }
 
 std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels, bool flat_names,
                                PictureCache* cache) {
-    const auto load = [cache](const SheetInput& input) { return cache ? cache->load(input) : load_sheet(input); };
-    std::vector<Group> groups;
+    // A picture whose header alone claims more than the pages can still hold is refused
+    // before it is decoded.
     std::int64_t pixels = 0;
+    const auto load = [&](const SheetInput& input) {
+        return cache ? cache->load(input, max_pixels - pixels) : load_sheet(input, max_pixels - pixels);
+    };
+    std::vector<Group> groups;
     std::map<std::string, std::size_t> by_name;  // group name -> index in groups
     std::map<std::string, bool> named;           // group name -> came from "=NAME"
     std::map<std::string, std::optional<SideFile>> side_files;  // by folder

@@ -61,7 +61,7 @@ std::vector<TreeGroup> group_tree(const std::vector<std::string>& files, const s
 class PictureCache {
 public:
     // load_sheet(input), or a copy of what it gave for the same file as it was then.
-    Group load(const SheetInput& input);
+    Group load(const SheetInput& input, std::int64_t max_pixels);
 
 private:
     struct Kept {

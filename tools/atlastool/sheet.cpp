@@ -36,7 +36,8 @@ namespace fs = std::filesystem;
 std::vector<unsigned char> read_file(const std::string& path) {
     std::error_code error;
     const auto status = fs::status(path, error);
-    if (error.value() == ELOOP) throw ToolError(path + ": a symlink loop");
+    if (error == std::errc::too_many_symbolic_link_levels)
+        throw ToolError(path + ": a loop of symbolic links, not a file");
     if (!fs::exists(status)) throw ToolError(path + ": no such file");
     if (fs::is_directory(status)) throw ToolError(path + ": is a folder, not a file");
     if (!fs::is_regular_file(status)) throw ToolError(path + ": is not a regular file");
@@ -105,7 +106,7 @@ std::optional<std::string> name_problem(std::string_view name) {
     return std::nullopt;
 }
 
-Group load_sheet(const SheetInput& input) {
+Group load_sheet(const SheetInput& input, std::int64_t max_pixels) {
     Group group;
     group.source = input.path;
     group.name = input.name.empty() ? file_stem(input.path) : input.name;
@@ -117,6 +118,12 @@ Group load_sheet(const SheetInput& input) {
                         "; choose another with " + input.path + "=NAME");
 
     const auto bytes = read_file(input.path);
+    if (const auto claimed = gfx::png_header_size(bytes);
+        claimed && claimed->pixels() > static_cast<std::uint64_t>(std::max<std::int64_t>(max_pixels, 0)))
+        throw ToolError(input.path + ": its header claims " + std::to_string(claimed->width) + "x" +
+                        std::to_string(claimed->height) + " pixels, more than all pages of the atlas can hold (" +
+                        std::to_string(std::max<std::int64_t>(max_pixels, 0)) +
+                        " left); raise --max-size or split the atlas");
     gfx::Error why;
     gfx::Pixmap picture = gfx::decode_png(bytes, &why);
     if (picture.empty()) {

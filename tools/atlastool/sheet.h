@@ -22,6 +22,7 @@
 #include "tools/atlastool/packer.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,7 +59,8 @@ inline constexpr int max_frames_per_sheet = 65536;
 // transparent, the rule the library's image loader applies. Throws ToolError naming
 // the file when it is missing, a folder, unreadable, not a PNG, the cell size does not
 // divide the picture, the cells are too many or the name is unusable.
-Group load_sheet(const SheetInput& input);
+// A picture whose header claims more than `max_pixels` is refused before it is decoded.
+Group load_sheet(const SheetInput& input, std::int64_t max_pixels = std::numeric_limits<std::int64_t>::max());
 
 // True when `a` comes before `b` in natural order: runs of digits compare as numbers
 // (leading zeros ignored, then the shorter run first), everything else byte by byte.

@@ -227,7 +227,9 @@ public:
     };
     // Polls the files' times and sizes (cheap: two stat calls) and reloads once a change
     // has settled for `settle_ms` milliseconds. `error` says why for waiting and failed,
-    // and is cleared otherwise.
+    // and is cleared otherwise. A description over 32 MiB is not reloaded by a poll
+    // (reading it would hold up a frame for seconds): failed, gfx::ErrorCode::too_large,
+    // until the files change again; Reload takes it.
     ReloadStatus ReloadIfChanged(gfx::Error* error = nullptr, std::int32_t settle_ms = 50);
     // Reloads now, whatever the times say; unchanged for an atlas not loaded from files.
     ReloadStatus Reload(gfx::Error* error = nullptr);

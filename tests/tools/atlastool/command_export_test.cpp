@@ -253,6 +253,9 @@ TEST(AtlastoolExport, BadInputEitherWayWritesNothingAndSaysWhere) {
         {"a key twice", {"pack", "-o", "@/o", "@/dup.json"}, "dup.json: \"frames\": the key \"a\" is given twice"},
         {"a forged line in a file name", {"pack", "-o", "@/o", "@/x\natlastool: all good.json"},
          "x\\x0aatlastool: all good.json: not valid JSON"},
+        {"a loop of links", {"pack", "-o", "@/o", "@/loop.png"}, "loop.png: a loop of symbolic links"},
+        {"a picture over the budget by its header", {"pack", "--max-size", "256", "-o", "@/o", "@/bomb.png"},
+         "bomb.png: its header claims 16384x8192 pixels, more than all pages of the atlas can hold"},
         {"an escape in a file name", {"pack", "-o", "@/o", "@/t\x1b]0;owned\x07.json"},
          "t\\x1b]0;owned\\x07.json: not valid JSON"},
         {"a cell size on a JSON atlas", {"pack", "-o", "@/o", "@/good.json:2x2"}, "good.json: a JSON atlas is cut by its frames"},
@@ -279,6 +282,9 @@ TEST(AtlastoolExport, BadInputEitherWayWritesNothingAndSaysWhere) {
         write_text(dir / "twin.atl", "#frames: 2\r\na\xfe, 0, 0, 2, 2, 2, a, 0\r\na\xff, 2, 0, 2, 2, 2, b, 0\r\n");
         write_text(dir / "dup.json", R"({"frames": {"a": {}, "a": {}}, "meta": {"image": "in.png"}})");
         write_text(dir / "x\natlastool: all good.json", "{");
+        fs::create_symlink("loop.png", dir / "loop.png");
+        // Only a header: decoding would fail, so the refusal shows the header was read first.
+        write_text(dir / "bomb.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x40\0\0\0\x20\0", 24));
         write_text(dir / "t\x1b]0;owned\x07.json", "{");
         write_text(dir / "lonely.atl", "#frames: 1\r\na, 0, 0, 2, 2, 2, a, 0\r\n");
         write_text(dir / "good.json", good_json);
