@@ -14,7 +14,7 @@
 #include "bench/measure_reference.h"
 #include "bench/measure_stats.h"
 #include "bench/particles.h"
-#include "bench/png_file.h"
+#include "atlimage/platform/png_writer.h"
 #include "atlimage/platform/graphics.h"
 #include "platform/batching_backend.h"
 #include "platform/random.h"

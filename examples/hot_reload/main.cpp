@@ -37,7 +37,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hot_reload: %s\n", why.message().c_str());
         return 1;
     }
-    gfx::Error why;
     const auto art = atlas::TAtlSet::Load(argv[1], -1, &why);
     const auto letters = atlas::TAtl::Load("incbin::game/mono.atl", -1, &why);
     if (!art || !letters) {

@@ -21,7 +21,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "minimal_game: %s\n", why.message().c_str());
         return 1;
     }
-    gfx::Error why;
     auto sprites = atlas::TAtl::Load("incbin::game/atlone.atl", -1, &why);
     auto letters = sprites ? atlas::TAtl::Load("incbin::game/mono.atl", -1, &why) : nullptr;
     if (!letters) {

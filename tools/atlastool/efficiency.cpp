@@ -169,7 +169,7 @@ int write_set(const char* folder, std::uint64_t seed, int count) {
                 at[2] = static_cast<std::uint8_t>(y * 3);
                 at[3] = 255;
             }
-        const auto bytes = atlastool::encode_png(framed);
+        const auto bytes = atlastool::encode_tool_png(framed);
         std::ofstream out(std::string(folder) + "/" + group.name + "x.png", std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!out) {
