@@ -179,7 +179,8 @@ protected:
     }
 };
 
-// A closed OpenGL back-end (GL 2.x or a compatibility context), to open or attach.
+// A closed OpenGL back-end (2.x or later of either profile, or ES 3.0 or later), to open
+// or attach.
 std::unique_ptr<Backend> make_gl_backend();
 // A closed back-end on SDL's 2D renderer, to open or attach.
 std::unique_ptr<Backend> make_sdl_renderer_backend();

@@ -269,7 +269,9 @@ public:
     // A renderer on a window of its own; null, with `error` filled, when none opens.
     static std::unique_ptr<Renderer> open_window(const DisplayMode& mode, std::unique_ptr<Backend> backend = nullptr,
                                                   Error* error = nullptr);
-    // A renderer on the caller's window and its current GL 2.x (compatibility) context.
+    // A renderer on the caller's window and its current OpenGL context (2.0 or later of
+    // either profile, or ES 3.0 or later); null, with `error` saying why, for a context
+    // too old, a null window or context, a destroyed window or one made without OpenGL.
     static std::unique_ptr<Renderer> attach_gl(SDL_Window* window, void* gl_context, Error* error = nullptr);
     // A renderer drawing through the caller's SDL renderer.
     static std::unique_ptr<Renderer> attach_sdl_renderer(SDL_Renderer* renderer, Error* error = nullptr);
