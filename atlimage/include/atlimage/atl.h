@@ -266,6 +266,7 @@ public:
     // drawing state; nothing of the atlas changes either. Draws nothing where the form
     // above draws nothing. The first form draws on the default renderer (graphics.h).
     void DrawEntry(std::int32_t entry, const gfx::Transform& transform) const;
+    // The same on `renderer`.
     void DrawEntry(gfx::Renderer& renderer, std::int32_t entry, const gfx::Transform& transform) const;
     // Entry `entry` as a region of the atlas texture on `renderer` (renderer.h), its
     // pivot the entry's own or its centre: what the draws above hand the renderer, for a

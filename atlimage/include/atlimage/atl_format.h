@@ -151,6 +151,7 @@ std::string_view text_field_problem(Column column, std::string_view text);
 // well-formed UTF-8 become \xNN, so that text from a file or a file name can neither
 // break the line nor reach a terminal as escapes. quoted() puts it in double quotes.
 std::string escaped(std::string_view text);
+// escaped(text) in double quotes.
 std::string quoted(std::string_view text);
 
 // Appends "#frames: N" and a line end.

@@ -66,6 +66,7 @@ public:
     // read or changed, and midHandle and usePivot do not apply. The first form draws on
     // the default renderer (graphics.h).
     void Draw(std::int32_t frame, const gfx::Transform& transform) const;
+    // The same on `renderer`.
     void Draw(gfx::Renderer& renderer, std::int32_t frame, const gfx::Transform& transform) const;
     // Draws `text` with glyph c - 32 for code c, from (x, y), laid out by for_each_glyph
     // (glyph_layout.h); code 10 returns to x one line height lower. The pen is kept in 32-bit floats and moves by the cell width

@@ -38,10 +38,11 @@ public:
     // make a game decode a picture once for every line that lists it. A page listed
     // through a link to a file outside the index's folder is refused too.
     struct LoadOptions {
-        std::int32_t flags = -1;
+        std::int32_t flags = -1;  // image flags, as for TAtl::Load (-1: the default)
         // 256 Mi pixels, 1 GiB of RGBA: sixteen pages of 4096 x 4096.
         std::uint64_t max_pixels = std::uint64_t{256} << 20;
     };
+    // Loads as the form above does, with `options`' flags and within its budget.
     static std::shared_ptr<TAtlSet> Load(const std::string& url, const LoadOptions& options,
                                          gfx::Error* error = nullptr);
 

@@ -23,7 +23,7 @@
 
 namespace atlas {
 
-inline constexpr std::int32_t first_glyph_code = 32;
+inline constexpr std::int32_t first_glyph_code = 32;  // the code of a font's frame 0 (a blank)
 using gfx::glyph_line_break;
 using gfx::replacement_code;
 using gfx::Utf16Units;
@@ -71,8 +71,10 @@ struct TextStyle {
 // id is its entry.
 class AtlasGlyphs {
 public:
+    // Reads `atl`, `frames` and `kerning` (null: none), which must outlive this source.
     AtlasGlyphs(const TAtl& atl, const FrameList& frames, const KerningTable* kerning = nullptr)
         : atl_(atl), frames_(frames), kerning_(kerning) {}
+    // The glyph of code `c` into `out`; false when the group has no drawable frame for it.
     bool glyph(char32_t c, gfx::GlyphMetrics& out) const {
         const std::int32_t entry = frame_entry(atl_, frames_, static_cast<std::int64_t>(c) - first_glyph_code);
         if (entry < 0) return false;
@@ -80,7 +82,9 @@ public:
         out = {entry, atl_.widths[e], atl_.heights[e], atl_.charWidths[e]};
         return true;
     }
+    // The height of frame 0's entry; 0 when it cannot be drawn.
     std::int32_t line_height() const { return glyph_line_height(atl_, frames_); }
+    // The kerning table's adjustment for the pair; 0 without a table.
     std::int32_t kern(char32_t first, char32_t second) const {
         return kerning_ != nullptr ? kerning_->adjust(first, second) : 0;
     }
@@ -98,8 +102,10 @@ private:
 template <class Kerning = KerningTable>
 class DescriptionGlyphs {
 public:
+    // Reads `description`, `frames` and `kerning` (null: none), which must outlive this source.
     DescriptionGlyphs(const Description& description, const FrameList& frames, const Kerning* kerning = nullptr)
         : description_(description), frames_(frames), kerning_(kerning) {}
+    // The glyph of code `c` into `out`; false when its slot has no entry with a row.
     bool glyph(char32_t c, gfx::GlyphMetrics& out) const {
         const std::int64_t frame = static_cast<std::int64_t>(c) - first_glyph_code;
         if (frame < 0 || frame >= static_cast<std::int64_t>(frames_.size())) return false;
@@ -109,10 +115,12 @@ public:
         out = {entry, static_cast<std::int32_t>(e.w), static_cast<std::int32_t>(e.h), e.charW};
         return true;
     }
+    // The height of the blank's glyph (frame 0); 0 when there is none.
     std::int32_t line_height() const {
         gfx::GlyphMetrics space;
         return glyph(first_glyph_code, space) ? space.height : 0;
     }
+    // The kerning's adjustment for the pair; 0 without one.
     std::int32_t kern(char32_t first, char32_t second) const {
         return kerning_ != nullptr ? kerning_->adjust(first, second) : 0;
     }

@@ -58,7 +58,12 @@ enum class BlendMode : int {
 // Which OpenGL context a window of the OpenGL back-end's own asks for. `automatic` takes
 // the environment variable ATLAS_GL_CONTEXT when it is set ("2.1", "3.3core" or "es3.0"),
 // else OpenGL 2.1. An attached context may be of any of these kinds.
-enum class GlContextKind { automatic, gl21, core33, es30 };
+enum class GlContextKind {
+    automatic,  // ATLAS_GL_CONTEXT when set, else gl21
+    gl21,       // OpenGL 2.1 (a compatibility context)
+    core33,     // OpenGL 3.3 core profile
+    es30,       // OpenGL ES 3.0
+};
 
 // What Backend::open and Renderer::open_window ask for.
 struct DisplayMode {
@@ -174,7 +179,8 @@ protected:
     }
 };
 
-// A closed OpenGL back-end (GL 2.x or a compatibility context), to open or attach.
+// A closed OpenGL back-end (2.x or later of either profile, or ES 3.0 or later), to open
+// or attach.
 std::unique_ptr<Backend> make_gl_backend();
 // A closed back-end on SDL's 2D renderer, to open or attach.
 std::unique_ptr<Backend> make_sdl_renderer_backend();

@@ -52,14 +52,18 @@ private:
 // as `fallback` when that is a code it has.
 class ImageFontGlyphs {
 public:
+    // Reads `font`, which must outlive this source.
     explicit ImageFontGlyphs(const ImageFont& font, char32_t fallback = 0) : font_(font), fallback_(fallback) {}
+    // The glyph for `code` (or the fallback's) into `out`; false when the font has neither.
     bool glyph(char32_t code, GlyphMetrics& out) const {
         const int c = font_.has_glyph(code_of(code)) ? code_of(code) : code_of(fallback_);
         if (!font_.has_glyph(c)) return false;
         out = {c - font_.first_char(), font_.advance(c), font_.line_height(), font_.advance(c)};
         return true;
     }
+    // The font's line height in pixels.
     std::int32_t line_height() const { return font_.line_height(); }
+    // Always 0: an image font has no kerning.
     std::int32_t kern(char32_t, char32_t) const { return 0; }
 
 private:

@@ -46,13 +46,15 @@ Pixmap decode_png(std::span<const unsigned char> bytes, Error* error = nullptr);
 // `error`, when given, names with the URL. Never throws.
 Pixmap load_png(std::string_view url, Error* error = nullptr);
 
+// A PNG's width and height, as its header claims them.
+struct PngSize {
+    std::uint32_t width = 0, height = 0;  // in pixels
+    // width * height, in 64 bits, so that no claimed size overflows.
+    std::uint64_t pixels() const { return std::uint64_t{width} * height; }
+};
 // The width and height a PNG's header (IHDR, its first chunk) claims, read from its
 // first 24 bytes without decoding anything: what a caller with a budget of pixels looks
 // at before deciding to decode. Nothing when the bytes start with no PNG header.
-struct PngSize {
-    std::uint32_t width = 0, height = 0;
-    std::uint64_t pixels() const { return std::uint64_t{width} * height; }
-};
 std::optional<PngSize> png_header_size(std::span<const unsigned char> bytes);
 // The same for the PNG at `url` (see stream.h), reading only its first bytes. Nothing,
 // with `error` saying why (not found, unreadable, not a PNG), when there is none.

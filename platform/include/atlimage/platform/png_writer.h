@@ -26,16 +26,17 @@ enum class PngRowFilter {
     none,   // rows as they are: the cheapest to decode, and the best for palette indices
 };
 
+// How hard the encoder works for a smaller file.
 struct PngOptions {
     int level = 9;  // zlib level, 0 (stored) to 9 (smallest)
-    PngRowFilter filter = PngRowFilter::all;
+    PngRowFilter filter = PngRowFilter::all;  // how rows are filtered before compression
 };
 
 // An 8-bit palette picture: each index picks one of up to 256 colours. Alpha below 255
 // goes into a tRNS chunk that ends at the last colour that is not opaque.
 struct PalettePicture {
-    int width = 0;
-    int height = 0;
+    int width = 0;   // in pixels
+    int height = 0;  // in pixels
     std::vector<std::array<std::uint8_t, 4>> palette;  // RGBA
     std::vector<std::uint8_t> indices;                 // row-major, width * height
 };

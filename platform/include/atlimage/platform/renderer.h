@@ -185,22 +185,22 @@ using DrawParams = Transform;
 // opened or attached again names a texture that is gone (make it again). The shape is
 // taken to belong to the coordinates and must outlive the draw.
 struct Region {
-    TextureHandle texture = 0;
+    TextureHandle texture = 0;  // the renderer's texture the picture lies on
     // Texture coordinates: left, top, right, bottom.
     float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;  // left, top, right, bottom
     // What of the rectangle shows (null: all of it); must outlive the draw.
     const FrameShape* shape = nullptr;
     bool premultiplied = false;  // as TImageFrame::premultiplied
     float x = 0.0f, y = 0.0f;                        // the rectangle in the whole picture
-    float width = 0.0f, height = 0.0f;
+    float width = 0.0f, height = 0.0f;               // its size
     float whole_width = 0.0f, whole_height = 0.0f;   // the whole picture
     float pivot_x = 0.0f, pivot_y = 0.0f;            // its own pivot (Transform::Pivot::entry)
 };
 
 // One sprite of a batch draw: a region (which must outlive the draw) and its transform.
 struct Sprite {
-    const Region* region = nullptr;
-    Transform transform;
+    const Region* region = nullptr;  // what to draw; must not be null
+    Transform transform;             // where and how
 };
 
 namespace detail {
@@ -269,7 +269,9 @@ public:
     // A renderer on a window of its own; null, with `error` filled, when none opens.
     static std::unique_ptr<Renderer> open_window(const DisplayMode& mode, std::unique_ptr<Backend> backend = nullptr,
                                                   Error* error = nullptr);
-    // A renderer on the caller's window and its current GL 2.x (compatibility) context.
+    // A renderer on the caller's window and its current OpenGL context (2.0 or later of
+    // either profile, or ES 3.0 or later); null, with `error` saying why, for a context
+    // too old, a null window or context, a destroyed window or one made without OpenGL.
     static std::unique_ptr<Renderer> attach_gl(SDL_Window* window, void* gl_context, Error* error = nullptr);
     // A renderer drawing through the caller's SDL renderer.
     static std::unique_ptr<Renderer> attach_sdl_renderer(SDL_Renderer* renderer, Error* error = nullptr);

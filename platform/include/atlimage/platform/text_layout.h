@@ -36,15 +36,17 @@
 
 namespace gfx {
 
-inline constexpr char32_t glyph_line_break = 10;
-inline constexpr char32_t replacement_code = 0xFFFD;
+inline constexpr char32_t glyph_line_break = 10;     // the code that starts a new line
+inline constexpr char32_t replacement_code = 0xFFFD;  // what malformed UTF-8 decodes to
 
 // ---- text as codes ------------------------------------------------------------------------
 
 // UTF-16 code units, each one code.
 class Utf16Units {
 public:
+    // Reads `text`, which must outlive this reader.
     explicit Utf16Units(std::u16string_view text) : text_(text) {}
+    // The next unit into `code`; false at the end of the text.
     bool next(char32_t& code) {
         if (at_ == text_.size()) return false;
         code = text_[at_++];
@@ -56,9 +58,12 @@ private:
     std::size_t at_ = 0;
 };
 
+// UTF-32 codes, passed on as they are.
 class Utf32Codes {
 public:
+    // Reads `text`, which must outlive this reader.
     explicit Utf32Codes(std::u32string_view text) : text_(text) {}
+    // The next code into `code`; false at the end of the text.
     bool next(char32_t& code) {
         if (at_ == text_.size()) return false;
         code = text_[at_++];
@@ -73,8 +78,10 @@ private:
 // UTF-8 decoded to code points; every malformed sequence gives one `replacement`.
 class Utf8Codes {
 public:
+    // Reads `text`, which must outlive this reader; bad sequences become `replacement`.
     explicit Utf8Codes(std::string_view text, char32_t replacement = replacement_code)
         : text_(text), replacement_(replacement) {}
+    // The next code point (or the replacement) into `code`; false at the end of the text.
     bool next(char32_t& code) {
         if (at_ == text_.size()) return false;
         const auto byte = [this](std::size_t i) { return static_cast<unsigned char>(text_[i]); };
@@ -120,25 +127,27 @@ private:
 struct GlyphMetrics {
     std::int32_t id = 0;          // the source's own number for it (an atlas entry, a frame)
     std::int32_t width = 0;       // its cell, in pixels
-    std::int32_t height = 0;
+    std::int32_t height = 0;      // its cell's height, in pixels
     std::int32_t char_width = 0;  // its advance in proportional layout (may be negative)
 };
 
+// How a line is set: spacing, fixed or proportional advance, wrapping.
 struct LayoutStyle {
-    float gap = 0.0f;
-    std::int32_t fixed = 0;
+    float gap = 0.0f;         // pixels added after every glyph's advance
+    std::int32_t fixed = 0;   // non-zero: every glyph advances by its cell width
     float wrap_width = 0.0f;  // 0: no wrapping
 };
 
+// One glyph where the layout put it, as the visitor receives it.
 struct PlacedGlyph {
     std::int32_t entry;    // the source's id of the glyph
     float x, y;            // the point to draw the cell at, its top-left corner
     std::int32_t width;    // the cell size in pixels
-    std::int32_t height;
+    std::int32_t height;   // the cell height in pixels
     std::int32_t advance;  // what the pen moved by after it, less the gap
     std::size_t line;      // 0 for the first line, + 1 after every code 10 or wrap
     std::int32_t kern = 0; // the pair adjustment the pen moved by before it
-    char32_t code = 0;
+    char32_t code = 0;     // the code the glyph stands for
 };
 
 namespace detail {
