@@ -28,7 +28,7 @@ bool has_png_extension(const fs::path& path) {
 std::vector<std::string> read_argument_file(const std::string& path) {
     std::error_code error;
     const auto status = fs::status(path, error);
-    if (error.value() == ELOOP) throw ToolError("pack: @" + path + ": a symlink loop");
+    if (error.value() == ELOOP) throw ToolError("pack: @" + path + ": a loop of symbolic links");
     if (!fs::is_regular_file(status)) throw ToolError("pack: @" + path + ": no such argument file");
     if (static_cast<std::int64_t>(fs::file_size(path, error)) > max_argument_file_bytes)
         throw ToolError("pack: @" + path + ": an argument file may hold at most " + std::to_string(max_argument_file_bytes) +
@@ -56,14 +56,14 @@ void walk(const fs::path& folder, const std::string& prefix, std::set<fs::path>&
     const fs::path real = fs::canonical(folder, error);
     if (error) throw ToolError(folder.string() + ": cannot list the folder (" + error.message() + ")");
     if (!visiting.insert(real).second)
-        throw ToolError(folder.string() + ": a symlink loop (it leads back to " + real.string() + ")");
+        throw ToolError(folder.string() + ": a loop of symbolic links (it leads back to " + real.string() + ")");
     fs::directory_iterator it(folder, error);
     if (error) throw ToolError(folder.string() + ": cannot list the folder (" + error.message() + ")");
     std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
     for (; it != fs::directory_iterator(); it.increment(error)) {
         std::error_code why;
         const auto status = it->status(why);
-        if (why.value() == ELOOP) throw ToolError(it->path().string() + ": a symlink loop");
+        if (why.value() == ELOOP) throw ToolError(it->path().string() + ": a loop of symbolic links");
         if (fs::is_directory(status))
             entries.emplace_back(it->path().filename().string(), true);
         else if (has_png_extension(it->path()))

@@ -40,7 +40,7 @@ TEST(AtlastoolInputs, ALinkBackUpTheTreeIsReportedAsALoop) {
         SCOPED_TRACE(folder);
         ToolRun run = run_tool({"pack", "-o", dir / "out/atlas", folder});
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("symlink loop"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("a loop of symbolic links"), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(dir.path() / "out"));
     }
 }
