@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace gfx {
@@ -62,15 +63,23 @@ namespace {
 
 using detail::GlContextInfo;
 
-// The context kind a window of our own asks for (GlContextKind::automatic resolved).
-GlContextKind wanted_context(GlContextKind kind) {
-    if (kind != GlContextKind::automatic) return kind;
+// The context kind ATLAS_GL_CONTEXT names: 2.1 when it is not set, nothing when it
+// names no kind.
+std::optional<GlContextKind> context_from_environment() {
     const char* chosen = SDL_getenv("ATLAS_GL_CONTEXT");
     if (chosen == nullptr) return GlContextKind::gl21;
     const std::string name = chosen;
+    if (name == "2.1") return GlContextKind::gl21;
     if (name == "3.3core") return GlContextKind::core33;
     if (name == "es3.0") return GlContextKind::es30;
-    return GlContextKind::gl21;
+    return std::nullopt;
+}
+
+// The context kind a window of our own asks for (GlContextKind::automatic resolved;
+// open() has refused a setting that names no kind).
+GlContextKind wanted_context(GlContextKind kind) {
+    if (kind != GlContextKind::automatic) return kind;
+    return context_from_environment().value_or(GlContextKind::gl21);
 }
 
 void ask_for_context(GlContextKind kind) {
@@ -170,6 +179,9 @@ private:
 
 bool GlBackend::open(const DisplayMode& mode, Error* error) {
     close();
+    if (mode.gl_context == GlContextKind::automatic && !context_from_environment())
+        return open_failed(error, std::string("ATLAS_GL_CONTEXT=") + SDL_getenv("ATLAS_GL_CONTEXT") +
+                                      " names no OpenGL context kind (2.1, 3.3core or es3.0)");
     ask_for_context(mode.gl_context);
     if (!make_window(mode, SDL_WINDOW_OPENGL, "an OpenGL window", error)) return false;
 

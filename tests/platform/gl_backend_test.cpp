@@ -198,6 +198,31 @@ TEST_F(GlBackendTest, EveryContextKindOpensAsAskedAndDrawsLikeOpenGl21) {
     }
 }
 
+// ATLAS_GL_CONTEXT naming no context kind is refused in one line, not taken for 2.1;
+// a mode that names its kind does not read it.
+TEST_F(GlBackendTest, AContextSettingThatNamesNoKindIsRefusedInOneLine) {
+    backend->close();
+    const char* old = std::getenv("ATLAS_GL_CONTEXT");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("ATLAS_GL_CONTEXT", "3.3", 1);
+    gfx::Error error;
+    const bool opened = backend->open(gfx::DisplayMode{64, 64}, &error);
+    gfx::DisplayMode named{64, 64};
+    named.gl_context = gfx::GlContextKind::gl21;
+    gfx::Error named_error;
+    const bool named_opened = backend->open(named, &named_error);
+    if (old != nullptr)
+        ::setenv("ATLAS_GL_CONTEXT", saved.c_str(), 1);
+    else
+        ::unsetenv("ATLAS_GL_CONTEXT");
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error.code, gfx::ErrorCode::display_failed);
+    EXPECT_EQ(error.message(),
+              "OpenGL back-end: cannot open the display: ATLAS_GL_CONTEXT=3.3 names no OpenGL context kind "
+              "(2.1, 3.3core or es3.0)");
+    EXPECT_TRUE(named_opened) << named_error.message();
+}
+
 // A context too old to draw on is refused, before any call into it, in one sentence that
 // names what it lacks and what it is (Mesa hands out a later ES for an ES 2.0 request, so
 // the contexts are described rather than made).

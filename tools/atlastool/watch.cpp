@@ -2,6 +2,8 @@
 
 #include "tools/atlastool/tool_error.h"
 
+#include "atlimage/atl_format.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -39,7 +41,7 @@ void pack_saying_why(std::ostream& out, const std::function<void()>& pack) {
     try {
         pack();
     } catch (const ToolError& error) {
-        out << "pack failed: " << error.what() << "\n";
+        out << "pack failed: " << atlas::format::escaped(error.what()) << "\n";
     }
     out.flush();
 }

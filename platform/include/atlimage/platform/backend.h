@@ -56,8 +56,9 @@ enum class BlendMode : int {
 };
 
 // Which OpenGL context a window of the OpenGL back-end's own asks for. `automatic` takes
-// the environment variable ATLAS_GL_CONTEXT when it is set ("2.1", "3.3core" or "es3.0"),
-// else OpenGL 2.1. An attached context may be of any of these kinds.
+// the environment variable ATLAS_GL_CONTEXT when it is set ("2.1", "3.3core" or "es3.0";
+// any other value makes the opening fail in one line), else OpenGL 2.1. An attached
+// context may be of any of these kinds.
 enum class GlContextKind {
     automatic,  // ATLAS_GL_CONTEXT when set, else gl21
     gl21,       // OpenGL 2.1 (a compatibility context)
