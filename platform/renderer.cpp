@@ -200,13 +200,22 @@ detail::VertexTransform Renderer::suited_to_texture(const detail::VertexTransfor
     return premultiplied ? detail::premultiplied_colour(transform) : transform;
 }
 
-// The vertex transform of `transform`, and the blend its texture needs.
-detail::VertexTransform Renderer::transform_for(const Transform& transform, bool premultiplied) {
+namespace {
+
+// The vertex transform of `transform`: flips as negative scales, colour and alpha as bytes.
+[[gnu::always_inline]] inline detail::VertexTransform vertex_transform_of(const Transform& transform) {
     detail::VertexTransform t;
     detail::set_rotation_and_scale(t, transform.rotation, transform.flip_x ? -transform.scale_x : transform.scale_x,
                                    transform.flip_y ? -transform.scale_y : transform.scale_y);
     detail::set_colour_and_alpha(t, transform.r, transform.g, transform.b, transform.alpha);
-    return suited_to_texture(t, premultiplied);
+    return t;
+}
+
+}  // namespace
+
+// The vertex transform of `transform`, and the blend its texture needs.
+detail::VertexTransform Renderer::transform_for(const Transform& transform, bool premultiplied) {
+    return suited_to_texture(vertex_transform_of(transform), premultiplied);
 }
 
 // The region's rectangle (x0, y0)-(x1, y1) around the point (x, y) under `transform`.
@@ -269,10 +278,7 @@ void Renderer::draw(std::span<const Sprite> sprites) {
             blend_for(region.premultiplied);
         }
         const Transform& t = sprite.transform;
-        detail::VertexTransform vt;
-        detail::set_rotation_and_scale(vt, t.rotation, t.flip_x ? -t.scale_x : t.scale_x,
-                                       t.flip_y ? -t.scale_y : t.scale_y);
-        detail::set_colour_and_alpha(vt, t.r, t.g, t.b, t.alpha);
+        detail::VertexTransform vt = vertex_transform_of(t);
         if (region.premultiplied) [[unlikely]]
             vt = detail::premultiplied_colour(vt);
         const PivotPoint pivot = pivot_of(region, t);

@@ -167,6 +167,14 @@ double thread_cpu_ns() {
     return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
+// This thread's CPU time, in nanoseconds, of `passes` runs of `loop`.
+template <class Loop>
+double cpu_ns_of(int passes, Loop&& loop) {
+    const double start = thread_cpu_ns();
+    for (int pass = 0; pass < passes; ++pass) loop();
+    return thread_cpu_ns() - start;
+}
+
 void BM_DrawAllOverBareLoop(benchmark::State& state) {
     const auto particles = static_cast<int>(state.range(0));
     const std::shared_ptr<atlas::TAtl> atlas = set_up(particles, /*record=*/true);
@@ -185,29 +193,20 @@ void BM_DrawAllOverBareLoop(benchmark::State& state) {
 
     constexpr int passes = 8;  // per loop and turn, so that the clock's own cost is small beside them
     double draw_all = 0.0, bare = 0.0, chain = 0.0;  // nanoseconds of this thread's CPU time
+    const auto draw_all_pass = [] {
+        TPart::DrawAll();
+        gfx::present(false);
+    };
+    const auto bare_pass = [&] {
+        benchmark::DoNotOptimize(bare_loop(table, vertices.data()));
+        benchmark::ClobberMemory();
+    };
     for (auto _ : state) {
-        const double t0 = thread_cpu_ns();
-        for (int pass = 0; pass < passes; ++pass) {
-            TPart::DrawAll();
-            gfx::present(false);
-        }
-        const double t1 = thread_cpu_ns();
-        for (int pass = 0; pass < passes; ++pass) {
-            benchmark::DoNotOptimize(bare_loop(table, vertices.data()));
-            benchmark::ClobberMemory();
-        }
-        const double t2 = thread_cpu_ns();
+        draw_all += cpu_ns_of(passes, draw_all_pass);
+        bare += cpu_ns_of(passes, bare_pass);
         TPart::atlasImages.swap(drawing_nothing);
-        const double t3 = thread_cpu_ns();
-        for (int pass = 0; pass < passes; ++pass) {
-            TPart::DrawAll();
-            gfx::present(false);
-        }
-        const double t4 = thread_cpu_ns();
+        chain += cpu_ns_of(passes, draw_all_pass);
         TPart::atlasImages.swap(drawing_nothing);
-        draw_all += t1 - t0;
-        bare += t2 - t1;
-        chain += t4 - t3;
     }
     const double n = static_cast<double>(state.iterations()) * passes * particles;
     state.counters["draw_all_ns"] = draw_all / n;
@@ -276,19 +275,14 @@ void BM_BatchDrawOverBareLoop(benchmark::State& state) {
     constexpr int passes = 8;
     double batch = 0.0, bare = 0.0;
     for (auto _ : state) {
-        const double t0 = thread_cpu_ns();
-        for (int pass = 0; pass < passes; ++pass) {
+        batch += cpu_ns_of(passes, [&] {
             gfx::default_renderer().draw(live);
             gfx::present(false);
-        }
-        const double t1 = thread_cpu_ns();
-        for (int pass = 0; pass < passes; ++pass) {
+        });
+        bare += cpu_ns_of(passes, [&] {
             benchmark::DoNotOptimize(bare_loop(table, vertices.data()));
             benchmark::ClobberMemory();
-        }
-        const double t2 = thread_cpu_ns();
-        batch += t1 - t0;
-        bare += t2 - t1;
+        });
     }
     const double n = static_cast<double>(state.iterations()) * passes * particles;
     state.counters["batch_ns"] = batch / n;

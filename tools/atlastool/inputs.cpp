@@ -213,6 +213,28 @@ Group PictureCache::load(const SheetInput& input, std::int64_t max_pixels) {
     return group;
 }
 
+namespace {
+
+// The atlas.json side files of a walked input's folders, each read once.
+class SideFiles {
+public:
+    // The side file of `folder`, one of the folders of `all` (paths below `root`).
+    const std::optional<SideFile>& of(const fs::path& folder, const std::vector<std::string>& all,
+                                      const fs::path& root) {
+        const std::string key = folder.string();
+        if (const auto found = read_.find(key); found != read_.end()) return found->second;
+        std::vector<std::string> here;  // the pictures of this very folder
+        for (const auto& file : all)
+            if ((root / file).parent_path() == folder) here.push_back((root / file).string());
+        return read_.emplace(key, read_side_file(key, here)).first->second;
+    }
+
+private:
+    std::map<std::string, std::optional<SideFile>> read_;  // by folder
+};
+
+}  // namespace
+
 std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels, bool flat_names,
                                PictureCache* cache) {
     // A picture whose header alone claims more than the pages can still hold is refused
@@ -224,16 +246,7 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
     std::vector<Group> groups;
     std::map<std::string, std::size_t> by_name;  // group name -> index in groups
     std::map<std::string, bool> named;           // group name -> came from "=NAME"
-    std::map<std::string, std::optional<SideFile>> side_files;  // by folder
-    const auto side_file_of = [&](const fs::path& folder, const std::vector<std::string>& all, const fs::path& root) {
-        const std::string key = folder.string();
-        auto found = side_files.find(key);
-        if (found != side_files.end()) return &found->second;
-        std::vector<std::string> here;  // the pictures of this very folder
-        for (const auto& file : all)
-            if ((root / file).parent_path() == folder) here.push_back((root / file).string());
-        return &side_files.emplace(key, read_side_file(key, here)).first->second;
-    };
+    SideFiles side_files;
     const auto add = [&](Group loaded, const SheetInput& input, const std::string& file) {
         for (const auto& frame : loaded.frames) pixels += std::int64_t{frame.pixels.width} * frame.pixels.height;
         if (pixels > max_pixels)
@@ -285,8 +298,8 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
                 one.name = tree_group.name;
                 Group picture = load(one);
                 const fs::path folder = fs::path(one.path).parent_path();
-                if (const auto* side = side_file_of(folder, files, root); side->has_value())
-                    apply_side_file(**side, fs::path(file).filename().string(), picture);
+                if (const auto& side = side_files.of(folder, files, root); side.has_value())
+                    apply_side_file(*side, fs::path(file).filename().string(), picture);
                 for (auto& frame : picture.frames) {
                     if (group.frames.size() > 0) frame.source = one.path;
                     group.frames.push_back(std::move(frame));
