@@ -10,9 +10,12 @@ namespace {
 constexpr int default_display_flags = 2;  // double-buffered back buffer
 constexpr int blend_alpha = 3;
 
-std::unique_ptr<gfx::Backend> make_backend(std::int32_t directX) {
-    return directX == 1 ? gfx::make_sdl_renderer_backend() : gfx::make_gl_backend();
+gfx::BackendOpener opener_of(std::int32_t directX) {
+    return directX == 1 ? gfx::make_sdl_window_backend : gfx::make_gl_window_backend;
 }
+
+// The driver SelectDriver chose last; -1 when a test selected a back-end of its own.
+std::int32_t selected_driver = -1;
 
 // Opens the display on the current back-end in the requested mode, falling back from
 // full screen to a window. The back-end itself already tries desktop full screen
@@ -26,17 +29,6 @@ bool open_in_mode(std::int32_t fullScreen) {
            gfx::open_display(display_width_px, display_height_px, 0, display_hertz, 0, &last_open_error);
 }
 
-// Which switch value the current back-end answers to; -1 when there is none.
-std::int32_t current_driver() {
-    const gfx::Backend* backend = gfx::current_backend();
-    if (backend == nullptr) return -1;
-    switch (backend->kind()) {
-        case gfx::BackendKind::opengl: return 0;
-        case gfx::BackendKind::sdl_renderer: return 1;
-        default: return -1;  // a test back-end: nothing to fall back to
-    }
-}
-
 }  // namespace
 
 const gfx::Error& LastOpenError() { return last_open_error; }
@@ -46,12 +38,10 @@ void OpenScreen(std::int32_t fullScreen) {
     if (!open_in_mode(fullScreen)) {
         // Nothing opens on this back-end: go on with the other one rather than with
         // no display at all.
-        const std::int32_t driver = current_driver();
-        if (driver >= 0) {
-            if (auto other = make_backend(1 - driver)) {
-                gfx::select_backend(std::move(other), default_display_flags);
-                open_in_mode(fullScreen);
-            }
+        if (selected_driver >= 0) {
+            selected_driver = 1 - selected_driver;
+            gfx::select_backend(opener_of(selected_driver), default_display_flags);
+            open_in_mode(fullScreen);
         }
     }
     gfx::set_blend(blend_alpha);
@@ -59,9 +49,8 @@ void OpenScreen(std::int32_t fullScreen) {
 
 void SelectDriver(std::int32_t directX, std::int32_t fullScreen) {
     gfx::close_display();
-    auto backend = make_backend(directX);
-    if (!backend) backend = make_backend(1 - directX);  // not built or not available here
-    gfx::select_backend(std::move(backend), default_display_flags);
+    selected_driver = directX == 1 ? 1 : 0;
+    gfx::select_backend(opener_of(selected_driver), default_display_flags);
     OpenScreen(fullScreen);
 }
 

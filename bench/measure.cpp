@@ -45,7 +45,6 @@
 #include "bench/particles.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/png_writer.h"
-#include "platform/batching_backend.h"
 #include "platform/random.h"
 
 #include <unistd.h>

@@ -5,7 +5,6 @@
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/renderer.h"
 #include "platform/memory_stat.h"
-#include "platform/recording_backend.h"
 
 // A plain Linux program links the GL 2.0 entry points straight from libGL.
 #define GL_GLEXT_PROTOTYPES 1
@@ -398,14 +397,54 @@ FloorScene floor_scene(const std::vector<ReferenceQuad>& quads, const gfx::Pixma
     return scene;
 }
 
+namespace {
+
+// A back-end that draws nothing and keeps the quads and the one texture it is given:
+// the status text, laid out by the renderer exactly as the frame lays it out.
+class TextCapture final : public gfx::Backend {
+public:
+    TextCapture(FloorText& text, int width, int height) : text_(text), width_(width), height_(height) {
+        capabilities_.name = "text capture";
+        capabilities_.blend_modes = gfx::all_blend_modes;
+        capabilities_.exact_pixels = false;  // sampling as the state says, as the floor draws it
+    }
+    const gfx::Capabilities& capabilities() const override { return capabilities_; }
+    gfx::TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool, gfx::Error*) override {
+        text_.font = {width, height, std::vector<std::uint8_t>(rgba, rgba + static_cast<std::size_t>(width) * height * 4)};
+        return 1;
+    }
+    void destroy_texture(gfx::TextureHandle) override {}
+    // Full quads only (the renderer draws whole rectangles here), four vertices each.
+    void submit(const gfx::DrawList& list) override {
+        for (const gfx::DrawCommand& run : list.commands)
+            for (int i = 0; i < run.vertex_count; ++i) {
+                const gfx::Vertex& v = run.vertices[i];
+                text_.vertices.push_back({{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}});
+            }
+    }
+    void flush() override {}
+    void present(bool) override {}
+    std::vector<std::uint8_t> read_pixels(int, int, int, int) override { return {}; }
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    gfx::FrameStats current_stats() const override { return {}; }
+    gfx::FrameStats last_frame_stats() const override { return {}; }
+
+private:
+    FloorText& text_;
+    int width_, height_;
+    gfx::Capabilities capabilities_;
+};
+
+}  // namespace
+
 FloorText floor_status_text(const bench::StatusLines& lines, float alpha) {
     FloorText text;
     const std::shared_ptr<gfx::ImageFont> font = gfx::get_image_font();
     if (!font) return text;
-    auto recording = std::make_unique<gfx::RecordingBackend>(gfx::FrameKind::opengl, true);
-    const gfx::RecordingBackend& recorder = *recording;
-    gfx::Renderer renderer(std::move(recording));
-    if (!renderer.open({gfx::display_width(), gfx::display_height()})) return text;
+    gfx::Renderer renderer;
+    if (!renderer.attach(std::make_unique<TextCapture>(text, gfx::display_width(), gfx::display_height())))
+        return text;
     float handle_x = 0.0f, handle_y = 0.0f, origin_x = 0.0f, origin_y = 0.0f;
     gfx::get_handle(handle_x, handle_y);
     gfx::get_origin(origin_x, origin_y);
@@ -428,12 +467,8 @@ FloorText floor_status_text(const bench::StatusLines& lines, float alpha) {
         renderer.draw_text(line, x, static_cast<float>(y));
     }
 
-    if (recorder.quads.empty()) return text;
-    for (const gfx::RecordingBackend::Quad& quad : recorder.quads)
-        for (const gfx::Vertex& v : quad.corners)
-            text.vertices.push_back({{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}});
-    const gfx::RecordingBackend::Texture& glyphs = recorder.texture(recorder.quads.front().texture);
-    text.font = {glyphs.width, glyphs.height, glyphs.rgba};
+    renderer.flush();
+    if (text.vertices.empty()) text.font = {};
     return text;
 }
 

@@ -14,7 +14,6 @@
 #include "bench/particles.h"
 #include "atlimage/platform/png_writer.h"
 #include "atlimage/platform/graphics.h"
-#include "platform/batching_backend.h"
 #include "platform/random.h"
 
 
@@ -37,8 +36,8 @@ bool no_keys(int) { return false; }
 // True when the back-end that runs is the one `directX` asks for (no fallback).
 bool running_requested_backend(std::int32_t directX) {
     const gfx::Backend* backend = gfx::current_backend();
-    if (backend == nullptr || !gfx::display_is_open()) return false;
-    return backend->kind() == (directX == 1 ? gfx::BackendKind::sdl_renderer : gfx::BackendKind::opengl);
+    if (backend == nullptr) return false;
+    return backend->capabilities().kind == (directX == 1 ? gfx::BackendKind::sdl_renderer : gfx::BackendKind::opengl);
 }
 
 namespace {
@@ -135,8 +134,7 @@ double shapes_ms(const atlas::TAtl& atlas) {
 // Exact draws sampling the nearest texel (the default) or linearly, on the back-end
 // that draws now.
 void use_nearest_for_exact_draws(bool on) {
-    if (auto* batching = dynamic_cast<gfx::BatchingBackend*>(gfx::current_backend()))
-        batching->set_nearest_for_exact_draws(on);
+    gfx::default_renderer().set_nearest_for_exact_draws(on);
 }
 
 const char* floor_name(std::int32_t directX) { return directX == 1 ? "floor_sdl" : "floor_gl"; }

@@ -5,17 +5,25 @@
 #include "atlimage/platform/renderer.h"
 
 #include "atlimage/platform/image_font.h"
+#include "platform/draw_list_builder.h"
 #include "platform/frame_vertices.h"
+
+#include <string>
 
 namespace gfx {
 
-bool Renderer::set_blend(int mode) {
-    if (mode < static_cast<int>(BlendMode::mask) || mode > static_cast<int>(BlendMode::shade)) return false;
+bool Renderer::set_blend(int mode, Error* error) {
+    if (mode < static_cast<int>(BlendMode::mask) || mode > static_cast<int>(BlendMode::shade))
+        return fail(error, ErrorCode::bad_argument, "blend mode " + std::to_string(mode), "not 1 to 5");
     const auto blend = static_cast<BlendMode>(mode);
+    if (is_open() && !capabilities().can(blend))
+        return fail(error, ErrorCode::unsupported, std::string(capabilities().name) + " back-end",
+                    "cannot blend in mode " + std::to_string(mode));
     state_.blend = blend;
     tight_blend_ = blend == BlendMode::alpha || blend == BlendMode::light || blend == BlendMode::mask;
     premultiplied_now_ = false;
-    if (is_open()) backend_->set_blend(blend);
+    if (is_open()) list_->set_blend(blend);
+    succeed(error);
     return true;
 }
 
@@ -79,7 +87,7 @@ void Renderer::set_viewport(int x, int y, int width, int height) {
 }
 
 void Renderer::push_viewport() {
-    if (is_open()) backend_->set_viewport(state_.viewport[0], state_.viewport[1], state_.viewport[2], state_.viewport[3]);
+    if (is_open()) list_->set_viewport({state_.viewport[0], state_.viewport[1], state_.viewport[2], state_.viewport[3]});
 }
 
 void Renderer::reset_state() {

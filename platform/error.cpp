@@ -19,6 +19,7 @@ std::string_view describe(ErrorCode code) {
     case ErrorCode::no_display: return "no display is open";
     case ErrorCode::display_failed: return "cannot open the display";
     case ErrorCode::texture_failed: return "cannot make a texture";
+    case ErrorCode::unsupported: return "not supported by the back-end";
     case ErrorCode::font_failed: return "cannot rasterise the font";
     }
     return "unknown failure";

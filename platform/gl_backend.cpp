@@ -29,11 +29,11 @@
 // in the QuadBatch; what GL has now lives in the state cache `gl_`, which draw_run()
 // consults so that no GL call is made that would change nothing. reset_state_cache() is
 // the one place that forgets it. A filtered texture's filter is switched to nearest for
-// an exact run (batching_backend.h) and back at its next other run; GL keeps that per
+// an exact run (DrawCommand::nearest) and back at its next other run; GL keeps that per
 // texture, so nearest_now_ lists the switched ones.
 //
 // ON A CALLER'S CONTEXT
-// attach() draws on a window and context the caller made. The back-end saves the GL
+// make_gl_attached_backend() draws on a window and context the caller made. The back-end saves the GL
 // state it changes the first time it touches GL after a hand-back, and restores it in
 // hand_back_target(), which runs at every flush(), present() and read_pixels()
 // (gl_state.h; the list is in renderer.h, GL STATE ON THE CALLER'S CONTEXT).
@@ -46,7 +46,7 @@
 // Stats: draw_calls counts glDrawRangeElements calls; texture_binds counts the binds
 // done for drawing (uploads bind too, but are not drawing).
 #include "atlimage/platform/backend.h"
-#include "platform/batching_backend.h"
+#include "platform/sdl_target_backend.h"
 #include "platform/gl_loader.h"
 #include "platform/gl_programs.h"
 #include "platform/gl_state.h"
@@ -102,31 +102,33 @@ void ask_for_context(GlContextKind kind) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
-class GlBackend final : public BatchingBackend {
+class GlBackend final : public SdlTargetBackend {
 public:
-    GlBackend() = default;
+    GlBackend() {
+        capabilities_.name = "OpenGL";
+        capabilities_.kind = BackendKind::opengl;
+        capabilities_.frames = FrameKind::opengl;
+        capabilities_.blend_modes = all_blend_modes;
+    }
     ~GlBackend() override { close(); }
 
-    BackendKind kind() const override { return BackendKind::opengl; }
-    const char* name() const override { return "OpenGL"; }
-    FrameKind frame_kind() const override { return FrameKind::opengl; }
-
-    bool open(const DisplayMode& mode, Error* error) override;
-    bool attach(SDL_Window* window, void* gl_context, Error* error) override;
-    void close() override;
-    bool is_open() const override { return context_ != nullptr; }
+    // Starts on a window of its own, or on the caller's; false, with `error` saying why,
+    // when the target cannot be had.
+    bool open(const DisplayMode& mode, Error* error);
+    bool attach(SDL_Window* window, void* gl_context, Error* error);
 
     TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
                                  Error* error) override;
     void destroy_texture(TextureHandle texture) override;
 
-    void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override;
-
     void present(bool vsync) override;
     std::vector<std::uint8_t> read_pixels(int x, int y, int width, int height) override;
 
 private:
-    void draw_run(const QuadRun& run) override;
+    void draw_run(const DrawCommand& run) override;
+    void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override;
+    void close();
+    bool is_open() const { return context_ != nullptr; }
 
     bool start_context(Error* error);
     void make_buffers();
@@ -230,6 +232,7 @@ bool GlBackend::start_context(Error* error) {
         return open_failed(error, unusable);
     }
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_size_);
+    capabilities_.max_texture_size = max_texture_size_;
     make_buffers();
 
     int drawable_width = 0;
@@ -240,7 +243,8 @@ bool GlBackend::start_context(Error* error) {
     } else {
         reset_state_cache();
     }
-    start_display();
+    current_ = {};
+    last_ = {};
     succeed(error);
     return true;
 }
@@ -283,12 +287,10 @@ void GlBackend::bind_buffers() {
 
 void GlBackend::close() {
     if (context_ == nullptr) return;
-    batch_.discard();
     SDL_GL_MakeCurrent(window_, context_);
     if (!textures_.empty()) glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
     detail::count_released(detail::LiveObject::gl_texture, static_cast<std::int64_t>(textures_.size()));
     textures_.clear();
-    forget_textures();
     nearest_now_.clear();
     hand_back_target();  // before the program goes, so that it is not left in use
     programs_.release(gl2_);
@@ -378,7 +380,6 @@ TextureHandle GlBackend::create_texture(const std::uint8_t* rgba, int width, int
                0;
     }
     textures_.push_back(name);
-    record_texture(name, width, height, filtered);
     detail::count_made(detail::LiveObject::gl_texture);
     succeed(error);
     return name;
@@ -388,14 +389,12 @@ void GlBackend::destroy_texture(TextureHandle texture) {
     if (!is_open()) return;
     const auto it = std::find(textures_.begin(), textures_.end(), static_cast<GLuint>(texture));
     if (it == textures_.end()) return;
-    if (batch_.texture() == texture) batch_.flush(FlushReason::requested);
     make_current();
     const GLuint name = *it;
     *it = textures_.back();
     textures_.pop_back();
     glDeleteTextures(1, &name);
     detail::count_released(detail::LiveObject::gl_texture);
-    forget_texture(name);
     std::erase(nearest_now_, name);
     if (gl_.texture == name) gl_.texture_known = false;  // GL fell back to texture 0
 }
@@ -467,7 +466,7 @@ void GlBackend::apply_sampling(GLuint texture, bool nearest) {
         nearest_now_.erase(it);
 }
 
-void GlBackend::draw_run(const QuadRun& run) {
+void GlBackend::draw_run(const DrawCommand& run) {
     take_target();
     apply_scissor(run.viewport);
     apply_blend(run.blend);
@@ -493,8 +492,6 @@ void GlBackend::draw_run(const QuadRun& run) {
 }
 
 void GlBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    if (!is_open()) return;
-    batch_.flush(FlushReason::requested);
     take_target();
     if (gl_.scissor_test) glDisable(GL_SCISSOR_TEST);
     glClearColor(static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f, 1.0f);
@@ -503,8 +500,6 @@ void GlBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }
 
 void GlBackend::present(bool vsync) {
-    if (!is_open()) return;
-    batch_.flush(FlushReason::present);
     make_current();
     const int interval = vsync ? 1 : 0;
     if (gl_.swap_interval != interval) {
@@ -519,8 +514,7 @@ void GlBackend::present(bool vsync) {
 // ---- read-back -----------------------------------------------------------------------------
 
 std::vector<std::uint8_t> GlBackend::read_pixels(int x, int y, int width, int height) {
-    if (!is_open() || width <= 0 || height <= 0) return {};
-    batch_.flush(FlushReason::requested);
+    if (width <= 0 || height <= 0) return {};
     take_target();
     glReadBuffer(GL_BACK);
 
@@ -539,6 +533,16 @@ std::vector<std::uint8_t> GlBackend::read_pixels(int x, int y, int width, int he
 
 }  // namespace
 
-std::unique_ptr<Backend> make_gl_backend() { return std::make_unique<GlBackend>(); }
+std::unique_ptr<Backend> make_gl_window_backend(const DisplayMode& mode, Error* error) {
+    auto backend = std::make_unique<GlBackend>();
+    if (!backend->open(mode, error)) return nullptr;
+    return backend;
+}
+
+std::unique_ptr<Backend> make_gl_attached_backend(SDL_Window* window, void* gl_context, Error* error) {
+    auto backend = std::make_unique<GlBackend>();
+    if (!backend->attach(window, gl_context, error)) return nullptr;
+    return backend;
+}
 
 }  // namespace gfx

@@ -50,14 +50,14 @@ Renderer& make_default_renderer() {
 
 // ---- back-end and display ----------------------------------------------------------------
 
-void select_backend(std::unique_ptr<Backend> backend, int default_flags) {
+void select_backend(BackendOpener opener, int default_flags) {
     DefaultLayer& l = layer();
-    l.renderer.set_backend(std::move(backend));
+    l.renderer.set_opener(std::move(opener));
     l.default_flags = default_flags;
     install_exit_handler();
 }
 
-Backend* current_backend() { return &default_renderer().backend(); }
+Backend* current_backend() { return default_renderer().backend(); }
 
 bool open_display(int width, int height, int depth, int hertz, int flags, Error* error) {
     DefaultLayer& l = layer();
@@ -88,7 +88,7 @@ void present(bool wait_vblank) {
 
 float get_alpha() { return default_renderer().state().alpha; }
 int get_blend() { return static_cast<int>(default_renderer().state().blend); }
-bool set_blend(int mode) { return default_renderer().set_blend(mode); }
+bool set_blend(int mode, Error* error) { return default_renderer().set_blend(mode, error); }
 
 void get_clear_colour(int& r, int& g, int& b) {
     const DrawState& s = default_renderer().state();

@@ -60,14 +60,18 @@ TImage::Made& TImage::make_frames(Renderer& renderer) {
     if (!renderer.is_open() || cells_.empty()) return made;
     made.home = renderer.texture_home();
     drawn_by_.store(std::this_thread::get_id(), std::memory_order_release);
-    Backend* backend = &renderer.backend();
+    if (premultiplied_ && !renderer.capabilities().premultiplied()) {
+        fail(&made.error, ErrorCode::unsupported, std::string(renderer.capabilities().name) + " back-end",
+             "cannot blend premultiplied colours");
+        return made;
+    }
 
     // Pictures are far below 2^30 pixels a side (png_loader.h), so the sizes fit an int.
     const int texture_width = static_cast<int>(next_pow2(picture_.width));
     const int texture_height = static_cast<int>(next_pow2(picture_.height));
     const bool filtered = (flags_ & image_filtered) != 0;
     if (texture_width == picture_.width && texture_height == picture_.height) {
-        made.texture = backend->create_texture(picture_.rgba.data(), texture_width, texture_height, filtered,
+        made.texture = renderer.create_texture(picture_.rgba.data(), texture_width, texture_height, filtered,
                                                &made.error);
     } else {
         // The picture goes into the top-left corner; the rest stays transparent.
@@ -76,7 +80,7 @@ TImage::Made& TImage::make_frames(Renderer& renderer) {
         for (int y = 0; y < picture_.height; ++y)
             std::memcpy(padded.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(texture_width) * 4,
                         picture_.rgba.data() + static_cast<std::size_t>(y) * row_bytes, row_bytes);
-        made.texture = backend->create_texture(padded.data(), texture_width, texture_height, filtered, &made.error);
+        made.texture = renderer.create_texture(padded.data(), texture_width, texture_height, filtered, &made.error);
     }
     if (made.texture == 0) return made;
 
@@ -89,7 +93,7 @@ TImage::Made& TImage::make_frames(Renderer& renderer) {
         const float v0 = static_cast<float>(cell.y) / th;
         const float u1 = static_cast<float>(cell.x + cell_width_) / tw;
         const float v1 = static_cast<float>(cell.y + cell_height_) / th;
-        if (backend->frame_kind() == FrameKind::opengl) {
+        if (renderer.frame_kind() == FrameKind::opengl) {
             auto frame = std::make_unique<TGLImageFrame>();
             frame->left = u0;
             frame->top = v0;

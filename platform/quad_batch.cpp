@@ -15,8 +15,17 @@ QuadBatch::QuadBatch(QuadSink& sink, int capacity)
 
 void QuadBatch::flush(FlushReason reason) {
     if (quads_ == 0) return;
-    const QuadRun run{texture_,     blend_,        viewport_,    vertices_.get(), indices_.get(), quads_,
-                      reason,       vertex_count_, index_count_, exact_,          untinted_};
+    const QuadRun run{.texture = texture_,
+                      .blend = blend_,
+                      .viewport = viewport_,
+                      .vertices = vertices_.get(),
+                      .indices = indices_.get(),
+                      .quads = quads_,
+                      .reason = reason,
+                      .vertex_count = vertex_count_,
+                      .index_count = index_count_,
+                      .nearest = exact_,
+                      .untinted = untinted_};
     quads_ = 0;
     vertex_count_ = 0;
     index_count_ = 0;

@@ -66,38 +66,8 @@
 
 namespace gfx {
 
-// Clip rectangle in display pixels, y down. Drawing coordinates do not depend on it.
-struct Viewport {
-    int x = 0, y = 0, width = 0, height = 0;
-    friend bool operator==(const Viewport&, const Viewport&) = default;
-};
-
-enum class FlushReason : std::uint8_t {
-    texture_change,
-    blend_change,
-    viewport_change,
-    buffer_full,
-    present,
-    requested
-};
-
-// An index into a run's vertices (see ON MEMORY for its width).
-using BatchIndex = std::uint32_t;
-
-// One run, as handed to a sink. The pointers are valid during the sink's call only.
-struct QuadRun {
-    TextureHandle texture;
-    BlendMode blend;
-    Viewport viewport;
-    const Vertex* vertices;        // vertex_count vertices, starting at the array's start
-    const BatchIndex* indices;     // index_count indices into `vertices`, three a triangle
-    int quads;                     // polygons in the run (quads when only quads were added)
-    FlushReason reason;
-    int vertex_count;
-    int index_count;
-    bool nearest;    // every polygon of the run samples texel centres: nearest sampling is exact
-    bool untinted;   // every vertex's red, green and blue are 255: the colour only scales alpha
-};
+// One run, as handed to a sink: a draw command of the front end's list (backend.h).
+using QuadRun = DrawCommand;
 
 // Whether each of the `count` vertices has red, green and blue at 255 (ON UNTINTED RUNS).
 // The four colour bytes of every vertex are read as one word and the words ANDed, so the

@@ -1,10 +1,11 @@
 // The per-draw path of a texture region (renderer.h), inline: Renderer::draw_region is
 // this, and the atlas's entry draws compile it into their own bodies, so that a sprite
-// costs one call into the back-end rather than a chain of calls that pass its region
+// costs no call into the back-end rather than a chain of calls that pass its region
 // through memory.
 #pragma once
 
 #include "atlimage/platform/renderer.h"
+#include "platform/draw_list_builder.h"
 #include "platform/frame_vertices.h"
 
 namespace gfx::detail {
@@ -36,7 +37,7 @@ struct RegionDraw {
         const int count = region_vertices(r.transform_, region, r.frame_kind_,
                                           {x, y, -hx, -hy, region.width - hx, region.height - hy}, r.geometry_,
                                           r.tight_blend_, vertices);
-        if (count != 0 && r.is_open()) r.backend_->draw_polygon(region.texture, vertices, count);
+        if (count != 0 && r.is_open()) r.list_->add(region.texture, vertices, count);
     }
 };
 

@@ -6,11 +6,13 @@
 
 #include "atlimage/platform/image.h"
 #include "atlimage/platform/image_font.h"
+#include "platform/draw_list_builder.h"
 #include "platform/frame_vertices.h"
 #include "platform/region_draw.h"
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <utility>
 
 namespace gfx {
@@ -27,103 +29,150 @@ std::uint64_t next_generation() {
 
 // ---- target ----------------------------------------------------------------------------------
 
-Renderer::Renderer(std::unique_ptr<Backend> backend)
-    : backend_(backend ? std::move(backend) : make_gl_backend()),
-      frame_kind_(backend_->frame_kind()),
-      generation_(next_generation()) {
+Renderer::Renderer(BackendOpener opener)
+    : opener_(opener ? std::move(opener) : BackendOpener(make_gl_window_backend)), generation_(next_generation()) {
     reset_state();
 }
 
 Renderer::~Renderer() { close(); }
 
-std::unique_ptr<Renderer> Renderer::open_window(const DisplayMode& mode, std::unique_ptr<Backend> backend,
-                                                Error* error) {
-    auto renderer = std::make_unique<Renderer>(std::move(backend));
+std::unique_ptr<Renderer> Renderer::open_window(const DisplayMode& mode, BackendOpener opener, Error* error) {
+    auto renderer = std::make_unique<Renderer>(std::move(opener));
     if (!renderer->open(mode, error)) return nullptr;
     return renderer;
 }
 
 std::unique_ptr<Renderer> Renderer::attach_gl(SDL_Window* window, void* gl_context, Error* error) {
-    auto renderer = std::make_unique<Renderer>(make_gl_backend());
+    auto renderer = std::make_unique<Renderer>();
     if (!renderer->attach(window, gl_context, error)) return nullptr;
     return renderer;
 }
 
 std::unique_ptr<Renderer> Renderer::attach_sdl_renderer(SDL_Renderer* sdl_renderer, Error* error) {
-    auto renderer = std::make_unique<Renderer>(make_sdl_renderer_backend());
+    auto renderer = std::make_unique<Renderer>();
     if (!renderer->attach(sdl_renderer, error)) return nullptr;
     return renderer;
 }
 
-void Renderer::set_backend(std::unique_ptr<Backend> backend) {
+void Renderer::set_opener(BackendOpener opener) {
     close();
-    backend_ = backend ? std::move(backend) : make_gl_backend();
-    frame_kind_ = backend_->frame_kind();
+    opener_ = opener ? std::move(opener) : BackendOpener(make_gl_window_backend);
+}
+
+const Capabilities& Renderer::capabilities() const {
+    static const Capabilities none;
+    return backend_ ? backend_->capabilities() : none;
 }
 
 bool Renderer::open(const DisplayMode& mode, Error* error) {
     close();
-    const bool opened = backend_->open(mode, error);
-    start_target(opened);
-    return opened;
+    start_target(opener_(mode, error));
+    return is_open();
 }
 
 bool Renderer::attach(SDL_Window* window, void* gl_context, Error* error) {
     close();
-    const bool attached = backend_->attach(window, gl_context, error);
-    start_target(attached);
-    return attached;
+    start_target(make_gl_attached_backend(window, gl_context, error));
+    return is_open();
 }
 
 bool Renderer::attach(SDL_Renderer* renderer, Error* error) {
     close();
-    const bool attached = backend_->attach(renderer, error);
-    start_target(attached);
-    return attached;
+    start_target(make_sdl_renderer_backend(renderer, error));
+    return is_open();
+}
+
+bool Renderer::attach(std::unique_ptr<Backend> backend) {
+    close();
+    start_target(std::move(backend));
+    return is_open();
 }
 
 // Textures of any earlier target are gone: a new generation, a new home for textures.
-void Renderer::start_target(bool opened) {
+void Renderer::start_target(std::unique_ptr<Backend> backend) {
     generation_ = next_generation();
-    if (opened) home_ = std::make_shared<detail::TextureHome>(backend_.get(), generation_);
+    backend_ = std::move(backend);
+    if (backend_) {
+        list_ = std::make_unique<detail::DrawListBuilder>(*backend_);
+        list_->set_nearest_for_exact_draws(nearest_for_exact_draws_);
+        frame_kind_ = backend_->capabilities().frames;
+        home_ = std::make_shared<detail::TextureHome>(this, generation_);
+    }
     reset_state();
 }
 
+// The back-end goes with its target; the builder first, which refers to it.
 void Renderer::close() {
     free_released_textures();
     home_.reset();
-    if (!backend_->is_open()) return;
-    backend_->close();
+    if (!backend_) return;
+    list_.reset();
+    backend_.reset();
     generation_ = next_generation();
+}
+
+void Renderer::set_nearest_for_exact_draws(bool on) {
+    nearest_for_exact_draws_ = on;
+    if (list_) list_->set_nearest_for_exact_draws(on);
 }
 
 void Renderer::clear() {
     if (!is_open()) return;
     free_released_textures();
-    backend_->clear(detail::to_byte(state_.clear_rgb[0]), detail::to_byte(state_.clear_rgb[1]),
-                    detail::to_byte(state_.clear_rgb[2]));
+    list_->clear(detail::to_byte(state_.clear_rgb[0]), detail::to_byte(state_.clear_rgb[1]),
+                 detail::to_byte(state_.clear_rgb[2]));
 }
 
 void Renderer::flush() {
     if (!is_open()) return;
     free_released_textures();
+    list_->flush(FlushReason::requested);
     backend_->flush();
 }
 
 void Renderer::present(bool wait_vblank) {
     if (!is_open()) return;
     free_released_textures();
+    list_->flush(FlushReason::present);
     backend_->present(wait_vblank);
+}
+
+FrameStats Renderer::current_stats() const {
+    if (!backend_) return {};
+    FrameStats stats = backend_->current_stats();
+    stats.quads += list_->pending_quads();
+    stats.triangles += list_->pending_triangles();
+    return stats;
+}
+
+TextureHandle Renderer::create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
+                                       Error* error) {
+    const std::string where = std::string(capabilities().name) + " texture of " + std::to_string(width) + "x" +
+                              std::to_string(height);
+    if (!is_open()) return fail(error, ErrorCode::no_display, where), 0;
+    if (const int most = capabilities().max_texture_size; most > 0 && (width > most || height > most))
+        return fail(error, ErrorCode::texture_failed, where,
+                    "over the back-end's largest texture side of " + std::to_string(most)),
+               0;
+    const TextureHandle texture = backend_->create_texture(rgba, width, height, filtered, error);
+    if (texture != 0) list_->record_texture(texture, width, height, filtered);
+    return texture;
+}
+
+void Renderer::destroy_texture(TextureHandle texture) {
+    if (!is_open() || texture == 0) return;
+    list_->forget_texture(texture);
+    backend_->destroy_texture(texture);
 }
 
 void Renderer::free_released_textures() {
     if (!home_) return;
-    for (const TextureHandle texture : home_->take_released()) backend_->destroy_texture(texture);
+    for (const TextureHandle texture : home_->take_released()) destroy_texture(texture);
 }
 
 void detail::TextureHome::release(TextureHandle texture) const {
     if (std::this_thread::get_id() == owner) {
-        backend->destroy_texture(texture);
+        renderer->destroy_texture(texture);
         return;
     }
     const std::lock_guard lock(released_mutex_);
@@ -140,6 +189,7 @@ std::vector<TextureHandle> detail::TextureHome::take_released() const {
 
 std::vector<std::uint8_t> Renderer::read_pixels(int x, int y, int width, int height) {
     if (!is_open()) return {};
+    list_->flush(FlushReason::requested);
     return backend_->read_pixels(x, y, width, height);
 }
 
@@ -162,7 +212,7 @@ BlendMode premultiplied_form(BlendMode mode) {
 // switch happens only where the kind changes between draws.
 void Renderer::blend_for(bool premultiplied) {
     premultiplied_now_ = premultiplied;
-    backend_->set_blend(premultiplied ? premultiplied_form(state_.blend) : state_.blend);
+    list_->set_blend(premultiplied ? premultiplied_form(state_.blend) : state_.blend);
 }
 
 void Renderer::emit(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1) {
@@ -177,7 +227,7 @@ void Renderer::emit(const TImageFrame& frame, float ax, float ay, float x0, floa
         blend_for(frame.premultiplied);
     const int count =
         detail::frame_vertices(*transform, frame, {ax, ay, x0, y0, x1, y1}, geometry_, tight_blend_, vertices);
-    if (count != 0) backend_->draw_polygon(frame.texture, vertices, count);
+    if (count != 0) list_->add(frame.texture, vertices, count);
 }
 
 void Renderer::draw_image(TImage& image, float x, float y, int frame) {
@@ -224,7 +274,7 @@ void Renderer::emit_region(const detail::VertexTransform& transform, const Regio
     Vertex vertices[max_polygon_vertices];
     const int count =
         detail::region_vertices(transform, region, frame_kind_, {x, y, x0, y0, x1, y1}, geometry_, tight_blend_, vertices);
-    if (count != 0) backend_->draw_polygon(region.texture, vertices, count);
+    if (count != 0) list_->add(region.texture, vertices, count);
 }
 
 namespace {
@@ -262,7 +312,7 @@ void Renderer::draw(std::span<const Sprite> sprites) {
     int quads = 0;
     TextureHandle texture = 0;
     const auto hand_over = [&] {
-        if (quads != 0) backend_->draw_quads(texture, staged, quads);
+        if (quads != 0) list_->add_quads(texture, staged, quads);
         quads = 0;
     };
     for (const Sprite& sprite : sprites) {
@@ -292,8 +342,8 @@ void Renderer::draw(std::span<const Sprite> sprites) {
         } else if (count != 0) [[unlikely]] {
             const int before = quads;
             quads = 0;
-            if (before != 0) backend_->draw_quads(texture, staged, before);
-            backend_->draw_polygon(texture, at, count);
+            if (before != 0) list_->add_quads(texture, staged, before);
+            list_->add(texture, at, count);
         }
     }
     hand_over();

@@ -6,8 +6,8 @@
 // (TSdlImageFrame); the front end has already turned them into finished vertices.
 //
 // ON BATCHING
-// Quads go into a QuadBatch exactly as on the OpenGL back-end, and every run of
-// same-texture, same-blend, same-viewport quads becomes one geometry call. The call is
+// Every run of the front end's draw list (same texture, blend, viewport and sampling)
+// becomes one geometry call. The call is
 // SDL_RenderGeometryRaw, the strided form that SDL_RenderGeometry forwards to: it reads
 // position, colour and texture coordinate straight out of gfx::Vertex (whose layout is
 // SDL_Vertex's) and takes the batch's 32-bit index array as it is, where
@@ -15,7 +15,7 @@
 //
 // ON STATE
 // SDL keeps the blend mode and scale mode per texture, so the blend mode of a run and
-// its sampling (linear, or nearest for an exact run: batching_backend.h) are set on its
+// its sampling (linear, or nearest for an exact run: DrawCommand::nearest) are set on its
 // texture just before the draw, and only when that texture's recorded mode differs. The viewport is SDL's clip rectangle, which clips without moving drawing
 // coordinates; SDL_RenderClear fills the whole target regardless of it, as the OpenGL
 // back-end's clear does. reset_state_cache() is the one place that forgets cached
@@ -26,8 +26,8 @@
 // corners running the other way round. SDL's software renderer draws such a quad off by
 // a texel in places (up to 237 of 255 in a colour value on a 13 x 9 noise picture at
 // scale 2); the same rectangle with its texture coordinates mirrored instead it draws
-// exactly, as every SDL renderer does. The batch gets the second form
-// (BatchingBackend::set_unmirror_quads).
+// exactly, as every SDL renderer does. The front end hands over the second form
+// (Capabilities::wants_unmirrored_quads).
 //
 // ON LONG FRAMES
 // SDL queues geometry and draws it all when the frame is presented. After a run that
@@ -37,17 +37,23 @@
 // sprites have such runs. On llvmpipe, 50,000 sprites at scale 0.1 took 0.87 of the
 // time per frame (six interleaved pairs of runs, 0.78 to 0.96).
 //
+// ON BLEND MODES
+// The premultiplied modes are custom blend modes, which SDL composes for its GL and
+// Direct3D renderers and its software renderer refuses. The back-end tries them on a
+// texture of one pixel as it starts and lists in its capabilities only the modes taken.
+//
 // ON A CALLER'S RENDERER
-// attach() draws through an SDL_Renderer the caller made, at its output size (or its
-// logical size, when the caller set one). The back-end saves the caller's clip
-// rectangle and draw colour when it first draws after a hand-back and restores them in
-// hand_back_target(), at every flush(), present() and read_pixels(); SDL keeps the rest
-// (blend and scale modes) per texture, on textures that are the back-end's own.
+// make_sdl_renderer_backend() draws through an SDL_Renderer the caller made, at its
+// output size (or its logical size, when the caller set one). The back-end saves the
+// caller's clip rectangle and draw colour when it first draws after a hand-back and
+// restores them in hand_back_target(), at every flush(), present() and read_pixels();
+// SDL keeps the rest (blend and scale modes) per texture, on textures that are the
+// back-end's own.
 //
 // Stats: draw_calls counts geometry calls; texture_binds counts runs whose texture
 // differs from the previous run's.
 #include "atlimage/platform/backend.h"
-#include "platform/batching_backend.h"
+#include "platform/sdl_target_backend.h"
 #include "platform/live_objects.h"
 #include "platform/sdl_window.h"
 
@@ -73,8 +79,7 @@ SDL_BlendMode to_sdl(BlendMode mode) {
         case BlendMode::solid: return SDL_BLENDMODE_NONE;
         case BlendMode::light: return SDL_BLENDMODE_ADD;
         case BlendMode::shade: return SDL_BLENDMODE_MOD;
-        // Premultiplied colours: SDL composes these for its GL renderers; a renderer that
-        // cannot blend them refuses the mode, and the texture keeps the last one it took.
+        // Premultiplied colours (ON BLEND MODES).
         case BlendMode::alpha_premultiplied:
             return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
                                               SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
@@ -86,25 +91,24 @@ SDL_BlendMode to_sdl(BlendMode mode) {
     return SDL_BLENDMODE_BLEND;
 }
 
-class SdlRendererBackend final : public BatchingBackend {
+class SdlRendererBackend final : public SdlTargetBackend {
 public:
-    SdlRendererBackend() { set_unmirror_quads(true); }  // ON FLIPPED SPRITES
+    SdlRendererBackend() {
+        capabilities_.name = "SDL renderer";
+        capabilities_.kind = BackendKind::sdl_renderer;
+        capabilities_.frames = FrameKind::sdl_renderer;
+        capabilities_.wants_unmirrored_quads = true;  // ON FLIPPED SPRITES
+    }
     ~SdlRendererBackend() override { close(); }
 
-    BackendKind kind() const override { return BackendKind::sdl_renderer; }
-    const char* name() const override { return "SDL renderer"; }
-    FrameKind frame_kind() const override { return FrameKind::sdl_renderer; }
-
-    bool open(const DisplayMode& mode, Error* error) override;
-    bool attach(SDL_Renderer* renderer, Error* error) override;
-    void close() override;
-    bool is_open() const override { return renderer_ != nullptr; }
+    // Starts on a window of its own, or on the caller's renderer; false, with `error`
+    // saying why, when the target cannot be had.
+    bool open(const DisplayMode& mode, Error* error);
+    bool attach(SDL_Renderer* renderer, Error* error);
 
     TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
                                  Error* error) override;
     void destroy_texture(TextureHandle texture) override;
-
-    void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override;
 
     void present(bool vsync) override;
     std::vector<std::uint8_t> read_pixels(int x, int y, int width, int height) override;
@@ -118,9 +122,13 @@ private:
         bool filtered = false;
     };
 
-    void draw_run(const QuadRun& run) override;
+    void draw_run(const DrawCommand& run) override;
+    void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override;
+    void close();
+    bool is_open() const { return renderer_ != nullptr; }
     void hand_over_long_frame();
     void start_renderer(Error* error);
+    void find_capabilities();
     void reset_state_cache();
     void take_target();
     void hand_back_target() override;
@@ -190,10 +198,8 @@ bool SdlRendererBackend::attach(SDL_Renderer* renderer, Error* error) {
     SDL_RenderGetScale(renderer_, &scale_x, &scale_y);
     int output_width = width, output_height = height;
     SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-    if (scale_x != 1.0f || scale_y != 1.0f || output_width != width || output_height != height) {
-        output_is_display_ = false;
-        set_nearest_for_exact_draws(nearest_for_exact_draws());
-    }
+    if (scale_x != 1.0f || scale_y != 1.0f || output_width != width || output_height != height)
+        capabilities_.exact_pixels = false;
     return true;
 }
 
@@ -203,13 +209,26 @@ void SdlRendererBackend::start_renderer(Error* error) {
                                std::strncmp(info.name, "opengl", 6) == 0)  // "opengl" and "opengles2"
         gl_flush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     reset_state_cache();
-    start_display();
+    find_capabilities();
+    current_ = {};
+    last_ = {};
     succeed(error);
+}
+
+// ON BLEND MODES
+void SdlRendererBackend::find_capabilities() {
+    capabilities_.blend_modes = 0;
+    if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer_, &info) == 0)
+        capabilities_.max_texture_size = std::min(info.max_texture_width, info.max_texture_height);
+    SDL_Texture* probe = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    for (int mode = static_cast<int>(BlendMode::mask); mode <= static_cast<int>(BlendMode::light_premultiplied); ++mode)
+        if (probe != nullptr && SDL_SetTextureBlendMode(probe, to_sdl(static_cast<BlendMode>(mode))) == 0)
+            capabilities_.blend_modes |= 1u << mode;
+    if (probe != nullptr) SDL_DestroyTexture(probe);
 }
 
 void SdlRendererBackend::close() {
     if (renderer_ == nullptr) return;
-    batch_.discard();
     for (const Slot& s : slots_) {
         if (s.texture == nullptr) continue;
         SDL_DestroyTexture(s.texture);
@@ -217,7 +236,6 @@ void SdlRendererBackend::close() {
     }
     slots_.clear();
     free_slots_.clear();
-    forget_textures();
     hand_back_target();
     if (!attached_) {
         SDL_DestroyRenderer(renderer_);
@@ -282,7 +300,6 @@ TextureHandle SdlRendererBackend::create_texture(const std::uint8_t* rgba, int w
         slots_.emplace_back();
     }
     slots_[index] = Slot{texture, SDL_BLENDMODE_INVALID, scale, filtered};
-    record_texture(static_cast<TextureHandle>(index + 1), width, height, filtered);
     detail::count_made(detail::LiveObject::sdl_texture);
     succeed(error);
     return static_cast<TextureHandle>(index + 1);
@@ -291,18 +308,16 @@ TextureHandle SdlRendererBackend::create_texture(const std::uint8_t* rgba, int w
 void SdlRendererBackend::destroy_texture(TextureHandle texture) {
     Slot* s = slot(texture);
     if (s == nullptr) return;
-    if (batch_.texture() == texture) batch_.flush(FlushReason::requested);
     SDL_DestroyTexture(s->texture);
     detail::count_released(detail::LiveObject::sdl_texture);
     *s = Slot{};
-    forget_texture(texture);
     free_slots_.push_back(texture - 1);
     if (last_drawn_ == texture) last_drawn_ = 0;
 }
 
 // ---- drawing -------------------------------------------------------------------------------
 
-void SdlRendererBackend::draw_run(const QuadRun& run) {
+void SdlRendererBackend::draw_run(const DrawCommand& run) {
     Slot* s = slot(run.texture);
     // An empty clip rectangle may mean "no clipping" to SDL; an empty viewport shows nothing.
     if (s == nullptr || run.viewport.width <= 0 || run.viewport.height <= 0) return;
@@ -318,7 +333,7 @@ void SdlRendererBackend::draw_run(const QuadRun& run) {
         SDL_SetTextureBlendMode(s->texture, blend);
         s->blend = blend;
     }
-    // Exact runs of a filtered texture sample the nearest texel (batching_backend.h).
+    // Exact runs of a filtered texture sample the nearest texel (DrawCommand::nearest).
     const SDL_ScaleMode scale = s->filtered && !run.nearest ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
     if (s->scale != scale) {
         // SDL applies a scale mode to the texture at once, while draws wait in its queue:
@@ -349,16 +364,12 @@ void SdlRendererBackend::hand_over_long_frame() {
 }
 
 void SdlRendererBackend::clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    if (!is_open()) return;
-    batch_.flush(FlushReason::requested);
     take_target();
     SDL_SetRenderDrawColor(renderer_, r, g, b, 255);
     SDL_RenderClear(renderer_);
 }
 
 void SdlRendererBackend::present(bool vsync) {
-    if (!is_open()) return;
-    batch_.flush(FlushReason::present);
     const int wanted = vsync ? 1 : 0;
     if (vsync_ != wanted) {
         SDL_RenderSetVSync(renderer_, wanted);
@@ -372,8 +383,7 @@ void SdlRendererBackend::present(bool vsync) {
 // ---- read-back -----------------------------------------------------------------------------
 
 std::vector<std::uint8_t> SdlRendererBackend::read_pixels(int x, int y, int width, int height) {
-    if (!is_open() || width <= 0 || height <= 0) return {};
-    batch_.flush(FlushReason::requested);
+    if (width <= 0 || height <= 0) return {};
     // Read-back works in output pixels, which are display pixels except when scaled.
     const detail::OutputRect r = detail::output_rect(placement_, x, y, width, height);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) * 4, 0);
@@ -386,6 +396,16 @@ std::vector<std::uint8_t> SdlRendererBackend::read_pixels(int x, int y, int widt
 
 }  // namespace
 
-std::unique_ptr<Backend> make_sdl_renderer_backend() { return std::make_unique<SdlRendererBackend>(); }
+std::unique_ptr<Backend> make_sdl_window_backend(const DisplayMode& mode, Error* error) {
+    auto backend = std::make_unique<SdlRendererBackend>();
+    if (!backend->open(mode, error)) return nullptr;
+    return backend;
+}
+
+std::unique_ptr<Backend> make_sdl_renderer_backend(SDL_Renderer* renderer, Error* error) {
+    auto backend = std::make_unique<SdlRendererBackend>();
+    if (!backend->attach(renderer, error)) return nullptr;
+    return backend;
+}
 
 }  // namespace gfx

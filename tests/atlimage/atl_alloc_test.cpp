@@ -43,7 +43,7 @@ TEST_P(DrawAllocations, DrawingAndMeasuringAllocateNothing) {
     };
 
     frame_of_drawing();  // makes the texture and frame 0 on this display
-    const auto quads_per_frame = display.backend().current_stats().quads;
+    const auto quads_per_frame = gfx::default_renderer().current_stats().quads;
     ASSERT_GT(quads_per_frame, 0);
 
     // The counter sees an allocation when there is one.
@@ -53,7 +53,7 @@ TEST_P(DrawAllocations, DrawingAndMeasuringAllocateNothing) {
         for (int i = 0; i < 100; ++i) frame_of_drawing();
     });
     EXPECT_EQ(counted, 0);
-    EXPECT_EQ(display.backend().current_stats().quads, 101 * quads_per_frame);  // the draws did happen
+    EXPECT_EQ(gfx::default_renderer().current_stats().quads, 101 * quads_per_frame);  // the draws did happen
     EXPECT_GT(sink, 0);
 }
 

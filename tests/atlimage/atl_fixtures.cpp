@@ -71,7 +71,7 @@ const char* frame_kind_name(gfx::FrameKind kind) {
 RecordingDisplay::RecordingDisplay(gfx::FrameKind kind, bool record_quads) {
     auto backend = std::make_unique<gfx::RecordingBackend>(kind, record_quads);
     backend_ = backend.get();
-    gfx::select_backend(std::move(backend));
+    gfx::select_backend(gfx::recording_opener(std::move(backend)));
     gfx::open_display(800, 600);
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "atlimage/atl.h"
-#include "platform/recording_backend.h"
+#include "tests/support/recording_backend.h"
 
 #include <cstdint>
 #include <memory>

@@ -48,13 +48,11 @@ std::shared_ptr<atlas::TAtl> load_squares() {
     return atlas::TAtl::Load("incbin::gltest/squares.atl", -1);
 }
 
-using BackendFactory = std::function<std::unique_ptr<gfx::Backend>()>;
+using BackendFactory = gfx::BackendOpener;
 
 // Selects a back-end and opens a cleared display; false when that is not possible here.
 bool open_on(const BackendFactory& make) {
-    auto backend = make();
-    if (!backend) return false;
-    gfx::select_backend(std::move(backend));
+    gfx::select_backend(make);
     if (!gfx::open_display(screen, screen)) return false;
     gfx::set_clear_colour(0, 0, 0);
     gfx::clear_screen();
@@ -97,7 +95,7 @@ protected:
 };
 
 TEST_F(AtlasOnScreen, DrawEntryShowsTheRightEntryAcrossBackEndSwitches) {
-    if (!open_on(gfx::make_gl_backend)) GTEST_SKIP() << "no OpenGL display here";
+    if (!open_on(gfx::make_gl_window_backend)) GTEST_SKIP() << "no OpenGL display here";
     const auto atl = load_squares();
     ASSERT_TRUE(atl);
 
@@ -110,7 +108,7 @@ TEST_F(AtlasOnScreen, DrawEntryShowsTheRightEntryAcrossBackEndSwitches) {
         expect_square(s, 92, 92, blue, "OpenGL, blue centred");
     }
 
-    if (open_on(gfx::make_sdl_renderer_backend)) {
+    if (open_on(gfx::make_sdl_window_backend)) {
         atl->DrawEntry(20, 60, 0, 0, 0);
         const Screen s;
         ASSERT_TRUE(s.valid());
@@ -119,7 +117,7 @@ TEST_F(AtlasOnScreen, DrawEntryShowsTheRightEntryAcrossBackEndSwitches) {
         std::cerr << "note: no SDL-renderer display here; only OpenGL to OpenGL switched\n";
     }
 
-    ASSERT_TRUE(open_on(gfx::make_gl_backend));
+    ASSERT_TRUE(open_on(gfx::make_gl_window_backend));
     atl->DrawEntry(70, 10, 3, 0, 0);
     const Screen s;
     ASSERT_TRUE(s.valid());
@@ -127,7 +125,7 @@ TEST_F(AtlasOnScreen, DrawEntryShowsTheRightEntryAcrossBackEndSwitches) {
 }
 
 TEST_F(AtlasOnScreen, DrawTextPlacesGlyphsFromTheAtlas) {
-    if (!open_on(gfx::make_gl_backend)) GTEST_SKIP() << "no OpenGL display here";
+    if (!open_on(gfx::make_gl_window_backend)) GTEST_SKIP() << "no OpenGL display here";
     const auto atl = load_squares();
     ASSERT_TRUE(atl);
     auto font = atlas::TAtlImage::Create(atl, "font");

@@ -6,7 +6,7 @@
 #include "atl_fixtures.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/renderer.h"
-#include "platform/recording_backend.h"
+#include "tests/support/recording_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -302,9 +302,9 @@ TEST(AtlImageDrawn, TextOnARendererOfItsOwnMatchesTheDefaultRenderersText) {
     ASSERT_TRUE(font->kerning);
     const std::string_view text = "AV \xD1\x8F\xE2\x80\x94" "A\nVA AV";  // U+044F, U+2014 (no glyph)
 
-    auto own = std::make_unique<gfx::RecordingBackend>(gfx::FrameKind::opengl);
+    auto own = std::make_shared<gfx::RecordingBackend>(gfx::FrameKind::opengl);
     gfx::RecordingBackend& recorded = *own;
-    gfx::Renderer renderer(std::move(own));
+    gfx::Renderer renderer(gfx::recording_opener(own));
     ASSERT_TRUE(renderer.open(gfx::DisplayMode{320, 200}));
     for (gfx::Renderer* r : {&renderer, &gfx::default_renderer()}) {
         r->set_colour(200, 100, 50);

@@ -63,7 +63,7 @@ std::shared_ptr<atlas::TAtl> load(Texels texels) {
     return atlas::TAtl::Load("incbin::" + base + ".atl", -1);
 }
 
-using BackendFactory = std::function<std::unique_ptr<gfx::Backend>()>;
+using BackendFactory = gfx::BackendOpener;
 
 // The disc drawn turned and scaled, through the state and with its own transform, on
 // blue; faded too, so that vertex alpha meets premultiplied colours.
@@ -107,10 +107,9 @@ protected:
 
 TEST_P(PremultipliedOnScreen, NoDarkFringeAndTheSamePictureAsBleeding) {
     const std::string name = GetParam();
-    const BackendFactory make = name == "OpenGL" ? BackendFactory(gfx::make_gl_backend)
-                                                 : BackendFactory(gfx::make_sdl_renderer_backend);
-    auto backend = make();
-    gfx::select_backend(std::move(backend));
+    const BackendFactory make = name == "OpenGL" ? BackendFactory(gfx::make_gl_window_backend)
+                                                 : BackendFactory(gfx::make_sdl_window_backend);
+    gfx::select_backend(make);
     if (!gfx::open_display(screen, screen)) GTEST_SKIP() << "no " << name << " display here";
     gfx::set_clear_colour(0, 0, 255);
 

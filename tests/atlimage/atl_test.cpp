@@ -599,9 +599,9 @@ TEST_P(DrawEntry, RepointsFrameZeroOnEveryCall) {
 }
 
 TEST_P(DrawEntry, OnARendererOfItsOwnDrawsTheSameAndChangesNothing) {
-    auto own = std::make_unique<gfx::RecordingBackend>(GetParam());
+    auto own = std::make_shared<gfx::RecordingBackend>(GetParam());
     gfx::RecordingBackend& recorded = *own;
-    gfx::Renderer renderer(std::move(own));
+    gfx::Renderer renderer(gfx::recording_opener(own));
     ASSERT_TRUE(renderer.open(gfx::DisplayMode{64, 48}));
     atl->image->set_handle(7, 9);  // what DrawEntry on the default renderer would change
     gfx::set_rotation(30);          // the default renderer's state is not the other's

@@ -117,12 +117,10 @@ void register_atlases() {
     (void)registered;
 }
 
-using BackendFactory = std::function<std::unique_ptr<gfx::Backend>()>;
+using BackendFactory = gfx::BackendOpener;
 
 bool open_on(const BackendFactory& make) {
-    auto backend = make();
-    if (!backend) return false;
-    gfx::select_backend(std::move(backend));
+    gfx::select_backend(make);
     if (!gfx::open_display(screen, screen)) return false;
     gfx::set_clear_colour(30, 40, 50);
     return true;
@@ -176,8 +174,8 @@ protected:
 
 TEST_P(TrimmedOnScreen, DrawsTheSamePixelsAsTheWholePictures) {
     const std::string name = GetParam();
-    const BackendFactory make = name == "OpenGL" ? BackendFactory(gfx::make_gl_backend)
-                                                 : BackendFactory(gfx::make_sdl_renderer_backend);
+    const BackendFactory make = name == "OpenGL" ? BackendFactory(gfx::make_gl_window_backend)
+                                                 : BackendFactory(gfx::make_sdl_window_backend);
     if (!open_on(make)) GTEST_SKIP() << "no " << name << " display here";
     register_atlases();
     const auto whole = atlas::TAtl::Load("incbin::trimtest/whole.atl", -1);

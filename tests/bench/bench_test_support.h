@@ -13,7 +13,7 @@
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/image_font.h"
 #include "atlimage/platform/keyboard.h"
-#include "platform/recording_backend.h"
+#include "tests/support/recording_backend.h"
 #include "platform/timer.h"
 
 #include <cstdint>
@@ -72,7 +72,7 @@ inline void release_program_state() {
 inline gfx::RecordingBackend* open_recording_display(int width = 800, int height = 600, bool record_quads = true) {
     auto backend = std::make_unique<gfx::RecordingBackend>(gfx::FrameKind::opengl, record_quads);
     gfx::RecordingBackend* raw = backend.get();
-    gfx::select_backend(std::move(backend));
+    gfx::select_backend(gfx::recording_opener(std::move(backend)));
     gfx::open_display(width, height);
     return raw;
 }

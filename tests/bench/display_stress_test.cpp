@@ -70,10 +70,9 @@ protected:
 
     void SetUp() override {
         if (!gfx::display_is_open()) GTEST_SKIP() << "no window can be opened here (run under xvfb-run -a)";
-        if (gfx::make_sdl_renderer_backend() == nullptr) GTEST_SKIP() << "the SDL-renderer back-end is not available";
         switches = bench::DisplaySwitches{};
         bench::SelectDriver(0, 0);
-        if (gfx::current_backend()->kind() != gfx::BackendKind::opengl) GTEST_SKIP() << "no OpenGL window here";
+        if (gfx::current_backend()->capabilities().kind != gfx::BackendKind::opengl) GTEST_SKIP() << "no OpenGL window here";
         bench_test::reset_program_state();
     }
     void TearDown() override { bench_test::release_program_state(); }

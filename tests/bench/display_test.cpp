@@ -3,7 +3,7 @@
 #include "bench/display.h"
 
 #include "atlimage/platform/graphics.h"
-#include "platform/recording_backend.h"
+#include "tests/support/recording_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -12,53 +12,28 @@
 
 namespace {
 
-// A recording back-end that cannot open full screen (or anything at all), and
-// remembers every mode it was asked for.
-class RefusingBackend final : public gfx::Backend {
-public:
-    explicit RefusingBackend(bool refuse_windows) : refuse_windows_(refuse_windows) {}
-
+// Openings of recording back-ends that refuse full screen (or anything at all), and
+// remember every mode they were asked for.
+struct Refusing {
     std::vector<gfx::DisplayMode> asked;
-
-    gfx::BackendKind kind() const override { return inner_.kind(); }
-    const char* name() const override { return "refusing"; }
-    gfx::FrameKind frame_kind() const override { return inner_.frame_kind(); }
-    bool open(const gfx::DisplayMode& mode, gfx::Error* error) override {
-        asked.push_back(mode);
-        if (mode.depth != 0 || refuse_windows_) return open_failed(error, "refused");
-        return inner_.open(mode, error);
-    }
-    void close() override { inner_.close(); }
-    bool is_open() const override { return inner_.is_open(); }
-    int width() const override { return inner_.width(); }
-    int height() const override { return inner_.height(); }
-    bool is_full_screen() const override { return inner_.is_full_screen(); }
-    gfx::TextureHandle create_texture(const std::uint8_t* rgba, int w, int h, bool filtered,
-                                      gfx::Error* error) override {
-        return inner_.create_texture(rgba, w, h, filtered, error);
-    }
-    void destroy_texture(gfx::TextureHandle texture) override { inner_.destroy_texture(texture); }
-    void set_blend(gfx::BlendMode mode) override { inner_.set_blend(mode); }
-    void set_viewport(int x, int y, int w, int h) override { inner_.set_viewport(x, y, w, h); }
-    void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) override { inner_.clear(r, g, b); }
-    void draw_polygon(gfx::TextureHandle texture, const gfx::Vertex* vertices, int count) override {
-        inner_.draw_polygon(texture, vertices, count);
-    }
-    void flush() override {}
-    void present(bool vsync) override { inner_.present(vsync); }
-    std::vector<std::uint8_t> read_pixels(int x, int y, int w, int h) override { return inner_.read_pixels(x, y, w, h); }
-    gfx::FrameStats current_stats() const override { return inner_.current_stats(); }
-    gfx::FrameStats last_frame_stats() const override { return inner_.last_frame_stats(); }
-
-private:
-    bool refuse_windows_;
-    gfx::RecordingBackend inner_;
+    bool refuse_windows = false;
+    std::shared_ptr<gfx::RecordingBackend> record = std::make_shared<gfx::RecordingBackend>();
 };
 
+gfx::BackendOpener refusing_opener(const std::shared_ptr<Refusing>& refusing) {
+    return [refusing](const gfx::DisplayMode& mode, gfx::Error* error) -> std::unique_ptr<gfx::Backend> {
+        refusing->asked.push_back(mode);
+        if (mode.depth != 0 || refusing->refuse_windows) {
+            gfx::fail(error, gfx::ErrorCode::display_failed, "refusing back-end", "refused");
+            return nullptr;
+        }
+        return gfx::recording_opener(refusing->record)(mode, error);
+    };
+}
+
 TEST(DisplayTest, FullScreenThatCannotBeHadFallsBackToAWindow) {
-    auto backend = std::make_unique<RefusingBackend>(/*refuse_windows=*/false);
-    RefusingBackend* raw = backend.get();
-    gfx::select_backend(std::move(backend), 2);
+    auto raw = std::make_shared<Refusing>();
+    gfx::select_backend(refusing_opener(raw), 2);
     gfx::set_blend(1);
 
     bench::OpenScreen(1);
@@ -82,8 +57,9 @@ TEST(DisplayTest, FullScreenThatCannotBeHadFallsBackToAWindow) {
 }
 
 TEST(DisplayTest, NothingToOpenLeavesNoDisplayAndDoesNotCrash) {
-    auto backend = std::make_unique<RefusingBackend>(/*refuse_windows=*/true);
-    gfx::select_backend(std::move(backend), 2);
+    auto refusing = std::make_shared<Refusing>();
+    refusing->refuse_windows = true;
+    gfx::select_backend(refusing_opener(refusing), 2);
     bench::OpenScreen(1);
     EXPECT_FALSE(gfx::display_is_open());
     EXPECT_EQ(gfx::get_blend(), 3);

@@ -31,11 +31,11 @@ protected:
 
     void SetUp() override {
         if (!gfx::display_is_open()) GTEST_SKIP() << "no window can be opened here (run under xvfb-run -a)";
-        if (switches.directX != 0 || switches.fullScreen != 0 || gfx::current_backend()->kind() != gfx::BackendKind::opengl) {
+        if (switches.directX != 0 || switches.fullScreen != 0 || gfx::current_backend()->capabilities().kind != gfx::BackendKind::opengl) {
             switches = bench::DisplaySwitches{};
             bench::SelectDriver(0, 0);
         }
-        if (gfx::current_backend()->kind() != gfx::BackendKind::opengl) GTEST_SKIP() << "no OpenGL window here";
+        if (gfx::current_backend()->capabilities().kind != gfx::BackendKind::opengl) GTEST_SKIP() << "no OpenGL window here";
         switches.vWait = 0;
         bench_test::reset_program_state();
     }
@@ -45,7 +45,7 @@ protected:
     static bool use_backend(std::int32_t directX) {
         switches = bench::DisplaySwitches{0, directX, 0};
         bench::SelectDriver(directX, 0);
-        return gfx::display_is_open() && gfx::current_backend()->kind() == kind_for(directX);
+        return gfx::display_is_open() && gfx::current_backend()->capabilities().kind == kind_for(directX);
     }
 
     static bench::DisplaySwitches switches;
@@ -118,9 +118,6 @@ TEST_F(FrameLoopTest, SwitchesFlipOnceAndParticlesCarryOverDisplayChanges) {
         if (n <= 25) return {0, 0, 0};
         return {0, 0, 1};
     };
-    const bool second_backend = gfx::make_sdl_renderer_backend() != nullptr;
-    if (!second_backend) GTEST_SKIP() << "the SDL-renderer back-end is not available";
-
     std::vector<Snapshot> previous;
     bench::LoopOptions options;
     options.keyHit = gfx::key_hit;
@@ -133,7 +130,7 @@ TEST_F(FrameLoopTest, SwitchesFlipOnceAndParticlesCarryOverDisplayChanges) {
         EXPECT_EQ(lines[4], "[D]irectX: " + std::to_string(w[2]));
         EXPECT_EQ(TPart::singleSurface, w[0]);
         ASSERT_TRUE(gfx::display_is_open());
-        EXPECT_EQ(gfx::current_backend()->kind(), kind_for(w[2]));
+        EXPECT_EQ(gfx::current_backend()->capabilities().kind, kind_for(w[2]));
         EXPECT_EQ(gfx::current_backend()->is_full_screen(), w[1] == 1);
 
         // Every particle of the previous frame, moved by one update and nothing else.

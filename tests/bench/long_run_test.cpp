@@ -82,7 +82,6 @@ protected:
 
     void SetUp() override {
         if (!gfx::display_is_open()) GTEST_SKIP() << "no window can be opened here (run under xvfb-run -a)";
-        if (gfx::make_sdl_renderer_backend() == nullptr) GTEST_SKIP() << "the SDL-renderer back-end is not available";
     }
     void TearDown() override { bench_test::release_program_state(); }
 
@@ -99,7 +98,7 @@ TEST_F(LongRun, HundredThousandFramesKeepMemoryFlatOnBothBackEnds) {
         bench_test::reset_frr(/*fake_clock=*/false);
         switches = bench::DisplaySwitches{0, directX, 0};
         bench::SelectDriver(directX, 0);
-        ASSERT_EQ(gfx::current_backend()->kind(), directX == 1 ? gfx::BackendKind::sdl_renderer : gfx::BackendKind::opengl);
+        ASSERT_EQ(gfx::current_backend()->capabilities().kind, directX == 1 ? gfx::BackendKind::sdl_renderer : gfx::BackendKind::opengl);
 
         PathMemory paths[2];
         std::int64_t heap_steady = 0, heap_peak = 0, wrong_count = 0;

@@ -22,7 +22,7 @@ using gfx::RecordingBackend;
 std::shared_ptr<atlas::TAtl> open_and_load(gfx::FrameKind kind, RecordingBackend*& recorder) {
     auto backend = std::make_unique<RecordingBackend>(kind, true);
     recorder = backend.get();
-    gfx::select_backend(std::move(backend));
+    gfx::select_backend(gfx::recording_opener(std::move(backend)));
     gfx::open_display(800, 600);
     bench_test::reset_program_state();
     return bench_test::load_sprites();

@@ -27,7 +27,7 @@
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/image.h"
 #include "atlimage/platform/error.h"
-#include "platform/recording_backend.h"
+#include "tests/support/recording_backend.h"
 #include "tests/support/png_writer.h"
 
 #include <algorithm>
@@ -151,7 +151,7 @@ bool claims_large_picture(const std::vector<std::uint8_t>& png) {
 gfx::RecordingBackend& fresh_display(gfx::FrameKind kind) {
     auto backend = std::make_unique<gfx::RecordingBackend>(kind, /*record_quads=*/false);
     gfx::RecordingBackend& made = *backend;
-    gfx::select_backend(std::move(backend));
+    gfx::select_backend(gfx::recording_opener(std::move(backend)));
     fuzz_check(gfx::open_display(64, 64), "recording display opens");
     return made;
 }

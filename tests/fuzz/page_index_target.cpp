@@ -18,7 +18,7 @@
 #include "atlimage/platform/embedded_files.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/stream.h"
-#include "platform/recording_backend.h"
+#include "tests/support/recording_backend.h"
 #include "tests/support/png_writer.h"
 
 #include <algorithm>
@@ -136,7 +136,7 @@ void run_page_index_input(const std::uint8_t* data, std::size_t size) {
     }
     if (!load_set || (pages && pages->size() > most_pages_loaded)) return;
 
-    gfx::select_backend(std::make_unique<gfx::RecordingBackend>(gfx::FrameKind::opengl, /*record_quads=*/false));
+    gfx::select_backend(gfx::recording_opener(std::make_shared<gfx::RecordingBackend>(gfx::FrameKind::opengl, /*record_quads=*/false)));
     fuzz_check(gfx::open_display(16, 16), "recording display opens");
     gfx::clear_embedded_files();
     gfx::register_embedded_file(index_name, index.get(), body);

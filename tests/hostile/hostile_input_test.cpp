@@ -11,7 +11,7 @@
 #include "atlimage/platform/embedded_files.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/png_loader.h"
-#include "platform/recording_backend.h"
+#include "tests/support/recording_backend.h"
 #include "tests/support/heap_counter.h"
 #include "tests/support/png_writer.h"
 
@@ -311,7 +311,7 @@ protected:
     void SetUp() override {
         auto backend = std::make_unique<gfx::RecordingBackend>();
         backend_ = backend.get();
-        gfx::select_backend(std::move(backend));
+        gfx::select_backend(gfx::recording_opener(std::move(backend)));
         ASSERT_TRUE(gfx::open_display(64, 64));
     }
     void TearDown() override { gfx::close_display(); }

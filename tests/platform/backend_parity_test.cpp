@@ -4,7 +4,6 @@
 //
 // Needs a display: run under xvfb-run. Without one, the tests skip.
 #include "atlimage/platform/graphics.h"
-#include "platform/batching_backend.h"
 #include "platform/quad_batch.h"
 
 #include "tests/platform/display_test_support.h"
@@ -33,12 +32,12 @@ using display_test::video_available;
 
 struct BackendCase {
     const char* name;
-    std::unique_ptr<gfx::Backend> (*make)();
+    std::unique_ptr<gfx::Backend> (*make)(const gfx::DisplayMode&, gfx::Error*);
 };
 void PrintTo(const BackendCase& c, std::ostream* os) { *os << c.name; }
 
-const BackendCase gl_case{"OpenGL", gfx::make_gl_backend};
-const BackendCase sdl_case{"SdlRenderer", gfx::make_sdl_renderer_backend};
+const BackendCase gl_case{"OpenGL", gfx::make_gl_window_backend};
+const BackendCase sdl_case{"SdlRenderer", gfx::make_sdl_window_backend};
 
 // A picture of `width` by `height` whose pixel (x, y) is colour(x, y) as R, G, B, A.
 Pixmap picture(int width, int height, const std::function<std::array<std::uint8_t, 4>(int, int)>& colour) {
@@ -95,7 +94,7 @@ protected:
 
     void SetUp() override {
         if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
-        gfx::select_backend(GetParam().make());
+        gfx::select_backend(GetParam().make);
         ASSERT_TRUE(gfx::open_display(width, height)) << SDL_GetError();
     }
     void TearDown() override { gfx::close_display(); }
@@ -322,8 +321,7 @@ TEST_P(RealBackend, FilterFlagChoosesLinearOrNearestAndEdgesClamp) {
 // other, in a noisy picture of odd size (so its texture is padded), drawn once with the
 // choice on and once with every filtered draw sampled linearly.
 TEST_P(RealBackend, ExactDrawsSampleNearestWithThePixelsOfLinear) {
-    auto* batching = dynamic_cast<gfx::BatchingBackend*>(gfx::current_backend());
-    ASSERT_NE(batching, nullptr);
+    gfx::Renderer& renderer = gfx::default_renderer();
     const auto noise = [](int x, int y) {
         const auto n = static_cast<std::uint8_t>((x * 73 + y * 151 + x * y * 19) & 0xff);
         return std::array<std::uint8_t, 4>{n, static_cast<std::uint8_t>(255 - n), static_cast<std::uint8_t>(n * 3),
@@ -360,9 +358,9 @@ TEST_P(RealBackend, ExactDrawsSampleNearestWithThePixelsOfLinear) {
         return Screen::grab();
     };
     const Screen nearest = scene();
-    batching->set_nearest_for_exact_draws(false);
+    renderer.set_nearest_for_exact_draws(false);
     const Screen linear = scene();
-    batching->set_nearest_for_exact_draws(true);
+    renderer.set_nearest_for_exact_draws(true);
     const Screen again = scene();
     ASSERT_EQ(nearest.rgba.size(), linear.rgba.size());
     int differ = 0;
@@ -405,23 +403,24 @@ TEST_P(RealBackend, ReadPixelsOfASubRectangleComesTopDown) {
 
 // Releasing a texture with quads still batched draws them first.
 TEST_P(RealBackend, DestroyingATextureDrawsItsPendingQuadsFirst) {
-    gfx::Backend& backend = *gfx::current_backend();
+    gfx::Renderer& renderer = gfx::default_renderer();
     const std::uint8_t white[4] = {255, 255, 255, 255};
-    const gfx::TextureHandle texture = backend.create_texture(white, 1, 1, false);
-    ASSERT_NE(texture, 0u);
-    backend.clear(0, 0, 0);
-    const gfx::Vertex quad[4] = {{10, 10, 255, 255, 255, 255, 0, 0},
-                                 {20, 10, 255, 255, 255, 255, 1, 0},
-                                 {20, 20, 255, 255, 255, 255, 1, 1},
-                                 {10, 20, 255, 255, 255, 255, 0, 1}};
-    backend.draw_quad(texture, quad);
-    backend.destroy_texture(texture);
+    gfx::Region square;
+    square.texture = renderer.create_texture(white, 1, 1, false);
+    ASSERT_NE(square.texture, 0u);
+    square.width = square.height = square.whole_width = square.whole_height = 10.0f;
+    gfx::Transform at_10;
+    at_10.x = at_10.y = 10.0f;
+    at_10.pivot = gfx::Transform::Pivot::top_left;
+    renderer.clear();
+    renderer.draw(square, at_10);
+    renderer.destroy_texture(square.texture);
     EXPECT_TRUE(near(Screen::grab(), 15, 15, {255, 255, 255}, 0));
     // A new texture may reuse the handle; it draws its own pixels.
     const std::uint8_t blue[4] = {0, 0, 255, 255};
-    const gfx::TextureHandle next = backend.create_texture(blue, 1, 1, false);
-    ASSERT_NE(next, 0u);
-    backend.draw_quad(next, quad);
+    square.texture = renderer.create_texture(blue, 1, 1, false);
+    ASSERT_NE(square.texture, 0u);
+    renderer.draw(square, at_10);
     EXPECT_TRUE(near(Screen::grab(), 15, 15, {0, 0, 255}, 0));
 }
 
@@ -521,13 +520,13 @@ TEST_P(RealBackend, BatchingCountsDrawCallsAndBinds) {
         gfx::present(false);
 
         c.draw(*a, *b);
-        EXPECT_EQ(gfx::current_backend()->current_stats().quads, c.quads) << "counted before present too";
+        EXPECT_EQ(gfx::default_renderer().current_stats().quads, c.quads) << "counted before present too";
         gfx::present(false);
         const gfx::FrameStats stats = gfx::current_backend()->last_frame_stats();
         EXPECT_EQ(stats.draw_calls, c.draw_calls);
         EXPECT_EQ(stats.texture_binds, c.texture_binds);
         EXPECT_EQ(stats.quads, c.quads);
-        const gfx::FrameStats next = gfx::current_backend()->current_stats();
+        const gfx::FrameStats next = gfx::default_renderer().current_stats();
         EXPECT_EQ(next.draw_calls, 0) << "a new frame starts at zero";
         EXPECT_EQ(next.quads, 0);
     }
@@ -573,7 +572,7 @@ TEST_P(RealBackend, AFrameOfSeveralFullBatchesKeepsItsDrawingOrder) {
         gfx::set_colour(c[0], c[1], c[2]);
         gfx::draw_image(*white, cell_x(i % cells), cell_y(i % cells));
     }
-    EXPECT_EQ(gfx::current_backend()->current_stats().draw_calls, 2) << "two runs ended by a full batch";
+    EXPECT_EQ(gfx::default_renderer().current_stats().draw_calls, 2) << "two runs ended by a full batch";
     const Screen s = Screen::grab();
     for (int cell = 0; cell < cells; ++cell) {
         const int last = quads - 1 - (quads - 1 - cell) % cells;  // the last quad drawn on this cell
@@ -586,42 +585,41 @@ TEST_P(RealBackend, AFrameOfSeveralFullBatchesKeepsItsDrawingOrder) {
 INSTANTIATE_TEST_SUITE_P(Backends, RealBackend, ::testing::Values(gl_case, sdl_case),
                          [](const ::testing::TestParamInfo<BackendCase>& row) { return std::string(row.param.name); });
 
-// ---- a back-end that is not open -----------------------------------------------------------------
+// ---- a renderer without a target -----------------------------------------------------------------
 
 class ClosedBackend : public ::testing::TestWithParam<BackendCase> {};
 
 TEST_P(ClosedBackend, DoesNothingAndHandsOutNothing) {
-    auto backend = GetParam().make();
-    ASSERT_NE(backend, nullptr);
+    gfx::Renderer renderer(GetParam().make);
     const std::uint8_t rgba[4] = {1, 2, 3, 4};
-    EXPECT_FALSE(backend->is_open());
-    EXPECT_EQ(backend->create_texture(rgba, 1, 1, false), 0u);
-    EXPECT_TRUE(backend->read_pixels(0, 0, 4, 4).empty());
-    const gfx::Vertex quad[4] = {};
-    backend->draw_quad(1, quad);
-    backend->set_blend(BlendMode::light);
-    backend->set_viewport(0, 0, 1, 1);
-    backend->clear(0, 0, 0);
-    backend->destroy_texture(1);
-    backend->present(true);
-    backend->close();
-    backend->close();
-    EXPECT_FALSE(backend->is_open());
+    EXPECT_FALSE(renderer.is_open());
+    gfx::Error error;
+    EXPECT_EQ(renderer.create_texture(rgba, 1, 1, false, &error), 0u);
+    EXPECT_EQ(error.code, gfx::ErrorCode::no_display);
+    EXPECT_TRUE(renderer.read_pixels(0, 0, 4, 4).empty());
+    EXPECT_TRUE(renderer.set_blend(BlendMode::light));
+    renderer.set_viewport(0, 0, 1, 1);
+    renderer.clear();
+    renderer.destroy_texture(1);
+    renderer.present(true);
+    renderer.close();
+    renderer.close();
+    EXPECT_FALSE(renderer.is_open());
 }
 
 TEST_P(ClosedBackend, OpensAgainAfterClosingWithTexturesLeft) {
     if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
-    auto backend = GetParam().make();
+    gfx::Renderer renderer(GetParam().make);
     const std::uint8_t rgba[4] = {255, 255, 255, 255};
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(backend->open(gfx::DisplayMode{64, 48}));
-        EXPECT_EQ(backend->width(), 64);
-        EXPECT_EQ(backend->height(), 48);
-        EXPECT_FALSE(backend->is_full_screen());
-        EXPECT_NE(backend->create_texture(rgba, 1, 1, true), 0u);
-        backend->close();
-        EXPECT_FALSE(backend->is_open());
+        ASSERT_TRUE(renderer.open(gfx::DisplayMode{64, 48}));
+        EXPECT_EQ(renderer.width(), 64);
+        EXPECT_EQ(renderer.height(), 48);
+        EXPECT_FALSE(renderer.backend()->is_full_screen());
+        EXPECT_NE(renderer.create_texture(rgba, 1, 1, true), 0u);
+        renderer.close();
+        EXPECT_FALSE(renderer.is_open());
     }
 }
 
@@ -630,7 +628,7 @@ TEST_P(ClosedBackend, OpensAgainAfterClosingWithTexturesLeft) {
 // drawing and reading back still work in display pixels.
 TEST_P(ClosedBackend, FullScreenFallsBackButAlwaysOpensAndDrawsInDisplayPixels) {
     if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
-    gfx::select_backend(GetParam().make());
+    gfx::select_backend(GetParam().make);
     ASSERT_TRUE(gfx::open_display(320, 240, 32, 60));
     EXPECT_TRUE(gfx::current_backend()->is_full_screen());
     EXPECT_EQ(gfx::display_width(), 320);
@@ -644,7 +642,7 @@ TEST_P(ClosedBackend, FullScreenFallsBackButAlwaysOpensAndDrawsInDisplayPixels) 
     for (const auto& [x, y] : {std::pair{97, 125}, {203, 125}, {150, 97}, {150, 153}, {0, 0}, {319, 239}})
         EXPECT_TRUE(near(s, x, y, {0, 0, 0}, 0));
     gfx::close_display();
-    EXPECT_FALSE(gfx::current_backend()->is_full_screen());
+    EXPECT_EQ(gfx::current_backend(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ClosedBackend, ::testing::Values(gl_case, sdl_case),
@@ -713,7 +711,7 @@ std::unique_ptr<TImage> stripes_image() {
 }
 
 Screen draw_on(const BackendCase& backend, TImage& ring, TImage& hard_ring, TImage& stripes) {
-    gfx::select_backend(backend.make());
+    gfx::select_backend(backend.make);
     if (!gfx::open_display(160, 120)) return {};
     draw_mixed_scene(ring, hard_ring, stripes);
     Screen s = Screen::grab();
@@ -760,7 +758,7 @@ TEST(BackendParity, ImagesStayDrawableAcrossBackendSwitches) {
     }));
     for (const BackendCase& backend : {gl_case, sdl_case, gl_case}) {
         SCOPED_TRACE(backend.name);
-        gfx::select_backend(backend.make());
+        gfx::select_backend(backend.make);
         ASSERT_TRUE(gfx::open_display(64, 48));
         gfx::clear_screen();
         gfx::draw_image_rect(*img, 10.0f, 10.0f, 16.0f, 16.0f);

@@ -34,7 +34,7 @@ private:
 
 struct Case {
     const char* name;
-    std::unique_ptr<gfx::Backend> (*make)();
+    gfx::BackendOpener make;
     const char* display;  // DISPLAY for the case; null unsets it
     int width, height;
     const char* expected;  // the whole line
@@ -44,18 +44,18 @@ TEST(DisplayError, SaysWhyTheDisplayDidNotOpen) {
     // WAYLAND_DISPLAY would let SDL find a window system after all.
     ::unsetenv("WAYLAND_DISPLAY");
     const Case cases[] = {
-        {"no DISPLAY, OpenGL", gfx::make_gl_backend, nullptr, 800, 600,
+        {"no DISPLAY, OpenGL", gfx::make_gl_window_backend, nullptr, 800, 600,
          "OpenGL back-end: cannot open the display: cannot start SDL video: no display to open a window on (DISPLAY is not set)"},
-        {"no X server, SDL renderer", gfx::make_sdl_renderer_backend, ":12345", 800, 600,
+        {"no X server, SDL renderer", gfx::make_sdl_window_backend, ":12345", 800, 600,
          "SDL renderer back-end: cannot open the display: cannot start SDL video: no display to open a window on "
          "(no X server answers at DISPLAY=:12345)"},
-        {"empty size, OpenGL", gfx::make_gl_backend, ":12345", 0, 600,
+        {"empty size, OpenGL", gfx::make_gl_window_backend, ":12345", 0, 600,
          "OpenGL back-end: cannot open the display: cannot open a display of 0x600 pixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DisplayVariable display(c.display);
-        gfx::select_backend(c.make());
+        gfx::select_backend(c.make);
         gfx::Error error;
         EXPECT_FALSE(gfx::open_display(c.width, c.height, 0, 60, 0, &error));
         EXPECT_FALSE(gfx::display_is_open());
@@ -69,8 +69,8 @@ TEST(DisplayError, WithoutASelectedBackEndOpenGLIsTried) {
     gfx::select_backend(nullptr);
     gfx::Error error;
     EXPECT_FALSE(gfx::open_display(320, 200, 0, 60, 0, &error));
-    ASSERT_NE(gfx::current_backend(), nullptr);
-    EXPECT_EQ(gfx::current_backend()->kind(), gfx::BackendKind::opengl);
+    EXPECT_EQ(gfx::current_backend(), nullptr);
+    EXPECT_EQ(error.where, "OpenGL back-end");
     EXPECT_NE(error.message().find("DISPLAY is not set"), std::string::npos) << error.message();
 }
 

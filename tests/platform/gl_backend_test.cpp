@@ -26,6 +26,8 @@ using gfx::Vertex;
 using display_test::video_available;
 
 using display_test::draw_rect;
+using display_test::submit_clear;
+using display_test::submit_quad;
 
 std::array<int, 3> pixel(gfx::Backend& backend, int x, int y) {
     const auto p = backend.read_pixels(x, y, 1, 1);
@@ -37,16 +39,18 @@ class GlBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
-        backend = gfx::make_gl_backend();
-        ASSERT_NE(backend, nullptr);
-        ASSERT_TRUE(backend->open(gfx::DisplayMode{64, 64})) << SDL_GetError();
+        gfx::Error error;
+        backend = gfx::make_gl_window_backend(gfx::DisplayMode{64, 64}, &error);
+        ASSERT_NE(backend, nullptr) << error.message();
     }
     std::unique_ptr<gfx::Backend> backend;
 };
 
 TEST_F(GlBackendTest, IsTheOpenGlKindAndMakesOpenGlFrames) {
-    EXPECT_EQ(backend->kind(), gfx::BackendKind::opengl);
-    EXPECT_EQ(backend->frame_kind(), gfx::FrameKind::opengl);
+    EXPECT_EQ(backend->capabilities().kind, gfx::BackendKind::opengl);
+    EXPECT_EQ(backend->capabilities().frames, gfx::FrameKind::opengl);
+    EXPECT_EQ(backend->capabilities().blend_modes, gfx::all_blend_modes);
+    EXPECT_GE(backend->capabilities().max_texture_size, 1024);
 }
 
 // Mask mode keeps texels whose alpha is at least one half, fully opaque, and discards
@@ -63,10 +67,9 @@ TEST_F(GlBackendTest, MaskModeKeepsTexelsFromHalfAlphaUpAndDiscardsTheRest) {
         const std::uint8_t rgba[4] = {240, 200, 10, row.texel_alpha};
         const gfx::TextureHandle texture = backend->create_texture(rgba, 1, 1, false);
         ASSERT_NE(texture, 0u);
-        backend->clear(static_cast<std::uint8_t>(background[0]), static_cast<std::uint8_t>(background[1]),
-                       static_cast<std::uint8_t>(background[2]));
-        backend->set_blend(BlendMode::mask);
-        draw_rect(*backend, texture, 10.0f, 10.0f, 30.0f, 30.0f);
+        submit_clear(*backend, static_cast<std::uint8_t>(background[0]), static_cast<std::uint8_t>(background[1]),
+                     static_cast<std::uint8_t>(background[2]));
+        draw_rect(*backend, texture, 10.0f, 10.0f, 30.0f, 30.0f, 255, BlendMode::mask);
         const std::array<int, 3> expected = row.kept ? std::array<int, 3>{240, 200, 10} : background;
         EXPECT_EQ(pixel(*backend, 20, 20), expected);
         backend->destroy_texture(texture);
@@ -98,12 +101,10 @@ std::vector<std::uint8_t> draw_blend_scene(gfx::Backend& backend, bool with_tint
 
     const BlendMode modes[] = {BlendMode::alpha, BlendMode::light, BlendMode::shade, BlendMode::mask, BlendMode::solid,
                                BlendMode::alpha_premultiplied, BlendMode::light_premultiplied};
-    backend.clear(0, 0, 0);
-    backend.set_blend(BlendMode::solid);
-    draw_rect(backend, background, 0.0f, 0.0f, side, side);
+    submit_clear(backend, 0, 0, 0);
+    draw_rect(backend, background, 0.0f, 0.0f, side, side, 255, BlendMode::solid);
     int k = 0;
     for (const BlendMode mode : modes) {
-        backend.set_blend(mode);
         const float cx = 8.0f + static_cast<float>(k % 4) * 12.0f, cy = 8.0f + static_cast<float>(k / 4) * 14.0f;
         const float c = std::cos(0.4f + static_cast<float>(k)), s = std::sin(0.4f + static_cast<float>(k));
         Vertex quad[4];
@@ -113,14 +114,14 @@ std::vector<std::uint8_t> draw_blend_scene(gfx::Backend& backend, bool with_tint
             quad[v] = {cx + local[v][0] * c - local[v][1] * s, cy + local[v][0] * s + local[v][1] * c, 255, 255, 255,
                        alpha, local[v][0] > 0 ? 1.0f : 0.0f, local[v][1] > 0 ? 1.0f : 0.0f};
         }
-        backend.draw_quad(texture, quad);
+        submit_quad(backend, texture, quad, mode);
         if (with_tinted_copies) {
             for (Vertex& v : quad) {
                 v.x += static_cast<float>(tinted_corner + 6) - cx;
                 v.y += static_cast<float>(tinted_corner + 6) - cy;
                 v.r = 254;
             }
-            backend.draw_quad(texture, quad);
+            submit_quad(backend, texture, quad, mode);
         }
         ++k;
     }
@@ -169,7 +170,7 @@ std::string current_context_kind() {
 // the scene (every program, every blend mode, linear and nearest textures) as the 2.1
 // context does, pixel for pixel.
 TEST_F(GlBackendTest, EveryContextKindOpensAsAskedAndDrawsLikeOpenGl21) {
-    backend->close();
+    backend.reset();
     const struct {
         gfx::GlContextKind kind;
         const char* want;
@@ -182,7 +183,8 @@ TEST_F(GlBackendTest, EveryContextKindOpensAsAskedAndDrawsLikeOpenGl21) {
         gfx::DisplayMode mode{scene_side, scene_side};
         mode.gl_context = row.kind;
         gfx::Error error;
-        ASSERT_TRUE(backend->open(mode, &error)) << error.message();
+        backend = gfx::make_gl_window_backend(mode, &error);
+        ASSERT_NE(backend, nullptr) << error.message();
         EXPECT_EQ(current_context_kind(), row.want);
         const std::vector<std::uint8_t> frame = draw_blend_scene(*backend, true);
         ASSERT_EQ(frame.size(), std::size_t{scene_side * scene_side * 4});
@@ -194,23 +196,23 @@ TEST_F(GlBackendTest, EveryContextKindOpensAsAskedAndDrawsLikeOpenGl21) {
             largest = std::max(largest, d);
         }
         EXPECT_EQ(differ, 0) << "values differ from the 2.1 frame, by up to " << largest;
-        backend->close();
+        backend.reset();
     }
 }
 
 // ATLAS_GL_CONTEXT naming no context kind is refused in one line, not taken for 2.1;
 // a mode that names its kind does not read it.
 TEST_F(GlBackendTest, AContextSettingThatNamesNoKindIsRefusedInOneLine) {
-    backend->close();
+    backend.reset();
     const char* old = std::getenv("ATLAS_GL_CONTEXT");
     const std::string saved = old != nullptr ? old : "";
     ::setenv("ATLAS_GL_CONTEXT", "3.3", 1);
     gfx::Error error;
-    const bool opened = backend->open(gfx::DisplayMode{64, 64}, &error);
+    const bool opened = gfx::make_gl_window_backend(gfx::DisplayMode{64, 64}, &error) != nullptr;
     gfx::DisplayMode named{64, 64};
     named.gl_context = gfx::GlContextKind::gl21;
     gfx::Error named_error;
-    const bool named_opened = backend->open(named, &named_error);
+    const bool named_opened = gfx::make_gl_window_backend(named, &named_error) != nullptr;
     if (old != nullptr)
         ::setenv("ATLAS_GL_CONTEXT", saved.c_str(), 1);
     else

@@ -1,6 +1,6 @@
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/image_font.h"
-#include "platform/recording_backend.h"
+#include "tests/support/recording_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         auto backend = std::make_unique<gfx::RecordingBackend>();
         recorder = backend.get();
-        gfx::select_backend(std::move(backend));
+        gfx::select_backend(gfx::recording_opener(std::move(backend)));
         ASSERT_TRUE(gfx::open_display(800, 600));
     }
     void TearDown() override { gfx::close_display(); }
@@ -96,7 +96,7 @@ TEST_F(GraphicsTest, TextureCoordinatesComeFromEitherFrameKind) {
     for (const auto kind : {gfx::FrameKind::opengl, gfx::FrameKind::sdl_renderer}) {
         auto backend = std::make_unique<gfx::RecordingBackend>(kind);
         auto* rec = backend.get();
-        gfx::select_backend(std::move(backend));
+        gfx::select_backend(gfx::recording_opener(std::move(backend)));
         gfx::open_display(800, 600);
         gfx::TImage image(solid(64, 32), 32, 32, 1, 1, 3);  // right half of a 64 x 32 picture
         gfx::draw_image(image, 0, 0);
@@ -110,14 +110,18 @@ TEST_F(GraphicsTest, TextureCoordinatesComeFromEitherFrameKind) {
     }
 }
 
+// The blend mode and viewport reach the back-end with the runs drawn under them.
 TEST_F(GraphicsTest, OpeningResetsTheDrawingStateAndSetsAlphaBlending) {
+    gfx::TImage image(solid(4, 4), 4, 4, 0, 1, 3);
     gfx::set_alpha(0.25f);
     gfx::set_colour(1, 2, 3);
     gfx::set_transform(45, 2, 2);
     gfx::set_origin(5, 5);
     gfx::set_blend(static_cast<int>(gfx::BlendMode::light));
+    gfx::draw_image(image, 0, 0);
     ASSERT_EQ(recorder->blend, gfx::BlendMode::light);
     gfx::open_display(640, 480);
+    gfx::draw_image(image, 0, 0);
     int r, g, b, vx, vy, vw, vh;
     float ox, oy, sx, sy;
     gfx::get_colour(r, g, b);
@@ -142,7 +146,9 @@ TEST_F(GraphicsTest, InvalidBlendModesAreIgnored) {
 }
 
 TEST_F(GraphicsTest, ViewportChangesReachTheBackend) {
+    gfx::TImage image(solid(4, 4), 4, 4, 0, 1, 3);
     gfx::set_viewport(10, 20, 300, 200);
+    gfx::draw_image(image, 0, 0);
     EXPECT_EQ(recorder->viewport.x, 10);
     EXPECT_EQ(recorder->viewport.h, 200);
 }
@@ -283,7 +289,7 @@ TEST_F(GraphicsTest, ShapeVerticesGoThroughTheQuadsTransform) {
     for (const auto kind : {gfx::FrameKind::opengl, gfx::FrameKind::sdl_renderer}) {
         auto backend = std::make_unique<gfx::RecordingBackend>(kind);
         auto* rec = backend.get();
-        gfx::select_backend(std::move(backend));
+        gfx::select_backend(gfx::recording_opener(std::move(backend)));
         gfx::open_display(800, 600);
         gfx::Pixmap picture = diamond();
         gfx::TImage image(std::move(picture), 16, 8, 0, 1, gfx::image_masked);

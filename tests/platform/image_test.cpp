@@ -1,7 +1,7 @@
 #include "atlimage/platform/embedded_files.h"
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/image.h"
-#include "platform/recording_backend.h"
+#include "tests/support/recording_backend.h"
 
 #include "tests/support/png_writer.h"
 
@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         auto backend = std::make_unique<gfx::RecordingBackend>();
         recorder = backend.get();
-        gfx::select_backend(std::move(backend));
+        gfx::select_backend(gfx::recording_opener(std::move(backend)));
         gfx::open_display(800, 600);
         gfx::set_auto_mid_handle(false);
     }
@@ -94,7 +94,7 @@ TEST_F(ImageTest, FramesAreMadeOnceAndAnewForEveryDisplay) {
     EXPECT_FALSE(recorder->textures[1].destroyed);
 
     // A switch to a back-end with the other frame kind gives frames of that kind.
-    gfx::select_backend(std::make_unique<gfx::RecordingBackend>(gfx::FrameKind::sdl_renderer));
+    gfx::select_backend(gfx::recording_opener(std::make_shared<gfx::RecordingBackend>(gfx::FrameKind::sdl_renderer)));
     gfx::open_display(800, 600);
     auto* corners = image.frame(0);
     ASSERT_NE(corners, nullptr);

@@ -86,7 +86,7 @@ TEST_F(RendererTarget, DrawsBetweenTheCallersGlDrawingAndRestoresItsState) {
     renderer_ = gfx::Renderer::attach_gl(window_, context_, &why);
     ASSERT_NE(renderer_, nullptr) << why.message();
     EXPECT_EQ(renderer_->width(), side);
-    EXPECT_TRUE(renderer_->backend().attached());
+    EXPECT_TRUE(renderer_->attached());
     const auto red = solid_image(255, 0, 0);
     renderer_->draw_image(*red, 28, 28);
     renderer_->flush();
@@ -264,15 +264,15 @@ TEST_F(RendererTarget, LeavesTheCallersEventsInTheQueue) {
 
 TEST_F(RendererTarget, OneImageDrawsOnTwoRenderersOfTheirOwn) {
     gfx::Error why;
-    auto first = gfx::Renderer::open_window(gfx::DisplayMode{side, side}, gfx::make_gl_backend(), &why);
+    auto first = gfx::Renderer::open_window(gfx::DisplayMode{side, side}, gfx::make_gl_window_backend, &why);
     ASSERT_NE(first, nullptr) << why.message();
-    auto second = gfx::Renderer::open_window(gfx::DisplayMode{side, side}, gfx::make_sdl_renderer_backend(), &why);
+    auto second = gfx::Renderer::open_window(gfx::DisplayMode{side, side}, gfx::make_sdl_window_backend, &why);
     ASSERT_NE(second, nullptr) << why.message();
     const auto red = solid_image(255, 0, 0);
     for (gfx::Renderer* r : {first.get(), second.get(), first.get()}) {
         r->clear();
         r->draw_image(*red, 20, 20);
-        EXPECT_EQ(pixel(r->read_pixels(0, 0, side, side), 24, 24), (Rgb{255, 0, 0})) << r->backend().name();
+        EXPECT_EQ(pixel(r->read_pixels(0, 0, side, side), 24, 24), (Rgb{255, 0, 0})) << r->capabilities().name;
         r->present(false);
     }
     // The image holds a texture on each; closing the second and then letting go of the
@@ -287,11 +287,12 @@ TEST(RendererFailures, SayWhatAndWhere) {
     EXPECT_EQ(why.code, gfx::ErrorCode::display_failed);
     EXPECT_EQ(why.message(), "OpenGL back-end: cannot open the display: no window or no OpenGL context given");
 
-    gfx::Renderer gl_renderer(gfx::make_gl_backend());
+    gfx::Renderer gl_renderer;
     EXPECT_FALSE(gl_renderer.attach(static_cast<SDL_Renderer*>(nullptr), &why));
-    EXPECT_NE(why.message().find("cannot draw through a caller's SDL renderer"), std::string::npos) << why.message();
+    EXPECT_EQ(why.message(), "SDL renderer back-end: cannot open the display: no SDL renderer given");
 
-    EXPECT_FALSE(gl_renderer.set_blend(9));
+    EXPECT_FALSE(gl_renderer.set_blend(9, &why));
+    EXPECT_EQ(why.message(), "blend mode 9: bad argument: not 1 to 5");
     EXPECT_EQ(gl_renderer.state().blend, gfx::BlendMode::alpha);
     EXPECT_TRUE(gl_renderer.set_blend(static_cast<int>(gfx::BlendMode::light)));
     EXPECT_EQ(gl_renderer.state().blend, gfx::BlendMode::light);

@@ -25,6 +25,7 @@ using gfx::Vertex;
 using display_test::video_available;
 
 using display_test::draw_rect;
+using display_test::submit_clear;
 
 std::array<int, 4> pixel(gfx::Backend& backend, int x, int y) {
     const auto p = backend.read_pixels(x, y, 1, 1);
@@ -36,7 +37,7 @@ class SdlRendererBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
-        gfx::select_backend(gfx::make_sdl_renderer_backend());
+        gfx::select_backend(gfx::make_sdl_window_backend);
         ASSERT_TRUE(gfx::open_display(64, 64)) << SDL_GetError();
         backend = gfx::current_backend();
     }
@@ -45,8 +46,8 @@ protected:
 };
 
 TEST_F(SdlRendererBackendTest, IsTheSdlRendererKindAndImagesGetCornerFrames) {
-    EXPECT_EQ(backend->kind(), gfx::BackendKind::sdl_renderer);
-    EXPECT_EQ(backend->frame_kind(), gfx::FrameKind::sdl_renderer);
+    EXPECT_EQ(backend->capabilities().kind, gfx::BackendKind::sdl_renderer);
+    EXPECT_EQ(backend->capabilities().frames, gfx::FrameKind::sdl_renderer);
     gfx::Pixmap p;
     p.width = 3;
     p.height = 2;
@@ -65,7 +66,7 @@ TEST_F(SdlRendererBackendTest, ReadBackBytesAreRedGreenBlueAlpha) {
     const std::uint8_t rgba[4] = {250, 120, 30, 255};
     const gfx::TextureHandle texture = backend->create_texture(rgba, 1, 1, false);
     ASSERT_NE(texture, 0u);
-    backend->clear(0, 0, 0);
+    submit_clear(*backend, 0, 0, 0);
     draw_rect(*backend, texture, 0.0f, 0.0f, 8.0f, 8.0f);
     EXPECT_EQ(pixel(*backend, 4, 4), (std::array<int, 4>{250, 120, 30, 255}));
 }
@@ -81,9 +82,8 @@ TEST_F(SdlRendererBackendTest, MaskModeBlendsByTexelAlpha) {
         const std::uint8_t rgba[4] = {240, 200, 10, static_cast<std::uint8_t>(alpha)};
         const gfx::TextureHandle texture = backend->create_texture(rgba, 1, 1, false);
         ASSERT_NE(texture, 0u);
-        backend->clear(20, 40, 60);
-        backend->set_blend(BlendMode::mask);
-        draw_rect(*backend, texture, 10.0f, 10.0f, 30.0f, 30.0f);
+        submit_clear(*backend, 20, 40, 60);
+        draw_rect(*backend, texture, 10.0f, 10.0f, 30.0f, 30.0f, 255, BlendMode::mask);
         const auto got = pixel(*backend, 20, 20);
         for (std::size_t k = 0; k < 3; ++k) {
             const double a = alpha / 255.0;
@@ -105,7 +105,7 @@ TEST_F(SdlRendererBackendTest, ReleasedAndUnknownHandlesDrawNothing) {
     backend->destroy_texture(first);
     backend->destroy_texture(first);  // twice: harmless
 
-    backend->clear(0, 0, 0);
+    submit_clear(*backend, 0, 0, 0);
     draw_rect(*backend, first, 0.0f, 0.0f, 10.0f, 10.0f);
     draw_rect(*backend, second + 1000, 0.0f, 0.0f, 10.0f, 10.0f);
     EXPECT_EQ(pixel(*backend, 5, 5), (std::array<int, 4>{0, 0, 0, 255}));
@@ -132,21 +132,23 @@ TEST_F(SdlRendererBackendTest, FramesCornerCoordinatesAreHonoured) {
     frame->set_tex_coords(0.5f, 0.0f, 1.0f, 0.5f);
     gfx::clear_screen();
     gfx::draw_image_rect(image, 0.0f, 0.0f, 20.0f, 20.0f);
+    gfx::default_renderer().flush();
     EXPECT_EQ(pixel(*backend, 2, 2), (std::array<int, 4>{0, 255, 0, 255}));
     EXPECT_EQ(pixel(*backend, 17, 17), (std::array<int, 4>{0, 255, 0, 255}));
 
     frame->set_tex_coords(1.0f, 0.0f, 0.0f, 1.0f);  // left and right swapped
     gfx::clear_screen();
     gfx::draw_image_rect(image, 0.0f, 0.0f, 20.0f, 20.0f);
+    gfx::default_renderer().flush();
     EXPECT_EQ(pixel(*backend, 2, 2), (std::array<int, 4>{0, 255, 0, 255}));
     EXPECT_EQ(pixel(*backend, 17, 2), (std::array<int, 4>{255, 0, 0, 255}));
     EXPECT_EQ(pixel(*backend, 2, 17), (std::array<int, 4>{255, 255, 0, 255}));
 }
 
-// A flipped sprite comes to the back-end as a quad whose corners run the mirrored way
-// round. SDL's software renderer draws such a quad off by a texel in places; the back-end
-// turns it into the same rectangle with mirrored texture coordinates, which every SDL
-// renderer draws exactly. Checked on the software renderer and the default one: each
+// A flipped sprite is a quad whose corners run the mirrored way round. SDL's software
+// renderer draws such a quad off by a texel in places; the back-end asks for it as the
+// same rectangle with mirrored texture coordinates, which every SDL renderer draws
+// exactly. Checked on the software renderer and the default one: each
 // flip of a 13 x 9 noise picture, against the picture mirrored in memory and drawn
 // unflipped.
 TEST(SdlRendererFlips, MirroredQuadsDrawLikeMirroredPictures) {
@@ -168,29 +170,34 @@ TEST(SdlRendererFlips, MirroredQuadsDrawLikeMirroredPictures) {
     for (const char* driver : {"software", ""}) {
         SCOPED_TRACE(*driver != '\0' ? driver : "default");
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver);
-        auto backend = gfx::make_sdl_renderer_backend();
-        ASSERT_TRUE(backend->open(gfx::DisplayMode{64, 64})) << SDL_GetError();
+        gfx::Renderer renderer(gfx::make_sdl_window_backend);
+        ASSERT_TRUE(renderer.open(gfx::DisplayMode{64, 64})) << SDL_GetError();
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
         const std::vector<std::uint8_t> plain = picture(false, false);
-        const gfx::TextureHandle texture = backend->create_texture(plain.data(), w, h, false);
-        const float x0 = 20.0f, y0 = 30.0f, x1 = x0 + w * 2, y1 = y0 + h * 2;  // drawn at scale 2
+        gfx::Region region;
+        region.texture = renderer.create_texture(plain.data(), w, h, false);
+        region.width = region.whole_width = w;
+        region.height = region.whole_height = h;
+        gfx::Transform at;  // drawn at scale 2, centred on (33, 39)
+        at.x = 20.0f + w;
+        at.y = 30.0f + h;
+        at.scale_x = at.scale_y = 2.0f;
+        at.pivot = gfx::Transform::Pivot::centre;
         for (const auto [flip_x, flip_y] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
             SCOPED_TRACE(std::string(flip_x ? "x" : "") + (flip_y ? "y" : ""));
-            // The corners of the untransformed rectangle, top-left first, placed mirrored.
-            const float left = flip_x ? x1 : x0, right = flip_x ? x0 : x1, top = flip_y ? y1 : y0, bottom = flip_y ? y0 : y1;
-            const Vertex flipped[4] = {{left, top, 255, 255, 255, 255, 0, 0},
-                                       {right, top, 255, 255, 255, 255, 1, 0},
-                                       {right, bottom, 255, 255, 255, 255, 1, 1},
-                                       {left, bottom, 255, 255, 255, 255, 0, 1}};
-            backend->clear(0, 0, 0);
-            backend->draw_quad(texture, flipped);
-            const std::vector<std::uint8_t> got = backend->read_pixels(0, 0, 64, 64);
+            gfx::Transform flipped = at;
+            flipped.flip_x = flip_x;
+            flipped.flip_y = flip_y;
+            renderer.clear();
+            renderer.draw(region, flipped);
+            const std::vector<std::uint8_t> got = renderer.read_pixels(0, 0, 64, 64);
             const std::vector<std::uint8_t> mirrored_rgba = picture(flip_x, flip_y);
-            const gfx::TextureHandle mirrored = backend->create_texture(mirrored_rgba.data(), w, h, false);
-            backend->clear(0, 0, 0);
-            draw_rect(*backend, mirrored, x0, y0, x1, y1);
-            const std::vector<std::uint8_t> want = backend->read_pixels(0, 0, 64, 64);
-            backend->destroy_texture(mirrored);
+            gfx::Region mirrored = region;
+            mirrored.texture = renderer.create_texture(mirrored_rgba.data(), w, h, false);
+            renderer.clear();
+            renderer.draw(mirrored, at);
+            const std::vector<std::uint8_t> want = renderer.read_pixels(0, 0, 64, 64);
+            renderer.destroy_texture(mirrored.texture);
             ASSERT_EQ(got.size(), want.size());
             int differ = 0, largest = 0;
             for (std::size_t i = 0; i < got.size(); ++i) {
@@ -199,7 +206,6 @@ TEST(SdlRendererFlips, MirroredQuadsDrawLikeMirroredPictures) {
             }
             EXPECT_EQ(differ, 0) << "colour values differ, by up to " << largest;
         }
-        backend->close();
     }
 }
 

@@ -24,35 +24,27 @@ int fail(const std::string& what) {
 // A back-end that draws nowhere and counts the polygons it is given.
 class CountingBackend final : public gfx::Backend {
 public:
-    int polygons = 0;
-
-    gfx::BackendKind kind() const override { return gfx::BackendKind::recording; }
-    const char* name() const override { return "counting"; }
-    gfx::FrameKind frame_kind() const override { return gfx::FrameKind::opengl; }
-    bool open(const gfx::DisplayMode& mode, gfx::Error*) override {
-        mode_ = mode;
-        return open_ = true;
+    explicit CountingBackend(int& polygons) : polygons_(polygons) {
+        capabilities_.name = "counting";
+        capabilities_.blend_modes = gfx::all_blend_modes;
     }
-    void close() override { open_ = false; }
-    bool is_open() const override { return open_; }
-    int width() const override { return mode_.width; }
-    int height() const override { return mode_.height; }
-    bool is_full_screen() const override { return false; }
+    const gfx::Capabilities& capabilities() const override { return capabilities_; }
     gfx::TextureHandle create_texture(const std::uint8_t*, int, int, bool, gfx::Error*) override { return 1; }
     void destroy_texture(gfx::TextureHandle) override {}
-    void set_blend(gfx::BlendMode) override {}
-    void set_viewport(int, int, int, int) override {}
-    void clear(std::uint8_t, std::uint8_t, std::uint8_t) override {}
-    void draw_polygon(gfx::TextureHandle, const gfx::Vertex*, int) override { ++polygons; }
+    void submit(const gfx::DrawList& list) override {
+        for (const gfx::DrawCommand& command : list.commands) polygons_ += command.quads;
+    }
     void flush() override {}
     void present(bool) override {}
     std::vector<std::uint8_t> read_pixels(int, int, int, int) override { return {}; }
+    int width() const override { return 320; }
+    int height() const override { return 240; }
     gfx::FrameStats current_stats() const override { return {}; }
     gfx::FrameStats last_frame_stats() const override { return {}; }
 
 private:
-    gfx::DisplayMode mode_;
-    bool open_ = false;
+    int& polygons_;
+    gfx::Capabilities capabilities_;
 };
 
 }  // namespace
@@ -70,14 +62,13 @@ int main() {
     if (atlas::TAtl::Load("no/such/atlas.atl", -1, &why) || why.code != gfx::ErrorCode::not_found)
         return fail("a missing description did not say \"not found\": " + why.message());
 
-    auto counter = std::make_unique<CountingBackend>();
-    CountingBackend& backend = *counter;
-    gfx::select_backend(std::move(counter));
+    static int polygons = 0;
+    gfx::select_backend([](const gfx::DisplayMode&, gfx::Error*) { return std::make_unique<CountingBackend>(polygons); });
     if (gfx::Error why; !gfx::open_display(320, 240, 0, 60, 0, &why)) return fail(why.message());
     auto saucer = atlas::TAtlImage::Create(atl, "aliensc1.5_2");
     saucer->Draw(160, 120, 2);
     gfx::present(false);
-    if (backend.polygons != 1) return fail("expected one polygon, got " + std::to_string(backend.polygons));
+    if (polygons != 1) return fail("expected one polygon, got " + std::to_string(polygons));
     std::puts("game: atlas loaded, drawn and explained");
     return 0;
 }

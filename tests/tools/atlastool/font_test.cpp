@@ -6,7 +6,7 @@
 #include "atlimage/atl_format.h"
 #include "atlimage/atl_image.h"
 #include "atlimage/platform/graphics.h"
-#include "platform/recording_backend.h"
+#include "tests/support/recording_backend.h"
 #include "tools/atlastool/font.h"
 #include "tools/atlastool/tool_error.h"
 
@@ -106,7 +106,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(pack({}));
         auto backend = std::make_unique<gfx::RecordingBackend>();
         recorder = backend.get();
-        gfx::select_backend(std::move(backend));
+        gfx::select_backend(gfx::recording_opener(std::move(backend)));
         ASSERT_TRUE(gfx::open_display(640, 480));
         // Whole cells, blank ones included, so every glyph's placement can be read off
         // its quad; trimming would cut cells to their ink.

@@ -22,9 +22,7 @@ constexpr int screen_h = 200;
 class AtlastoolGlDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto backend = gfx::make_gl_backend();
-        if (!backend) GTEST_SKIP() << "no OpenGL back-end";
-        gfx::select_backend(std::move(backend));
+        gfx::select_backend(gfx::make_gl_window_backend);
         if (!gfx::open_display(screen_w, screen_h)) GTEST_SKIP() << "no window could be opened";
         gfx::set_clear_colour(0, 0, 0);
         gfx::clear_screen();

@@ -1,17 +1,19 @@
 // The contract every drawing back-end fills in.
 //
-// The front end (graphics.h) owns the drawing state and does all geometry: it turns
-// every image draw into one small convex polygon of finished vertices (position after
-// handle, scale, rotation and origin; texture coordinates; colour with alpha): the
-// frame's quad, its trimmed rectangle or its tight polygon (frame_shape.h), and hands
-// it to the back-end with the texture to sample. A back-end only stores textures, keeps
-// the GPU state (blend mode, viewport) and gets polygons to the screen, as indexed
-// triangles, as cheaply as it can.
+// The front end (renderer.h) owns the drawing state, does all geometry and batches: it
+// turns every draw into a small convex polygon of finished vertices (position after
+// handle, scale, rotation and origin; texture coordinates; colour with alpha), gathers
+// them into runs of one texture, blend mode, clip rectangle and sampling, and hands the
+// runs over as a DrawList. A back-end stores textures, says what it can do
+// (capabilities()), and gets the commands of each list to its target, in order, as
+// cheaply as it can. It never sees the drawing state, a sprite or an image.
 //
-// A back-end draws either on a target of its own (open(): it makes the window, and
-// close() destroys it) or on one the caller made and keeps (attach(): the caller's SDL
-// window with its GL context, or the caller's SDL_Renderer; close() then frees only
-// what the back-end made on it, and the caller presents and reads its own events).
+// A back-end object lives on one target from its making to its destruction. The
+// per-back-end factory functions at the end of this file make it: on a window of its
+// own (destroyed with it), or on the caller's SDL window and GL context, or on the
+// caller's SDL_Renderer (left to the caller: destruction frees only what the back-end
+// made on it, and the caller presents and reads its own events). Renderer::open asks a
+// BackendOpener for a new one at every opening.
 //
 // Nothing outside a back-end's own file includes GL or SDL-renderer headers.
 #pragma once
@@ -20,8 +22,11 @@
 #include "atlimage/platform/image_frame.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SDL_Window;
@@ -29,7 +34,7 @@ struct SDL_Renderer;
 
 namespace gfx {
 
-// The most vertices a polygon handed to Backend::draw_polygon may have.
+// The most vertices a polygon the front end draws may have.
 inline constexpr int max_polygon_vertices = 8;
 
 // One corner of a quad. The layout matches SDL_Vertex (position, colour, texture
@@ -49,7 +54,7 @@ enum class BlendMode : int {
     light = 4,  // source * alpha + destination (additive)
     shade = 5,  // source * destination (multiply)
     // What the renderer uses for textures of premultiplied colours in place of alpha and
-    // light (not accepted by set_blend(int)): source + destination * (1 - alpha), and
+    // light (not accepted by set_blend): source + destination * (1 - alpha), and
     // source + destination.
     alpha_premultiplied = 6,
     light_premultiplied = 7,
@@ -66,7 +71,7 @@ enum class GlContextKind {
     es30,       // OpenGL ES 3.0
 };
 
-// What Backend::open and Renderer::open_window ask for.
+// What a window of a back-end's own is opened in (Renderer::open_window).
 struct DisplayMode {
     int width = 800;   // in pixels
     int height = 600;  // in pixels
@@ -86,104 +91,133 @@ struct FrameStats {
     std::int64_t triangles = 0;  // triangles they were cut into
 };
 
-// Which back-end a Backend is (recording: the tests' back-end, which draws nothing).
-enum class BackendKind { opengl, sdl_renderer, recording };
+// Clip rectangle in display pixels, y down. Drawing coordinates do not depend on it.
+struct Viewport {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const Viewport&, const Viewport&) = default;
+};
+
+// Why the front end ended a run (a back-end may act on buffer_full: a long frame).
+enum class FlushReason : std::uint8_t { texture_change, blend_change, viewport_change, buffer_full, present, requested };
+
+// An index into a run's vertices, three a triangle.
+using BatchIndex = std::uint32_t;
+
+// One command of a DrawList. The pointers are valid during submit() only.
+struct DrawCommand {
+    enum class Kind : std::uint8_t {
+        draw,   // the triangles below, textured, blended, clipped and sampled as said
+        clear,  // fill the whole target with clear_rgb, whatever the clip rectangle
+    };
+    Kind kind = Kind::draw;
+    TextureHandle texture = 0;
+    BlendMode blend = BlendMode::alpha;  // one the back-end's capabilities list
+    Viewport viewport;                   // the clip rectangle
+    const Vertex* vertices = nullptr;    // vertex_count vertices
+    const BatchIndex* indices = nullptr;  // index_count indices into `vertices`
+    int quads = 0;                        // polygons in the run (quads when only quads were added)
+    FlushReason reason = FlushReason::requested;
+    int vertex_count = 0;
+    int index_count = 0;
+    bool nearest = false;   // every polygon samples texel centres: nearest sampling gives the same pixels
+    bool untinted = false;  // every vertex's red, green and blue are 255: the colour only scales alpha
+    std::uint8_t clear_rgb[3] = {0, 0, 0};  // for Kind::clear
+};
+
+// What the front end hands a back-end at once: commands to run in order.
+struct DrawList {
+    std::span<const DrawCommand> commands;
+};
+
+// Which real back-end a Backend is; other: one made outside the library.
+enum class BackendKind { opengl, sdl_renderer, other };
+
+// What a back-end can do on its target; asked, never guessed. Fixed from the back-end's
+// making on.
+struct Capabilities {
+    const char* name = "";  // as error messages give it ("OpenGL", "SDL renderer")
+    BackendKind kind = BackendKind::other;
+    FrameKind frames = FrameKind::opengl;  // the frame objects the front end makes for its textures
+    std::uint32_t blend_modes = 0;  // bit 1 << mode for each BlendMode it draws
+    bool linear = true;             // filtered textures sample linearly
+    int max_texture_size = 0;       // the longest texture side it makes; 0: no limit known
+    // A display pixel is one output pixel (no scaling between them): a run of polygons
+    // that sample texel centres may then sample the nearest texel, the same pixels, cheaper.
+    bool exact_pixels = true;
+    // It draws a quad whose corners run mirrored (a flipped sprite) off by a texel; the
+    // front end hands it over as the upright rectangle with mirrored texture coordinates.
+    bool wants_unmirrored_quads = false;
+    // The front end hands each polygon over as it is drawn, in a list of its own, instead
+    // of gathering runs: for a back-end that records or inspects what is drawn. Slow.
+    bool unbatched = false;
+
+    // Whether it draws `mode`.
+    bool can(BlendMode mode) const { return (blend_modes >> static_cast<int>(mode) & 1u) != 0; }
+    // Whether it blends textures of premultiplied colours (both premultiplied modes).
+    bool premultiplied() const { return can(BlendMode::alpha_premultiplied) && can(BlendMode::light_premultiplied); }
+};
+// Every blend mode, for a back-end that draws them all.
+inline constexpr std::uint32_t all_blend_modes = 0xFEu;  // bits 1 to 7
 
 // The contract every drawing back-end fills in (see the head of this file): textures,
-// the GPU state (blend mode, viewport) and polygons to the screen. make_gl_backend and
-// make_sdl_renderer_backend make the two real ones.
+// submit(draw list), capabilities(), and what its target needs.
 class Backend {
 public:
     virtual ~Backend() = default;
 
-    // Which back-end this is.
-    virtual BackendKind kind() const = 0;
-    // Its name as error messages give it ("OpenGL", "SDL renderer").
-    virtual const char* name() const = 0;
-    // The kind of frame objects the front end creates for this back-end's textures.
-    virtual FrameKind frame_kind() const = 0;
+    // What it can do on its target.
+    virtual const Capabilities& capabilities() const = 0;
 
-    // Opens a display in a window of its own; false when it cannot be had (nothing is
-    // open then), and `error` says why (display_failed, with SDL's own text).
-    // A mode with depth != 0 asks for full screen; a back-end that cannot switch the
-    // screen mode falls back to desktop full screen, then to a window.
-    virtual bool open(const DisplayMode& mode, Error* error = nullptr) = 0;
-    // Draws on the caller's `window` through its current OpenGL context `gl_context`
-    // (an SDL_GLContext), at the window's drawable size. Only the OpenGL back-end can.
-    virtual bool attach(SDL_Window* window, void* gl_context, Error* error = nullptr);
-    // Draws through the caller's SDL renderer, at its output size. Only the SDL
-    // renderer back-end can.
-    virtual bool attach(SDL_Renderer* renderer, Error* error = nullptr);
-    // True while the target is the caller's (attach), false for a window of our own.
-    virtual bool attached() const { return false; }
-    // Closes the display and frees every texture made on it; does nothing when closed.
-    // A caller's target is left as it is, only the back-end's own objects are freed.
-    virtual void close() = 0;
-    // True while a display (its own or the caller's) is open.
-    virtual bool is_open() const = 0;
-    // The display's size in pixels.
-    virtual int width() const = 0;
-    // The display's height in pixels.
-    virtual int height() const = 0;
-    // True when the open display is full screen (of either kind).
-    virtual bool is_full_screen() const = 0;
-
-    // Makes a texture of `width` by `height` RGBA pixels (rows top to bottom).
-    // 0 when no display is open or the texture cannot be made; `error` says which
-    // (no_display, texture_failed with the reason).
+    // Makes a texture of `width` by `height` RGBA pixels (rows top to bottom). 0 when it
+    // cannot be made; `error` says why (bad_argument, texture_failed with the reason).
     virtual TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
                                          Error* error = nullptr) = 0;
     // Frees a texture made by create_texture; 0 and unknown handles are ignored.
     virtual void destroy_texture(TextureHandle texture) = 0;
 
-    // Sets how the polygons drawn after it blend (ends the batched run when it changes).
-    virtual void set_blend(BlendMode mode) = 0;
-    // Clips the polygons drawn after it to this rectangle of the display.
-    virtual void set_viewport(int x, int y, int width, int height) = 0;
-    // Fills the whole display with one colour, 0 to 255 per channel.
-    virtual void clear(std::uint8_t r, std::uint8_t g, std::uint8_t b) = 0;
-
-    // The hot path: one textured convex polygon of `count` vertices (3 to
-    // max_polygon_vertices, in order around it, either way round), drawn as the fan of
-    // triangles from its first vertex. Must not allocate. Any other count draws nothing.
-    virtual void draw_polygon(TextureHandle texture, const Vertex* vertices, int count) = 0;
-    // One textured quad, corners in the order top-left, top-right, bottom-right,
-    // bottom-left of the untransformed rectangle.
-    void draw_quad(TextureHandle texture, const Vertex (&corners)[4]) { draw_polygon(texture, corners, 4); }
-    // `quads` quads of one texture, four vertices each, back to back: what the batch draw
-    // hands over, one call for many sprites. Must not allocate.
-    virtual void draw_quads(TextureHandle texture, const Vertex* vertices, int quads) {
-        for (int i = 0; i < quads; ++i) draw_polygon(texture, vertices + 4 * i, 4);
-    }
-
-    // Sends everything batched so far to the display, without presenting.
+    // Runs the list's commands in order. The hot path: must not allocate.
+    virtual void submit(const DrawList& list) = 0;
+    // Drawing stops for now: what was submitted reaches the target, and on a caller's
+    // target the caller's state is given back and the counted frame ends.
     virtual void flush() = 0;
     // Shows the back buffer; waits for the vertical blank when `vsync` is true. On a
-    // caller's target this swaps the caller's window (or presents its renderer) too:
-    // call it only when the library is to present; otherwise flush().
+    // caller's target this swaps the caller's window (or presents its renderer) too.
     virtual void present(bool vsync) = 0;
-
-    // Reads back a rectangle of the back buffer as RGBA rows, top to bottom
-    // (flushes first). Empty when no display is open.
+    // Reads back a rectangle of the back buffer as RGBA rows, top to bottom.
     virtual std::vector<std::uint8_t> read_pixels(int x, int y, int width, int height) = 0;
 
-    // Counters of the frame being drawn, and of the last presented frame.
-    virtual FrameStats current_stats() const = 0;
-    // Counters of the frame the last present() ended; all 0 before the first.
-    virtual FrameStats last_frame_stats() const = 0;
+    // The target's size in pixels.
+    virtual int width() const = 0;
+    // The target's height in pixels.
+    virtual int height() const = 0;
+    // True when the target is a full-screen window of its own (of either kind).
+    virtual bool is_full_screen() const { return false; }
+    // True when the target is the caller's.
+    virtual bool attached() const { return false; }
 
-protected:
-    // Fills `error` for a display that cannot be opened or attached and returns false:
-    // `return open_failed(error, "...")`. The back-end's name says where.
-    bool open_failed(Error* error, std::string_view reason) const {
-        return fail(error, ErrorCode::display_failed, std::string(name()) + " back-end", reason);
-    }
+    // Counters of the frame being drawn (what was submitted since the last present).
+    virtual FrameStats current_stats() const = 0;
+    // Counters of the frame the last present() ended (on a caller's target, the last
+    // flush() that sent anything); all 0 before the first.
+    virtual FrameStats last_frame_stats() const = 0;
 };
 
-// A closed OpenGL back-end (2.x or later of either profile, or ES 3.0 or later), to open
-// or attach.
-std::unique_ptr<Backend> make_gl_backend();
-// A closed back-end on SDL's 2D renderer, to open or attach.
-std::unique_ptr<Backend> make_sdl_renderer_backend();
+// Makes a back-end on a window of its own in `mode`: what Renderer::open calls at every
+// opening. Null, with `error` saying why (display_failed, with SDL's own text), when
+// none can be had.
+using BackendOpener = std::function<std::unique_ptr<Backend>(const DisplayMode& mode, Error* error)>;
+
+// The OpenGL back-end (2.x or later of either profile, or ES 3.0 or later), one file.
+// On a window of its own; a mode with depth != 0 asks for full screen, falling back to
+// desktop full screen, then to a window.
+std::unique_ptr<Backend> make_gl_window_backend(const DisplayMode& mode, Error* error = nullptr);
+// On the caller's `window` through its current OpenGL context `gl_context` (an
+// SDL_GLContext), at the window's drawable size.
+std::unique_ptr<Backend> make_gl_attached_backend(SDL_Window* window, void* gl_context, Error* error = nullptr);
+
+// The back-end on SDL's 2D renderer, one file. On a window of its own, as above.
+std::unique_ptr<Backend> make_sdl_window_backend(const DisplayMode& mode, Error* error = nullptr);
+// Through the caller's SDL renderer, at its output (or logical) size.
+std::unique_ptr<Backend> make_sdl_renderer_backend(SDL_Renderer* renderer, Error* error = nullptr);
 
 }  // namespace gfx

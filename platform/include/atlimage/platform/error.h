@@ -37,6 +37,7 @@ enum class ErrorCode {
     no_display,        // the call needs an open display or target and there is none
     display_failed,    // a display or target could not be opened or attached
     texture_failed,    // the back-end could not make a texture
+    unsupported,       // the back-end cannot do what was asked (a blend mode: its capabilities)
     font_failed,       // a TrueType font could not be read or rasterised
 };
 

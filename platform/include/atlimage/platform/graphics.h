@@ -38,11 +38,12 @@ inline Renderer& default_renderer() {
     return renderer != nullptr ? *renderer : detail::make_default_renderer();
 }
 
-// Makes `backend` the one that the next open_display uses; closes any open display.
-// `default_flags` are added to the flags of every later opening. Without a call, the
-// first open_display selects the OpenGL back-end (make_gl_backend()).
-void select_backend(std::unique_ptr<Backend> backend, int default_flags = 2);
-// The default renderer's back-end; never null once a function here has run.
+// Makes `opener` the one that later open_display calls make their back-end with
+// (make_gl_window_backend, make_sdl_window_backend, or a caller's); closes any open
+// display. `default_flags` are added to the flags of every later opening. Without a
+// call, open_display opens OpenGL windows.
+void select_backend(BackendOpener opener, int default_flags = 2);
+// The default renderer's back-end; null while no display is open.
 Backend* current_backend();
 
 // Closes the open display and opens a new one; false when it could not be opened, and
@@ -74,8 +75,9 @@ float get_alpha();
 inline void set_alpha(float alpha) { default_renderer().set_alpha(alpha); }
 // The blend mode as its number (BlendMode, 3 = alpha).
 int get_blend();
-// False, and the blend mode stays, for a value outside BlendMode (1 to 5).
-bool set_blend(int mode);
+// False, and the blend mode stays, for a value outside 1 to 5 or a mode the back-end
+// cannot do; `error` says which.
+bool set_blend(int mode, Error* error = nullptr);
 // The colour clear_screen fills with, 0 to 255 per channel.
 void get_clear_colour(int& r, int& g, int& b);
 // Sets the colour clear_screen fills with.

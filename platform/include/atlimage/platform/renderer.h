@@ -5,9 +5,11 @@
 //   - the caller's SDL window and the GL context the caller made current on it:
 //                               Renderer::attach_gl(window, gl_context);
 //   - the caller's SDL_Renderer: Renderer::attach_sdl_renderer(renderer).
+// Each target is a back-end made on it by a factory function (backend.h); the renderer
+// does the geometry and batching and hands the back-end draw lists.
 // On the caller's target the renderer neither presents nor reads events: draw, then
 // flush() before drawing with GL or the SDL renderer yourself (the back-end restores
-// the state it changed, backend.h), and present as you always do. present() swaps or
+// the state it changed, below), and present as you always do. present() swaps or
 // presents only when asked, on any target. Nothing here reads the window system's
 // events; the free functions of graphics.h, the benchmark's way in, do.
 //
@@ -84,6 +86,7 @@
 namespace gfx {
 
 class ImageFont;
+class Renderer;
 class TImage;
 class TImageFrame;
 
@@ -232,13 +235,14 @@ inline std::uint8_t alpha_byte(float alpha) {
     const float a = alpha >= 0.0f ? (alpha <= 1.0f ? alpha : 1.0f) : 0.0f;  // NaN gives 0
     return static_cast<std::uint8_t>(a * 255.0f + 0.5f);
 }
-struct RegionDraw;  // the inline per-draw path of draw_region (a private header)
+struct RegionDraw;       // the inline per-draw path of draw_region (a private header)
+class DrawListBuilder;   // where polygons become draw lists (a private header)
 // Where a renderer's textures live, for images that made one there: replaced at every
 // opening and attaching, dropped at closing, so an image holding a weak reference
 // knows whether its texture still exists.
 struct TextureHome {
-    TextureHome(Backend* b, std::uint64_t g) : backend(b), generation(g), owner(std::this_thread::get_id()) {}
-    Backend* backend;
+    TextureHome(Renderer* r, std::uint64_t g) : renderer(r), generation(g), owner(std::this_thread::get_id()) {}
+    Renderer* renderer;
     std::uint64_t generation;
     std::thread::id owner;  // the thread that opened or attached the target, which draws on it
     // Frees `texture` now on the owner's thread; from any other thread, queues it for the
@@ -260,14 +264,15 @@ private:
 // head of this file). Made by open_window, attach_gl or attach_sdl_renderer.
 class Renderer {
 public:
-    // A renderer without a target that draws through `backend` (OpenGL when null).
-    explicit Renderer(std::unique_ptr<Backend> backend = nullptr);
+    // A renderer without a target whose open() makes its back-end with `opener`
+    // (make_gl_window_backend when null).
+    explicit Renderer(BackendOpener opener = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
     // A renderer on a window of its own; null, with `error` filled, when none opens.
-    static std::unique_ptr<Renderer> open_window(const DisplayMode& mode, std::unique_ptr<Backend> backend = nullptr,
+    static std::unique_ptr<Renderer> open_window(const DisplayMode& mode, BackendOpener opener = nullptr,
                                                   Error* error = nullptr);
     // A renderer on the caller's window and its current OpenGL context (2.0 or later of
     // either profile, or ES 3.0 or later); null, with `error` saying why, for a context
@@ -277,12 +282,17 @@ public:
     static std::unique_ptr<Renderer> attach_sdl_renderer(SDL_Renderer* renderer, Error* error = nullptr);
 
     // ---- target ------------------------------------------------------------------------
-    // Replaces the back-end (closing the target first); null selects OpenGL.
-    void set_backend(std::unique_ptr<Backend> backend);
-    // The back-end it draws through.
-    Backend& backend() { return *backend_; }
-    // The back-end it draws through, read-only.
-    const Backend& backend() const { return *backend_; }
+    // Chooses how later openings make their back-end (closing the target first); null
+    // selects make_gl_window_backend.
+    void set_opener(BackendOpener opener);
+    // The back-end it draws through; null without a target.
+    Backend* backend() { return backend_.get(); }
+    // The back-end it draws through, read-only; null without a target.
+    const Backend* backend() const { return backend_.get(); }
+    // What the back-end can do; a closed renderer's can do nothing.
+    const Capabilities& capabilities() const;
+    // True while the target is the caller's.
+    bool attached() const { return backend_ && backend_->attached(); }
 
     // Closes the target and opens a window of its own; false with `error` filled when it
     // cannot. The drawing state is reset either way.
@@ -291,11 +301,14 @@ public:
     bool attach(SDL_Window* window, void* gl_context, Error* error = nullptr);
     // The same on the caller's SDL renderer; false with `error` filled when it cannot.
     bool attach(SDL_Renderer* renderer, Error* error = nullptr);
+    // Closes the target and draws through `backend`, made on its target by a factory
+    // function (backend.h) or by the caller; false, and closed, for null.
+    bool attach(std::unique_ptr<Backend> backend);
     // Frees every texture made on the target; a window of its own is closed, a caller's
     // target is left to the caller.
     void close();
     // True while it has a target to draw on.
-    bool is_open() const { return backend_->is_open(); }
+    bool is_open() const { return backend_ != nullptr; }
     // The target's width in pixels; 0 without a target.
     int width() const { return is_open() ? backend_->width() : 0; }
     // The target's height in pixels; 0 without a target.
@@ -315,9 +328,17 @@ public:
     std::vector<std::uint8_t> read_pixels(int x, int y, int width, int height);
     // What the last presented frame sent (draw calls, binds, polygons); on a caller's
     // target, what the last flush() that sent anything sent.
-    FrameStats last_frame_stats() const { return backend_->last_frame_stats(); }
+    FrameStats last_frame_stats() const { return backend_ ? backend_->last_frame_stats() : FrameStats{}; }
     // The same counted since the last present(), batched draws included.
-    FrameStats current_stats() const { return backend_->current_stats(); }
+    FrameStats current_stats() const;
+
+    // Makes a texture of `width` by `height` RGBA pixels on the target (images make
+    // theirs); 0 when it cannot, and `error` says why (no_display, bad_argument,
+    // texture_failed: over the back-end's largest side, or refused by its driver).
+    TextureHandle create_texture(const std::uint8_t* rgba, int width, int height, bool filtered,
+                                 Error* error = nullptr);
+    // Frees a texture made by create_texture; 0 and unknown handles are ignored.
+    void destroy_texture(TextureHandle texture);
 
     // ---- drawing state ----------------------------------------------------------------
     // The twelve items of the drawing state as they stand; each setter below sets one.
@@ -327,11 +348,12 @@ public:
         state_.alpha = alpha;
         transform_.rgba[3] = detail::alpha_byte(alpha);  // the colour bytes stand as they were
     }
-    // Sets the blend mode (flushes the batch only when it changes).
-    void set_blend(BlendMode mode) { set_blend(static_cast<int>(mode)); }
+    // Sets the blend mode (ends the batched run only when it changes); false, and nothing
+    // changes, for a mode the back-end cannot do (`error`: unsupported).
+    bool set_blend(BlendMode mode, Error* error = nullptr) { return set_blend(static_cast<int>(mode), error); }
     // The same by number (3 = alpha); false, and nothing changes, for a number outside
-    // BlendMode.
-    bool set_blend(int mode);
+    // mask to shade (`error`: bad_argument) or a mode the back-end cannot do.
+    bool set_blend(int mode, Error* error = nullptr);
     // Sets the colour clear() fills with, 0 to 255 per channel.
     void set_clear_colour(int r, int g, int b);
     // Sets the colour later draws multiply their texels by, 0 to 255 per channel.
@@ -368,6 +390,10 @@ public:
 
     // Not part of the drawing state: stays as set across targets and resets.
     void set_geometry(Geometry geometry) { geometry_ = geometry; }
+    // On by default: where a display pixel is an output pixel, runs of exact draws
+    // (whole pixels, scale 1, upright) on filtered textures sample the nearest texel, the
+    // same pixels, cheaper. Off, for comparisons. Stays as set across targets.
+    void set_nearest_for_exact_draws(bool on);
     // What an image draw sends (TIGHT GEOMETRY at the head of this file).
     Geometry geometry() const { return geometry_; }
 
@@ -398,7 +424,7 @@ public:
 
 private:
     friend struct detail::RegionDraw;
-    void start_target(bool opened);
+    void start_target(std::unique_ptr<Backend> backend);
     void free_released_textures();
     void push_viewport();
     void emit(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1);
@@ -408,7 +434,10 @@ private:
     void emit_region(const detail::VertexTransform& transform, const Region& region, float x, float y, float x0,
                      float y0, float x1, float y1);
 
-    std::unique_ptr<Backend> backend_;
+    BackendOpener opener_;
+    std::unique_ptr<Backend> backend_;              // null without a target
+    std::unique_ptr<detail::DrawListBuilder> list_;  // for backend_, while there is one
+    bool nearest_for_exact_draws_ = true;
     DrawState state_;
     detail::VertexTransform transform_;  // derived from the state, once per change
     bool tight_blend_ = true;  // the blend mode leaves the destination alone at alpha 0

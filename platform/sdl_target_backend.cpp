@@ -1,4 +1,4 @@
-#include "platform/batching_backend.h"
+#include "platform/sdl_target_backend.h"
 
 #include "platform/live_objects.h"
 
@@ -8,7 +8,7 @@
 
 namespace gfx {
 
-bool BatchingBackend::make_window(const DisplayMode& mode, std::uint32_t extra_flags, std::string_view what,
+bool SdlTargetBackend::make_window(const DisplayMode& mode, std::uint32_t extra_flags, std::string_view what,
                                   Error* error) {
     if (mode.width <= 0 || mode.height <= 0)
         return open_failed(error, "cannot open a display of " + std::to_string(mode.width) + "x" +
@@ -25,7 +25,7 @@ bool BatchingBackend::make_window(const DisplayMode& mode, std::uint32_t extra_f
     return true;
 }
 
-void BatchingBackend::release_window() {
+void SdlTargetBackend::release_window() {
     if (window_ != nullptr && !attached_) {
         SDL_DestroyWindow(window_);
         detail::count_released(detail::LiveObject::window);
@@ -38,13 +38,13 @@ void BatchingBackend::release_window() {
     placement_ = {};
 }
 
-void BatchingBackend::take_callers_window(SDL_Window* window, int width, int height) {
+void SdlTargetBackend::take_callers_window(SDL_Window* window, int width, int height) {
     window_ = window;
     attached_ = true;
     screen_ = detail::ScreenMode::window;
     width_ = width;
     height_ = height;
-    placement_ = detail::place_display(width, height, width, height);
+    place_in_output(width, height);
 }
 
 }  // namespace gfx
