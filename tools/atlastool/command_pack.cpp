@@ -3,6 +3,7 @@
 #include "tools/atlastool/commands.h"
 
 #include "tools/atlastool/description.h"
+#include "tools/atlastool/field_precedence.h"
 #include "tools/atlastool/output.h"
 #include "tools/atlastool/png_writer.h"
 #include "tools/atlastool/inputs.h"
@@ -291,7 +292,7 @@ void refuse_output_onto_inputs(const PackRequest& request) {
     }
 }
 
-int run_pack(const std::vector<std::string>& args, std::ostream& out) {
+int run_pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const PackRequest request = parse_pack_arguments(args);
     if (request.help) {
         write_command_help(out, pack_command().help);
@@ -308,7 +309,7 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out) {
     const auto pack = [&] {
         std::vector<Group> groups =
             load_inputs(request.sheets, budget, request.flat_names, request.watch ? &cache : nullptr);
-        apply_field_options(groups, request.fields);
+        for (const std::string& line : resolve_fields(groups, request.fields)) err << "note: " << line << "\n";
         PackOptions options = request.options;
         if (request.watch) options.keep = &layout;
         layout = write_atlas(groups, options, request.output, out);

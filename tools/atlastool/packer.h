@@ -48,11 +48,14 @@
 #include "atlimage/platform/png_loader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace atlastool {
+
+struct FrameSide;  // frame_fields.h
 
 struct Frame {
     gfx::Pixmap pixels;  // RGBA, has_alpha true once loaded (see sheet.h)
@@ -65,6 +68,9 @@ struct Frame {
     // Pivot, frame time and nine-slice insets, in pixels of the whole picture; written as
     // given. `src` is the packer's own and is ignored here.
     atlas::format::Fields fields;
+    // The side file of the picture's folder, whose values field_precedence.h weighs
+    // against the command line's before they reach `fields`; null without one.
+    std::shared_ptr<const FrameSide> side;
 };
 
 struct Group {
