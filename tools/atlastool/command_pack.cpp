@@ -368,8 +368,11 @@ Entries are named GROUP_0, GROUP_1, ... Pictures without
 alpha get black made transparent, as the library's image loader does.
 Identical pictures (after trimming) are stored once. Repeat --pivot, --ms
 and --nine for several groups; a folder's atlas.json gives them too, per
-folder or per picture ({"pivot": [16, 30], "ms": 100, "frames":
-{"walk_3.png": {"ms": 250}}}), and the command line beats it.)",
+folder, group or picture ({"ms": 100, "groups": {"walk": {"pivot": [16,
+30]}}, "frames": {"walk_3.png": {"ms": 250}}}). The most specific value
+wins: a GROUP= option, then the file's picture, group and folder values,
+then an option for every group. Each value that lost is noted on stderr,
+one line per group and field.)",
          option_infos(pack_options()),
          {"pack -o art/sprites --extrude 1 ships.png:32x16 boss.png ui/ok.png=button",
           "pack -o art/hero hero/walk/=walk hero/jump_0.png=jump hero/jump_1.png=jump",
