@@ -19,6 +19,8 @@
 //
 // Pages: pack_pages fills a page with as many groups as fit, in the order given, then
 // starts the next; a group never spans two pages, so an animation never changes texture.
+// Groups that share a picture move together to the page of the first of them when they
+// fit one page together, so the picture is stored once in the set (page_split.h).
 //
 // Around every entry:
 //   - extrusion: `extrude` rings of the entry's own edge pixels (corners take the
