@@ -6,6 +6,7 @@
 #include "tools/atlastool/field_precedence.h"
 #include "tools/atlastool/output.h"
 #include "tools/atlastool/png_writer.h"
+#include "tools/atlastool/repack_request.h"
 #include "tools/atlastool/inputs.h"
 #include "tools/atlastool/tool_error.h"
 #include "tools/atlastool/watch.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
+#include <set>
 #include <ostream>
 #include <sstream>
 
@@ -228,7 +230,8 @@ const OptionTable<PackRequest>& pack_options() {
                         }});
         rows.push_back({{"--watch", 0,
                          {{"", "after packing, pack again whenever an input picture, folder or atlas.json changes, "
-                               "until interrupted"}}},
+                               "until interrupted. Pictures keep their places while they fit; press Enter (or send "
+                               "SIGUSR1) to read every picture again and place all anew"}}},
                         [](PackRequest& r, std::string_view, const std::string&) { r.watch = true; }});
         rows.push_back({{"--watch-for", 0, {{"SECONDS", "with --watch, stop watching after SECONDS (for scripts)"}}},
                         [](PackRequest& r, std::string_view o, const std::string& v) {
@@ -306,10 +309,17 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out, std::ostre
     // Kept between the packs of --watch: the decoded pictures and where they stood.
     PictureCache cache;
     StableLayout layout;
+    std::set<std::string> noted;  // each override once, not again at every pack of --watch
     const auto pack = [&] {
+        if (take_repack_request()) {
+            out << "reading every picture again and placing all anew, as asked\n";
+            cache = PictureCache{};
+            layout = {};
+        }
         std::vector<Group> groups =
             load_inputs(request.sheets, budget, request.flat_names, request.watch ? &cache : nullptr);
-        for (const std::string& line : resolve_fields(groups, request.fields)) err << "note: " << line << "\n";
+        for (const std::string& line : resolve_fields(groups, request.fields))
+            if (noted.insert(line).second) err << "note: " << line << "\n";
         PackOptions options = request.options;
         if (request.watch) options.keep = &layout;
         layout = write_atlas(groups, options, request.output, out);
@@ -318,6 +328,7 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out, std::ostre
         pack();
         return 0;
     }
+    listen_for_repack_requests(out);
     watch_inputs(request.sheets, request.watch_seconds, out, pack);
     return 0;
 }
