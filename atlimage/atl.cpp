@@ -395,21 +395,30 @@ std::size_t name_distance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::vector<std::string> TAtl::ClosestGroups(std::string_view name, std::size_t count) const {
-    std::vector<std::pair<std::size_t, const std::string*>> near;
-    for (const auto& [group, list] : groups) {
+std::vector<std::string> closest_names(std::string_view name, const std::vector<std::string_view>& names,
+                                       std::size_t count) {
+    std::vector<std::pair<std::size_t, std::string_view>> near;
+    for (const std::string_view candidate : names) {
         // Names far longer or shorter cannot be near; skipping them bounds the work.
-        const std::size_t longer = std::max(group.size(), name.size());
+        const std::size_t longer = std::max(candidate.size(), name.size());
         const std::size_t allowed = std::max<std::size_t>(2, longer / 3);
-        const std::size_t length_gap = group.size() > name.size() ? group.size() - name.size() : name.size() - group.size();
+        const std::size_t length_gap =
+            candidate.size() > name.size() ? candidate.size() - name.size() : name.size() - candidate.size();
         if (length_gap > allowed) continue;
-        const std::size_t distance = name_distance(name, group);
-        if (distance <= 2 * allowed + 1) near.emplace_back(distance, &group);
+        const std::size_t distance = name_distance(name, candidate);
+        if (distance <= 2 * allowed + 1) near.emplace_back(distance, candidate);
     }
     std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> closest;
-    for (std::size_t i = 0; i < near.size() && i < count; ++i) closest.push_back(*near[i].second);
+    for (std::size_t i = 0; i < near.size() && i < count; ++i) closest.emplace_back(near[i].second);
     return closest;
+}
+
+std::vector<std::string> TAtl::ClosestGroups(std::string_view name, std::size_t count) const {
+    std::vector<std::string_view> names;
+    names.reserve(groups.size());
+    for (const auto& entry : groups) names.push_back(entry.first);
+    return closest_names(name, names, count);
 }
 
 std::shared_ptr<const FrameList> TAtl::FindGroup(const std::string& name, gfx::Error* error) const {

@@ -1,5 +1,6 @@
 #include "tools/atlastool/checker.h"
 
+#include "tools/atlastool/did_you_mean.h"
 #include "tools/atlastool/tool_error.h"
 
 #include "atlimage/atl_format.h"
@@ -16,7 +17,7 @@ atlas::CheckReport check_description(const std::string& path) {
     if (!path.starts_with(gfx::embedded_url_prefix) && std::filesystem::is_directory(path, ignored))
         throw ToolError(path + ": is a folder, not a description");
     atlas::CheckReport report = atlas::check_description(path);
-    if (!report.readable()) throw ToolError(report.error.message());
+    if (!report.readable()) throw ToolError(message_with_guess(report.error));
     return report;
 }
 

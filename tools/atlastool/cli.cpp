@@ -3,6 +3,7 @@
 #include "tools/atlastool/cli.h"
 
 #include "tools/atlastool/commands.h"
+#include "tools/atlastool/did_you_mean.h"
 #include "tools/atlastool/tool_error.h"
 
 #include "atlimage/atl_format.h"
@@ -51,7 +52,10 @@ void write_examples(std::ostream& out, const CommandHelp& command) {
 }
 
 [[noreturn]] void unknown_command(const std::string& name) {
-    throw ToolError("unknown command \"" + name + "\"; " + command_list());
+    std::vector<std::string_view> names;
+    for (const Command& command : commands()) names.push_back(command.help.name);
+    const std::string guess = did_you_mean(name, names);
+    throw ToolError("unknown command \"" + name + "\"" + (guess.empty() ? "; " + command_list() : guess));
 }
 
 }  // namespace
@@ -97,7 +101,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
         const Command* command = find_command(word);
         if (command == nullptr) unknown_command(word);
-        return command->run(std::vector<std::string>(args.begin() + 1, args.end()), out);
+        return command->run(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     } catch (const ToolError& error) {
         // Messages carry file names and bytes from files: escaped, they stay one line
         // and never reach the terminal as control sequences.

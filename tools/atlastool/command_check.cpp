@@ -2,6 +2,7 @@
 #include "tools/atlastool/commands.h"
 
 #include "tools/atlastool/checker.h"
+#include "tools/atlastool/did_you_mean.h"
 #include "tools/atlastool/tool_error.h"
 
 #include "atlimage/atl_pages.h"
@@ -24,13 +25,13 @@ std::vector<std::string> descriptions_of(const std::string& file) {
     if (!file.ends_with(atlas::format::page_index_extension)) return {file};
     gfx::Error error;
     const auto stream = gfx::open_stream(file, &error);
-    if (!stream) throw ToolError(error.message());
+    if (!stream) throw ToolError(message_with_guess(error));
     const auto pages = atlas::format::read_page_index(*stream, file, &error);
-    if (!pages) throw ToolError(error.message());
+    if (!pages) throw ToolError(message_with_guess(error));
     return *pages;
 }
 
-int run_check(const std::vector<std::string>& args, std::ostream& out) {
+int run_check(const std::vector<std::string>& args, std::ostream& out, std::ostream& /*err*/) {
     const CheckRequest request = parse_check_arguments(args);
     if (request.help) {
         write_command_help(out, check_command().help);

@@ -5,6 +5,7 @@
 #include "tools/atlastool/json_atlas.h"
 #include "tools/atlastool/output.h"
 #include "tools/atlastool/png_writer.h"
+#include "tools/atlastool/did_you_mean.h"
 #include "tools/atlastool/tool_error.h"
 
 #include "atlimage/atl_format.h"
@@ -62,12 +63,12 @@ std::pair<gfx::Pixmap, std::vector<std::uint8_t>> atlas_picture(const std::strin
     const std::string path = atlas::detail::companion_image_path(description);
     gfx::Error why;
     const auto stream = gfx::open_stream(path, &why);
-    if (!stream) throw ToolError(why.message());
+    if (!stream) throw ToolError(message_with_guess(why));
     std::vector<std::uint8_t> bytes = stream->read_all();
     gfx::Pixmap picture = gfx::decode_png(bytes, &why);
     if (picture.empty()) {
         why.where = path;
-        throw ToolError(why.message());
+        throw ToolError(message_with_guess(why));
     }
     if (!picture.has_alpha) {
         gfx::apply_mask(picture, 0, 0, 0);
@@ -81,7 +82,7 @@ std::pair<gfx::Pixmap, std::vector<std::uint8_t>> atlas_picture(const std::strin
 std::unique_ptr<gfx::Stream> open_description(const std::string& path) {
     gfx::Error why;
     auto stream = gfx::open_stream(path, &why);
-    if (!stream) throw ToolError(why.message());
+    if (!stream) throw ToolError(message_with_guess(why));
     if (atlas::format::is_page_index_line(stream->read_line()))
         throw ToolError(path + ": a page index; export each of its pages (.atl files) on its own");
     if (atlas::format::DescriptionReader(*stream).read_header_count() < 0)
@@ -148,7 +149,7 @@ std::vector<JsonFrame> description_frames(gfx::Stream& stream, const std::string
     return frames;
 }
 
-int run_export(const std::vector<std::string>& args, std::ostream& out) {
+int run_export(const std::vector<std::string>& args, std::ostream& out, std::ostream& /*err*/) {
     const ExportRequest request = parse_export_arguments(args);
     if (request.help) {
         write_command_help(out, export_command().help);

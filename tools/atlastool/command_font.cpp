@@ -39,7 +39,7 @@ const OptionTable<FontRequest>& font_options() {
     return table;
 }
 
-int run_font(const std::vector<std::string>& args, std::ostream& out) {
+int run_font(const std::vector<std::string>& args, std::ostream& out, std::ostream& /*err*/) {
     const FontRequest request = parse_font_arguments(args);
     if (request.help) {
         write_command_help(out, font_command().help);

@@ -3,8 +3,10 @@
 #include "tools/atlastool/commands.h"
 
 #include "tools/atlastool/description.h"
+#include "tools/atlastool/field_precedence.h"
 #include "tools/atlastool/output.h"
 #include "tools/atlastool/png_writer.h"
+#include "tools/atlastool/repack_request.h"
 #include "tools/atlastool/inputs.h"
 #include "tools/atlastool/tool_error.h"
 #include "tools/atlastool/watch.h"
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
+#include <set>
 #include <ostream>
 #include <sstream>
 
@@ -227,7 +230,8 @@ const OptionTable<PackRequest>& pack_options() {
                         }});
         rows.push_back({{"--watch", 0,
                          {{"", "after packing, pack again whenever an input picture, folder or atlas.json changes, "
-                               "until interrupted"}}},
+                               "until interrupted. Pictures keep their places while they fit; press Enter (or send "
+                               "SIGUSR1) to read every picture again and place all anew"}}},
                         [](PackRequest& r, std::string_view, const std::string&) { r.watch = true; }});
         rows.push_back({{"--watch-for", 0, {{"SECONDS", "with --watch, stop watching after SECONDS (for scripts)"}}},
                         [](PackRequest& r, std::string_view o, const std::string& v) {
@@ -291,7 +295,7 @@ void refuse_output_onto_inputs(const PackRequest& request) {
     }
 }
 
-int run_pack(const std::vector<std::string>& args, std::ostream& out) {
+int run_pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const PackRequest request = parse_pack_arguments(args);
     if (request.help) {
         write_command_help(out, pack_command().help);
@@ -305,10 +309,17 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out) {
     // Kept between the packs of --watch: the decoded pictures and where they stood.
     PictureCache cache;
     StableLayout layout;
+    std::set<std::string> noted;  // each override once, not again at every pack of --watch
     const auto pack = [&] {
+        if (take_repack_request()) {
+            out << "reading every picture again and placing all anew, as asked\n";
+            cache = PictureCache{};
+            layout = {};
+        }
         std::vector<Group> groups =
             load_inputs(request.sheets, budget, request.flat_names, request.watch ? &cache : nullptr);
-        apply_field_options(groups, request.fields);
+        for (const std::string& line : resolve_fields(groups, request.fields))
+            if (noted.insert(line).second) err << "note: " << line << "\n";
         PackOptions options = request.options;
         if (request.watch) options.keep = &layout;
         layout = write_atlas(groups, options, request.output, out);
@@ -317,6 +328,7 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out) {
         pack();
         return 0;
     }
+    listen_for_repack_requests(out);
     watch_inputs(request.sheets, request.watch_seconds, out, pack);
     return 0;
 }
@@ -367,8 +379,11 @@ Entries are named GROUP_0, GROUP_1, ... Pictures without
 alpha get black made transparent, as the library's image loader does.
 Identical pictures (after trimming) are stored once. Repeat --pivot, --ms
 and --nine for several groups; a folder's atlas.json gives them too, per
-folder or per picture ({"pivot": [16, 30], "ms": 100, "frames":
-{"walk_3.png": {"ms": 250}}}), and the command line beats it.)",
+folder, group or picture ({"ms": 100, "groups": {"walk": {"pivot": [16,
+30]}}, "frames": {"walk_3.png": {"ms": 250}}}). The most specific value
+wins: a GROUP= option, then the file's picture, group and folder values,
+then an option for every group. Each value that lost is noted on stderr,
+one line per group and field.)",
          option_infos(pack_options()),
          {"pack -o art/sprites --extrude 1 ships.png:32x16 boss.png ui/ok.png=button",
           "pack -o art/hero hero/walk/=walk hero/jump_0.png=jump hero/jump_1.png=jump",

@@ -6,6 +6,7 @@
 #include "tools/atlastool/output.h"
 #include "tools/atlastool/png_writer.h"
 #include "tools/atlastool/preview.h"
+#include "tools/atlastool/did_you_mean.h"
 #include "tools/atlastool/tool_error.h"
 
 #include "atlimage/text_convert.h"
@@ -53,7 +54,7 @@ Drawn draw_description(const std::string& file, const std::string& output, int s
     // in a picture without alpha.
     gfx::Error why;
     gfx::Pixmap image = gfx::load_png(atlas::detail::companion_image_path(file), &why);
-    if (image.empty()) throw ToolError(why.message());
+    if (image.empty()) throw ToolError(message_with_guess(why));
     gfx::apply_mask(image, 0, 0, 0);
     // Frame lists, advances and kerning pairs, for the sample text of fonts.
     PreviewExtras extras;
@@ -93,11 +94,11 @@ int write_and_report(const std::vector<Drawn>& drawn, std::ostream& out) {
 std::vector<std::string> pages_of(const std::string& file) {
     gfx::Error why;
     const auto stream = gfx::open_stream(file, &why);
-    if (!stream) throw ToolError(why.message());
+    if (!stream) throw ToolError(message_with_guess(why));
     if (!atlas::format::is_page_index_line(stream->read_line())) return {};
     stream->seek(0);
     const auto pages = atlas::format::read_page_index(*stream, file, &why);
-    if (!pages) throw ToolError(why.message());
+    if (!pages) throw ToolError(message_with_guess(why));
     return *pages;
 }
 
@@ -107,7 +108,7 @@ std::string page_output(const std::string& output, std::size_t page) {
     return base + "-" + std::to_string(page) + output.substr(base.size());
 }
 
-int run_preview(const std::vector<std::string>& args, std::ostream& out) {
+int run_preview(const std::vector<std::string>& args, std::ostream& out, std::ostream& /*err*/) {
     const PreviewRequest request = parse_preview_arguments(args);
     if (request.help) {
         write_command_help(out, preview_command().help);

@@ -17,10 +17,11 @@
 namespace atlastool {
 
 // One command: its help (usage, explanation, option table, examples) and what runs it.
-// `run` parses and runs; it returns the exit status.
+// `run` parses and runs; it returns the exit status. `err` takes notes that are no
+// result (errors are thrown as ToolError).
 struct Command {
     CommandHelp help;
-    int (*run)(const std::vector<std::string>& args, std::ostream& out);
+    int (*run)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 };
 
 const Command& pack_command();

@@ -1,5 +1,6 @@
 #include "tools/atlastool/font.h"
 
+#include "tools/atlastool/did_you_mean.h"
 #include "tools/atlastool/tool_error.h"
 
 #include "tools/atlastool/description.h"
@@ -181,7 +182,7 @@ namespace {
 std::unique_ptr<gfx::TrueTypeFace> open_face(const std::string& path, int pixel_size) {
     std::error_code fs_error;
     if (std::filesystem::is_directory(path, fs_error)) throw ToolError(path + ": is a folder, not a font file");
-    if (!std::filesystem::exists(path, fs_error)) throw ToolError(path + ": no such file");
+    if (!std::filesystem::exists(path, fs_error)) throw ToolError(path + ": no such file" + did_you_mean_file(path));
     auto face = gfx::TrueTypeFace::from_file(path);
     if (!face) throw ToolError(path + ": not a font file that FreeType can read");
     if (!face->set_pixel_size(pixel_size))

@@ -1,6 +1,7 @@
 #include "tools/atlastool/frame_fields.h"
 
 #include "tools/atlastool/bounded_json.h"
+#include "tools/atlastool/did_you_mean.h"
 #include "tools/atlastool/tool_error.h"
 
 #include "atlimage/atl_format.h"
@@ -61,36 +62,6 @@ std::string checked_group(std::string_view option, const std::string& value, con
     return group;
 }
 
-// Why the reader of the fields would ignore one of `fields` on a frame of `width` x
-// `height` pixels, or empty: the bounds are the format's own, applied by writing the
-// row and reading it back.
-std::string field_problem(int width, int height, const atlas::format::Fields& fields) {
-    atlas::format::Row row;
-    row.name = "f";
-    row.group = "f";
-    row.w = static_cast<float>(width);
-    row.h = static_cast<float>(height);
-    std::string line;
-    atlas::format::write_row(row, fields, line);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    const atlas::format::Row back = atlas::format::read_row(line);
-    std::vector<atlas::format::FieldProblem> problems;
-    atlas::format::read_fields(back, &problems);
-    return problems.empty() ? std::string() : problems.front().message;
-}
-
-atlas::format::Pivot pivot_in_pixels(const PivotValue& p, const gfx::Pixmap& pixels) {
-    if (!p.fraction) return {static_cast<float>(p.x), static_cast<float>(p.y)};
-    return {static_cast<float>(p.x * pixels.width), static_cast<float>(p.y * pixels.height)};
-}
-
-std::string frame_label(const Group& group, std::size_t f) {
-    const Frame& frame = group.frames[f];
-    return "frame " + std::to_string(f) + " of group \"" + group.name + "\" (" +
-           (frame.source.empty() ? group.source : frame.source) + ", " + std::to_string(frame.pixels.width) + "x" +
-           std::to_string(frame.pixels.height) + ")";
-}
-
 // ---- the side file ------------------------------------------------------------------------
 
 PivotValue json_pivot(const Json& value, bool fraction, const std::string& where) {
@@ -126,25 +97,14 @@ SideValues json_values(const Json& object, const std::string& where, bool folder
             std::array<std::int32_t, 4> v{};
             for (std::size_t i = 0; i < 4; ++i) v[i] = json_whole(value[i], 0, atlas::format::max_picture_side, at);
             values.nine = atlas::format::Insets{v[0], v[1], v[2], v[3]};
-        } else if (!(folder_level && key == "frames")) {
-            throw ToolError(at + ": unknown key (known: pivot, pivot_fraction, ms, nine" +
-                            (folder_level ? std::string(", frames") : std::string()) + ")");
+        } else if (!(folder_level && (key == "frames" || key == "groups"))) {
+            std::vector<std::string_view> known{"pivot", "pivot_fraction", "ms", "nine"};
+            if (folder_level) known.insert(known.end(), {"groups", "frames"});
+            throw ToolError(at + ": unknown key" + did_you_mean(key, known) + " (known: pivot, pivot_fraction, ms, nine" +
+                            (folder_level ? std::string(", groups, frames") : std::string()) + ")");
         }
     }
     return values;
-}
-
-void set_values(const SideValues& values, const std::string& where, Group& group) {
-    for (std::size_t f = 0; f < group.frames.size(); ++f) {
-        Frame& frame = group.frames[f];
-        atlas::format::Fields fields = frame.fields;
-        if (values.pivot) fields.pivot = pivot_in_pixels(*values.pivot, frame.pixels);
-        if (values.ms) fields.ms = values.ms;
-        if (values.nine) fields.nine = values.nine;
-        if (const auto problem = field_problem(frame.pixels.width, frame.pixels.height, fields); !problem.empty())
-            throw ToolError(where + ": " + frame_label(group, f) + ": " + problem);
-        frame.fields = fields;
-    }
 }
 
 }  // namespace
@@ -176,60 +136,23 @@ void read_nine_option(FieldOptions& fields, std::string_view option, const std::
     fields.nine[checked_group(option, value, group)] = {(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
 }
 
-void apply_field_options(std::vector<Group>& groups, const FieldOptions& fields) {
-    std::set<std::string> names;
-    for (const auto& g : groups) names.insert(g.name);
-    const auto check_names = [&](const char* option, const auto& values) {
-        for (const auto& [name, value] : values)
-            if (!name.empty() && names.count(name) == 0)
-                throw ToolError("option " + std::string(option) + " " + name + "=...: no group is named \"" + name +
-                                "\"");
-    };
-    check_names("--pivot", fields.pivot);
-    check_names("--ms", fields.ms);
-    check_names("--nine", fields.nine);
-
-    // The value for `group`, else the one for every group, and the option as given.
-    const auto find = [](const auto& values, const std::string& group) -> decltype(&values.begin()->second) {
-        if (const auto it = values.find(group); it != values.end()) return &it->second;
-        if (const auto it = values.find(""); it != values.end()) return &it->second;
-        return nullptr;
-    };
-    for (Group& group : groups) {
-        const PivotValue* pivot = find(fields.pivot, group.name);
-        const std::int32_t* ms = find(fields.ms, group.name);
-        const atlas::format::Insets* nine = find(fields.nine, group.name);
-        if (pivot == nullptr && ms == nullptr && nine == nullptr) continue;
-        for (std::size_t f = 0; f < group.frames.size(); ++f) {
-            Frame& frame = group.frames[f];
-            if (frame.pixels.empty()) continue;  // a frame shown through same_as has no picture of its own
-            atlas::format::Fields next = frame.fields;
-            if (pivot) next.pivot = pivot_in_pixels(*pivot, frame.pixels);
-            if (ms) next.ms = *ms;
-            if (nine) next.nine = *nine;
-            if (const auto problem = field_problem(frame.pixels.width, frame.pixels.height, next); !problem.empty()) {
-                const char* option = pivot && next.pivot != frame.fields.pivot && problem.find("pivot") != std::string::npos
-                                         ? "--pivot"
-                                         : nine && problem.find("nine") != std::string::npos ? "--nine" : "--ms";
-                throw ToolError("option " + std::string(option) + ": " + frame_label(group, f) + ": " + problem);
-            }
-            frame.fields = next;
-        }
-    }
-}
-
-std::optional<SideFile> read_side_file(const std::string& folder, const std::vector<std::string>& pictures) {
+std::shared_ptr<const SideFile> read_side_file(const std::string& folder, const std::vector<std::string>& pictures) {
     namespace fs = std::filesystem;
     const std::string path = (fs::path(folder) / side_file_name).string();
     std::error_code error;
-    if (!fs::exists(path, error)) return std::nullopt;
+    if (!fs::exists(path, error)) return nullptr;
     if (!fs::is_regular_file(path, error)) throw ToolError(path + ": is not a regular file");
     // The same bounds as a JSON atlas: size (looked at before reading), depth, values,
     // and no key given twice.
     const Json json = parse_bounded_json(read_json_file(path), path).root;
-    SideFile side;
-    side.path = path;
-    side.folder = json_values(json, path, true);
+    auto side = std::make_shared<SideFile>();
+    side->path = path;
+    side->folder = json_values(json, path, true);
+    if (const auto groups = json.find("groups"); groups != json.end()) {
+        if (!groups->is_object()) throw ToolError(path + ": groups: needs an object of group names");
+        for (const auto& [name, values] : groups->items())
+            side->groups[name] = json_values(values, path + ": groups/" + atlas::format::escaped(name), false);
+    }
     if (const auto frames = json.find("frames"); frames != json.end()) {
         if (!frames->is_object()) throw ToolError(path + ": frames: needs an object of picture file names");
         std::set<std::string> present;
@@ -237,24 +160,12 @@ std::optional<SideFile> read_side_file(const std::string& folder, const std::vec
         for (const auto& [name, values] : frames->items()) {
             const std::string where = path + ": frames/" + atlas::format::escaped(name);
             if (present.count(name) == 0)
-                throw ToolError(where + ": the folder holds no picture of that name");
-            side.frames[name] = json_values(values, where, false);
+                throw ToolError(where + ": the folder holds no picture of that name" +
+                                did_you_mean(name, {present.begin(), present.end()}));
+            side->frames[name] = json_values(values, where, false);
         }
     }
     return side;
-}
-
-void apply_side_file(const SideFile& side, const std::string& file_name, Group& group) {
-    SideValues values = side.folder;
-    std::string where = side.path;
-    if (const auto it = side.frames.find(file_name); it != side.frames.end()) {
-        const SideValues& own = it->second;
-        if (own.pivot) values.pivot = own.pivot;
-        if (own.ms) values.ms = own.ms;
-        if (own.nine) values.nine = own.nine;
-        where += ": frames/" + file_name;
-    }
-    set_values(values, where, group);
 }
 
 }  // namespace atlastool

@@ -1,6 +1,7 @@
 // Pivots, frame times and nine-slice insets of `atlastool pack`: from the command line
 // and from a side file beside the pictures. They end up in Frame::fields (packer.h) and
-// so in the rows' pivot=, ms= and nine= fields (atlimage/atl_fields.h).
+// so in the rows' pivot=, ms= and nine= fields (atlimage/atl_fields.h);
+// field_precedence.h decides which value a frame gets.
 //
 // COMMAND LINE (repeatable; each names one group, or every group without GROUP=)
 //   --pivot GROUP=X,Y      the pivot in pixels of the whole picture (reals allowed);
@@ -10,8 +11,7 @@
 //                          a fraction and the form with one always pixels;
 //   --ms [GROUP=]N         frame time in milliseconds, 1 to 3600000;
 //   --nine [GROUP=]L,T,R,B nine-slice insets in pixels of the whole picture.
-// A group's own value beats the one for every group; repeating an option for the same
-// group keeps the last value.
+// Repeating an option for the same group keeps the last value.
 //
 // SIDE FILE: "atlas.json" in an input folder applies to the pictures of that folder:
 //   {
@@ -19,22 +19,22 @@
 //     "pivot_fraction": [0.5, 1],    or fractions of each picture's size (not both)
 //     "ms": 100,
 //     "nine": [4, 4, 4, 4],
-//     "frames": {                    per picture file, the same four keys again;
-//       "walk_3.png": {"ms": 250}    they beat the folder-wide ones
+//     "groups": {                    per group, by its name within the folder (the
+//       "walk": {"ms": 80}           part after the last "/"): the same four keys
+//     },
+//     "frames": {                    per picture file, the same four keys again
+//       "walk_3.png": {"ms": 250}
 //     }
 //   }
-// Keys are exactly these; anything else, a wrong type or a file the folder does not
-// hold is refused. A picture cut into cells (:WxH) gives all its frames the file's values.
-//
-// Precedence, per field: the command line (group, then every group), then the side file
-// (picture, then folder). Every value is checked against the bounds every reader of the
-// fields applies (atl_fields.h) for each frame it reaches; a value out of them is
-// refused with the option or file, the frame and the reason, and nothing is written.
+// Keys are exactly these; anything else, a wrong type, or a file or group the folder
+// does not hold is refused. A picture cut into cells (:WxH) gives all its frames the
+// file's values.
 #pragma once
 
 #include "tools/atlastool/packer.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,11 +65,6 @@ void read_pivot_option(FieldOptions& fields, std::string_view option, const std:
 void read_ms_option(FieldOptions& fields, std::string_view option, const std::string& value);
 void read_nine_option(FieldOptions& fields, std::string_view option, const std::string& value);
 
-// Sets the fields the command line gives on every frame of `groups`, over what the side
-// files gave. Throws ToolError for a group name no group has, or a value out of bounds
-// for a frame.
-void apply_field_options(std::vector<Group>& groups, const FieldOptions& fields);
-
 // A folder's side file, read and checked for its form (not yet its bounds).
 struct SideValues {
     std::optional<PivotValue> pivot;
@@ -79,17 +74,21 @@ struct SideValues {
 struct SideFile {
     std::string path;
     SideValues folder;
+    std::map<std::string, SideValues> groups;  // by the group's name within the folder
     std::map<std::string, SideValues> frames;  // by picture file name
+};
+
+// What ties a frame to its side file (Frame::side): the values stay there until the
+// command line's are known, so that the most specific one wins (field_precedence.h).
+struct FrameSide {
+    std::shared_ptr<const SideFile> file;
+    std::string picture;  // the frame's picture file name in the side file's folder
 };
 
 // Reads `folder`/atlas.json; nothing when the folder has none. `pictures` are the file
 // names the folder's listing gave. Throws ToolError naming the file (and the line, for
-// broken JSON) or the key at fault.
-std::optional<SideFile> read_side_file(const std::string& folder, const std::vector<std::string>& pictures);
-
-// Sets the side file's values on the frames of `group`, all of which came from the
-// picture `file_name` of the side file's folder. Throws ToolError naming the side file
-// and the key when a value is out of bounds for a frame.
-void apply_side_file(const SideFile& side, const std::string& file_name, Group& group);
+// broken JSON) or the key at fault. The names under "groups" are checked once the groups
+// are known (field_precedence.h).
+std::shared_ptr<const SideFile> read_side_file(const std::string& folder, const std::vector<std::string>& pictures);
 
 }  // namespace atlastool

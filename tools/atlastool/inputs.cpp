@@ -219,8 +219,8 @@ namespace {
 class SideFiles {
 public:
     // The side file of `folder`, one of the folders of `all` (paths below `root`).
-    const std::optional<SideFile>& of(const fs::path& folder, const std::vector<std::string>& all,
-                                      const fs::path& root) {
+    const std::shared_ptr<const SideFile>& of(const fs::path& folder, const std::vector<std::string>& all,
+                                              const fs::path& root) {
         const std::string key = folder.string();
         if (const auto found = read_.find(key); found != read_.end()) return found->second;
         std::vector<std::string> here;  // the pictures of this very folder
@@ -230,7 +230,7 @@ public:
     }
 
 private:
-    std::map<std::string, std::optional<SideFile>> read_;  // by folder
+    std::map<std::string, std::shared_ptr<const SideFile>> read_;  // by folder; null: none
 };
 
 }  // namespace
@@ -298,9 +298,11 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
                 one.name = tree_group.name;
                 Group picture = load(one);
                 const fs::path folder = fs::path(one.path).parent_path();
-                if (const auto& side = side_files.of(folder, files, root); side.has_value())
-                    apply_side_file(*side, fs::path(file).filename().string(), picture);
+                std::shared_ptr<const FrameSide> side;
+                if (const auto& side_file = side_files.of(folder, files, root))
+                    side = std::make_shared<FrameSide>(FrameSide{side_file, fs::path(file).filename().string()});
                 for (auto& frame : picture.frames) {
+                    frame.side = side;
                     if (group.frames.size() > 0) frame.source = one.path;
                     group.frames.push_back(std::move(frame));
                 }

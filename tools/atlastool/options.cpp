@@ -1,5 +1,6 @@
 #include "tools/atlastool/options.h"
 
+#include "tools/atlastool/did_you_mean.h"
 #include "tools/atlastool/tool_error.h"
 
 #include <algorithm>
@@ -126,7 +127,9 @@ ParsedArguments parse_arguments(std::string_view command, std::span<const Option
         }
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const OptionInfo* r) { return names(*r, key); });
         if (row == rows.end()) {
-            note("unknown option " + key + see_help(command));
+            std::vector<std::string_view> known{help_option().name};
+            for (const OptionInfo* r : rows) known.push_back(r->name);
+            note("unknown option " + key + did_you_mean(key, known) + see_help(command));
             continue;
         }
         Found option{static_cast<std::size_t>(row - rows.begin()), key, {}};

@@ -1,5 +1,6 @@
 #include "tools/atlastool/packer.h"
 
+#include "tools/atlastool/page_split.h"
 #include "tools/atlastool/placement.h"
 #include "tools/atlastool/tool_error.h"
 #include "atlimage/atl_pages.h"
@@ -155,20 +156,59 @@ public:
     std::size_t group_count() const { return groups_.size(); }
     const PackStats& stats() const { return stats_; }
 
-    // Whether groups [begin, end) fit into one page of the largest size.
-    bool fits(std::size_t begin, std::size_t end) const {
-        return fits_page(make_boxes(begin, end).sizes, limits(), options_.packer);
+    // Whether `members` (group indices) fit into one page of the largest size.
+    bool fits(const Members& members) const {
+        return fits_page(make_boxes(members).sizes, limits(), options_.packer);
+    }
+
+    // Every group index, in order.
+    Members all() const {
+        Members members(groups_.size());
+        for (std::size_t g = 0; g < members.size(); ++g) members[g] = g;
+        return members;
+    }
+
+    // Per group, the first group it shares an identical picture with, directly or
+    // through others (itself when none): groups of one cluster share their pictures
+    // only when they are on one page.
+    std::vector<std::size_t> sharing_clusters() const {
+        std::vector<std::size_t> root(groups_.size());
+        for (std::size_t g = 0; g < root.size(); ++g) root[g] = g;
+        const auto find = [&](std::size_t g) {
+            while (root[g] != g) g = root[g] = root[root[g]];
+            return g;
+        };
+        if (!options_.dedup) return root;
+        std::unordered_map<std::uint64_t, std::vector<std::pair<std::size_t, const PreparedFrame*>>> by_hash;
+        for (std::size_t g = 0; g < groups_.size(); ++g) {
+            for (const PreparedFrame& p : groups_[g].frames) {
+                if (p.same_as >= 0) continue;
+                auto& seen = by_hash[p.hash];
+                const auto same = std::find_if(seen.begin(), seen.end(), [&](const auto& other) {
+                    return same_texels(*other.second->pixels, other.second->crop, *p.pixels, p.crop);
+                });
+                if (same == seen.end()) {
+                    seen.emplace_back(g, &p);
+                    continue;
+                }
+                const std::size_t a = find(same->first), b = find(g);
+                root[std::max(a, b)] = std::min(a, b);  // the cluster's first group is its root
+            }
+        }
+        for (std::size_t g = 0; g < root.size(); ++g) root[g] = find(g);
+        return root;
     }
 
     // The page of all groups in options_.keep's layout, when they are still in place
     // there (see PackOptions::keep); its layout is in `layout` either way.
     std::optional<PackedAtlas> kept_page() {
         if (options_.keep == nullptr || options_.keep->width == 0) return std::nullopt;
-        const Boxes boxes = make_boxes(0, groups_.size());
+        const Members members = all();
+        const Boxes boxes = make_boxes(members);
         const auto& kept = options_.keep->boxes;
         if (boxes.sizes.size() > kept.size()) return std::nullopt;
         Placement placement{{}, options_.keep->width, options_.keep->height};
-        const auto names = box_names(boxes, 0, groups_.size());
+        const auto names = box_names(boxes, members);
         for (std::size_t b = 0; b < boxes.sizes.size(); ++b) {
             const auto found = kept.find(names[b]);
             if (found == kept.end() || found->second.width < boxes.sizes[b].width ||
@@ -176,12 +216,12 @@ public:
                 return std::nullopt;
             placement.positions.push_back({found->second.x, found->second.y});
         }
-        return page(0, groups_.size(), std::move(placement));
+        return page(members, std::move(placement));
     }
 
-    // The page of groups [begin, end), which fit(), placed anew or as `given`.
-    PackedAtlas page(std::size_t begin, std::size_t end, std::optional<Placement> given = std::nullopt) {
-        const Boxes boxes = make_boxes(begin, end);
+    // The page of `members`, which fit(), placed anew or as `given`.
+    PackedAtlas page(const Members& members, std::optional<Placement> given = std::nullopt) {
+        const Boxes boxes = make_boxes(members);
         const int ext = options_.extrude;
         std::optional<Placement> placement =
             given ? std::move(given) : choose_placement(boxes.sizes, limits(), options_.packer);
@@ -192,7 +232,7 @@ public:
 
         PackedAtlas atlas;
         std::size_t entry = 0;
-        for (std::size_t g = begin; g < end; ++g) {
+        for (const std::size_t g : members) {
             const PreparedGroup& prepared = groups_[g];
             const Group& group = *prepared.group;
             for (std::size_t f = 0; f < group.frames.size(); ++f, ++entry) {
@@ -237,7 +277,7 @@ public:
         }
         if (options_.bleed) bleed_transparent_texels(atlas.image);
         layout_ = {};
-        const auto names = box_names(boxes, begin, end);
+        const auto names = box_names(boxes, members);
         for (std::size_t b = 0; b < boxes.sizes.size(); ++b)
             layout_.boxes[names[b]] = {positions[b].x, positions[b].y, boxes.sizes[b].width, boxes.sizes[b].height};
         layout_.width = placement->width;
@@ -256,7 +296,7 @@ public:
 
     // Why group `g` alone does not fit into a page.
     std::string group_too_large(std::size_t g) const {
-        const Boxes boxes = make_boxes(g, g + 1);
+        const Boxes boxes = make_boxes({g});
         const Group& group = *groups_[g].group;
         return "group \"" + group.name + "\" (" + group.source + "): its " + std::to_string(boxes.sizes.size()) +
                (boxes.sizes.size() == 1 ? " picture" : " pictures") + " of " + std::to_string(boxes.area) +
@@ -307,12 +347,12 @@ private:
         groups_.push_back(std::move(prepared));
     }
 
-    // Per box of groups [begin, end): the name of the first entry that shows it.
-    std::vector<std::string> box_names(const Boxes& boxes, std::size_t begin, std::size_t end) const {
+    // Per box of `members`: the name of the first entry that shows it.
+    std::vector<std::string> box_names(const Boxes& boxes, const Members& members) const {
         std::vector<std::string> names(boxes.sizes.size());
         std::vector<bool> named(boxes.sizes.size(), false);
         std::size_t entry = 0;
-        for (std::size_t g = begin; g < end; ++g) {
+        for (const std::size_t g : members) {
             const Group& group = *groups_[g].group;
             for (std::size_t f = 0; f < group.frames.size(); ++f, ++entry) {
                 const std::size_t b = boxes.of_entry[entry];
@@ -323,12 +363,12 @@ private:
         return names;
     }
 
-    Boxes make_boxes(std::size_t begin, std::size_t end) const {
+    Boxes make_boxes(const Members& members) const {
         Boxes boxes;
         const int pad = options_.padding;
         const int ext = options_.extrude;
         std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_hash;  // hash -> boxes
-        for (std::size_t g = begin; g < end; ++g) {
+        for (const std::size_t g : members) {
             const std::size_t group_start = boxes.of_entry.size();
             for (const PreparedFrame& p : groups_[g].frames) {
                 if (p.same_as >= 0) {
@@ -437,17 +477,16 @@ void bleed_transparent_texels(gfx::Pixmap& image) {
 
 PackedAtlas pack_groups(const std::vector<Group>& groups, const PackOptions& options) {
     Packer packer(groups, options);
-    if (!packer.fits(0, packer.group_count())) {
+    if (!packer.fits(packer.all())) {
         std::size_t pictures = 0;
         for (const auto& g : groups) pictures += g.frames.size();
         throw DoesNotFit(packer.does_not_fit(pictures));
     }
-    return packer.page(0, packer.group_count());
+    return packer.page(packer.all());
 }
 
 PackedSet pack_pages(const std::vector<Group>& groups, const PackOptions& options) {
     Packer packer(groups, options);
-    const std::size_t n = packer.group_count();
     PackedSet set;
     if (auto kept = packer.kept_page()) {
         set.pages.push_back(std::move(*kept));
@@ -456,27 +495,10 @@ PackedSet pack_pages(const std::vector<Group>& groups, const PackOptions& option
         set.kept_layout = true;
         return set;
     }
-    std::size_t begin = 0;
-    while (begin < n) {
-        // The most groups from `begin` on that fit one page: all of them, as a rule;
-        // else found by halving, since more groups rarely fit where fewer did not.
-        std::size_t count = n - begin;
-        if (!packer.fits(begin, n)) {
-            if (!packer.fits(begin, begin + 1)) throw DoesNotFit(packer.group_too_large(begin));
-            std::size_t fitting = 1;
-            std::size_t failing = n - begin;
-            while (failing - fitting > 1) {
-                const std::size_t middle = fitting + (failing - fitting) / 2;
-                (packer.fits(begin, begin + middle) ? fitting : failing) = middle;
-            }
-            count = fitting;
-        }
-        if (set.pages.size() == static_cast<std::size_t>(atlas::format::max_pages))
-            throw DoesNotFit("the pictures need more than " + std::to_string(atlas::format::max_pages) +
-                             " pages; raise --max-size or split the atlas");
-        set.pages.push_back(packer.page(begin, begin + count));
-        begin += count;
-    }
+    const auto pages = split_into_pages(
+        packer.sharing_clusters(), [&](const Members& members) { return packer.fits(members); },
+        [&](std::size_t g) { return packer.group_too_large(g); });
+    for (const Members& members : pages) set.pages.push_back(packer.page(members));
     set.stats = packer.stats();
     if (set.pages.size() == 1) set.layout = packer.layout();
     return set;

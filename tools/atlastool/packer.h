@@ -19,6 +19,8 @@
 //
 // Pages: pack_pages fills a page with as many groups as fit, in the order given, then
 // starts the next; a group never spans two pages, so an animation never changes texture.
+// Groups that share a picture move together to the page of the first of them when they
+// fit one page together, so the picture is stored once in the set (page_split.h).
 //
 // Around every entry:
 //   - extrusion: `extrude` rings of the entry's own edge pixels (corners take the
@@ -48,11 +50,14 @@
 #include "atlimage/platform/png_loader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace atlastool {
+
+struct FrameSide;  // frame_fields.h
 
 struct Frame {
     gfx::Pixmap pixels;  // RGBA, has_alpha true once loaded (see sheet.h)
@@ -65,6 +70,9 @@ struct Frame {
     // Pivot, frame time and nine-slice insets, in pixels of the whole picture; written as
     // given. `src` is the packer's own and is ignored here.
     atlas::format::Fields fields;
+    // The side file of the picture's folder, whose values field_precedence.h weighs
+    // against the command line's before they reach `fields`; null without one.
+    std::shared_ptr<const FrameSide> side;
 };
 
 struct Group {

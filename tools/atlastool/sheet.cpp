@@ -4,6 +4,7 @@
 
 #include "tools/atlastool/frame_fields.h"
 #include "tools/atlastool/json_atlas.h"
+#include "tools/atlastool/did_you_mean.h"
 #include "tools/atlastool/tool_error.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ std::vector<unsigned char> read_file(const std::string& path) {
     const auto status = fs::status(path, error);
     if (error == std::errc::too_many_symbolic_link_levels)
         throw ToolError(path + ": a loop of symbolic links, not a file");
-    if (!fs::exists(status)) throw ToolError(path + ": no such file");
+    if (!fs::exists(status)) throw ToolError(path + ": no such file" + did_you_mean_file(path));
     if (fs::is_directory(status)) throw ToolError(path + ": is a folder, not a file");
     if (!fs::is_regular_file(status)) throw ToolError(path + ": is not a regular file");
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);

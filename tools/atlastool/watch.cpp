@@ -1,5 +1,6 @@
 #include "tools/atlastool/watch.h"
 
+#include "tools/atlastool/repack_request.h"
 #include "tools/atlastool/tool_error.h"
 
 #include "atlimage/atl_format.h"
@@ -86,6 +87,7 @@ bool poll_for_change(const std::vector<SheetInput>& inputs, std::vector<Seen>& p
                      const std::function<bool()>& time_left) {
     while (time_left()) {
         std::this_thread::sleep_for(poll_interval);
+        if (repack_requested()) return true;
         std::vector<Seen> now = fingerprint(inputs);
         if (now == packed) continue;
         std::this_thread::sleep_for(poll_interval);
@@ -136,6 +138,7 @@ public:
     // Waits until a relevant change has settled; false when the time ran out first.
     bool wait(const std::function<bool()>& time_left) {
         while (time_left()) {
+            if (repack_requested()) return true;
             if (!read_for(std::chrono::milliseconds(200))) continue;
             while (read_for(quiet_interval)) {
             }

@@ -338,4 +338,9 @@ public:
 // "no such group \"NAME\"" and the closest names, as FindGroup and TAtlSet::Image say it.
 std::string no_such_group(const std::string& name, const std::vector<std::string>& closest);
 
+// Up to `count` of `names` nearest to `name`, nearest first, by the rule of
+// TAtl::ClosestGroups; of names equally near, the earlier one first.
+std::vector<std::string> closest_names(std::string_view name, const std::vector<std::string_view>& names,
+                                       std::size_t count = 3);
+
 }  // namespace atlas

@@ -7,6 +7,7 @@
 #include "atlimage/platform/image.h"
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -104,6 +105,30 @@ TEST(PackWatch, PacksAgainWhenAPictureChangesAndKeepsWatchingAfterAFailure) {
     EXPECT_NE(run.out.find("ship.png"), std::string::npos) << run.out;
     // The last pack is of the new picture, 12 x 10 (its margin is the one trimming keeps).
     EXPECT_NE(read_text(dir / "out.atl").find(", 12, 10, 12, ship, 0"), std::string::npos) << read_text(dir / "out.atl");
+}
+
+// A request (SIGUSR1 here; Enter at a terminal) makes a pack with no change of the
+// inputs, and that pack places every picture anew instead of keeping the layout.
+TEST(PackWatch, ARequestPlacesEveryPictureAnew) {
+    ScratchDir dir;
+    atlastool_test::write_bytes(dir / "ship.png", framed_png(8, 8, 10, 200, 10, 255));
+    atlastool_test::write_bytes(dir / "rock.png", framed_png(10, 6, 90, 90, 90, 255));
+    std::thread artist([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        atlastool_test::write_bytes(dir / "ship.png", framed_png(8, 8, 200, 10, 10, 255));  // same size: kept
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        ::kill(::getpid(), SIGUSR1);
+    });
+    const auto run = run_tool({"pack", "-o", dir / "out", "--watch", "--watch-for", "2", dir / "ship.png", dir / "rock.png"});
+    artist.join();
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto kept = run.out.find("the pictures kept their places");
+    const auto asked = run.out.find("placing all anew, as asked\n");
+    ASSERT_NE(kept, std::string::npos) << run.out;
+    ASSERT_NE(asked, std::string::npos) << run.out;
+    EXPECT_LT(kept, asked) << run.out;
+    EXPECT_EQ(run.out.find("the pictures kept their places", asked), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("as asked\n", run.out.find('\n', asked)), std::string::npos) << "one request, one repack: " << run.out;
 }
 
 }  // namespace

@@ -348,6 +348,30 @@ TEST(AtlastoolPacker, PagesHoldWholeGroupsInOrder) {
     }
 }
 
+// Groups that share an identical picture go onto one page when they fit one together,
+// so the picture is stored once: "a" and "c" share one, "b" fits beside neither. Filled
+// strictly in order, a, b and c would take a page each and store the shared picture twice.
+TEST(AtlastoolPacker, GroupsSharingAPictureShareAPage) {
+    PackOptions options;
+    options.max_size = 32;
+    options.padding = 1;
+    options.dedup = true;
+    const std::vector<Group> groups{{"a", "a.png", {framed(16, 16, 0, 0, 16, 16, 1)}},
+                                    {"b", "b.png", {framed(30, 20, 0, 0, 30, 20, 2)}},
+                                    {"c", "c.png", {framed(16, 16, 0, 0, 16, 16, 1)}}};
+    const auto set = atlastool::pack_pages(groups, options);
+    ASSERT_EQ(set.pages.size(), 2u);
+    std::vector<std::vector<std::string>> page_groups;
+    for (const auto& page : set.pages) {
+        page_groups.emplace_back();
+        for (const auto& e : page.entries) page_groups.back().push_back(e.group);
+    }
+    EXPECT_EQ(page_groups, (std::vector<std::vector<std::string>>{{"a", "c"}, {"b"}}));
+    const auto& first = set.pages[0].entries;
+    EXPECT_EQ(std::tie(first[0].x, first[0].y), std::tie(first[1].x, first[1].y)) << "one rectangle for both";
+    EXPECT_EQ(set.stats.stored, 16 * 16 + 30 * 20);
+}
+
 }  // namespace
 
 namespace {
