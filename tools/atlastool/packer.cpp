@@ -1,5 +1,6 @@
 #include "tools/atlastool/packer.h"
 
+#include "tools/atlastool/gap_placement.h"
 #include "tools/atlastool/page_drawing.h"
 #include "tools/atlastool/placement.h"
 #include "tools/atlastool/tool_error.h"
@@ -147,16 +148,19 @@ public:
         if (options_.keep == nullptr || options_.keep->width == 0) return std::nullopt;
         const Boxes boxes = make_boxes(0, groups_.size());
         const auto& kept = options_.keep->boxes;
-        if (boxes.sizes.size() > kept.size()) return std::nullopt;
         Placement placement{{}, options_.keep->width, options_.keep->height};
         const auto names = box_names(boxes, 0, groups_.size());
+        std::vector<std::size_t> moving;  // new boxes, and boxes that outgrew their place
         for (std::size_t b = 0; b < boxes.sizes.size(); ++b) {
             const auto found = kept.find(names[b]);
-            if (found == kept.end() || found->second.width < boxes.sizes[b].width ||
-                found->second.height < boxes.sizes[b].height)
-                return std::nullopt;
-            placement.positions.push_back({found->second.x, found->second.y});
+            const bool fits = found != kept.end() && found->second.width >= boxes.sizes[b].width &&
+                              found->second.height >= boxes.sizes[b].height;
+            if (!fits) moving.push_back(b);
+            placement.positions.push_back(fits ? RectPos{found->second.x, found->second.y} : RectPos{});
         }
+        // Many moved boxes would leave the page full of holes: a fresh placement then.
+        if (moving.size() > boxes.sizes.size() / 8 || !place_in_gaps(boxes.sizes, moving, placement))
+            return std::nullopt;
         return page(0, groups_.size(), std::move(placement));
     }
 
@@ -164,6 +168,7 @@ public:
     PackedAtlas page(std::size_t begin, std::size_t end, std::optional<Placement> given = std::nullopt) {
         const Boxes boxes = make_boxes(begin, end);
         const int ext = options_.extrude;
+        const bool kept = given.has_value();  // a kept page keeps its size
         std::optional<Placement> placement =
             given ? std::move(given) : choose_placement(boxes.sizes, limits(), options_.packer);
         if (!placement) throw DoesNotFit(does_not_fit(boxes.sizes.size()));
@@ -199,7 +204,7 @@ public:
                 atlas.entries.push_back(std::move(e));
             }
         }
-        if (options_.size_mode == SizeMode::tight) {
+        if (options_.size_mode == SizeMode::tight && !kept) {
             width = 0;
             height = 0;
             for (const auto& e : atlas.entries) {
@@ -222,8 +227,8 @@ public:
         const auto names = box_names(boxes, begin, end);
         for (std::size_t b = 0; b < boxes.sizes.size(); ++b)
             layout_.boxes[names[b]] = {positions[b].x, positions[b].y, boxes.sizes[b].width, boxes.sizes[b].height};
-        layout_.width = placement->width;
-        layout_.height = placement->height;
+        layout_.width = width;  // the picture's: a kept page keeps it
+        layout_.height = height;
         return atlas;
     }
 

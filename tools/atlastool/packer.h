@@ -109,9 +109,11 @@ struct PackOptions {
     // Mark the descriptions for nearest sampling (pixel art); linear otherwise.
     bool nearest_filter = false;
     PackerKind packer = PackerKind::maxrects;
-    // A layout to keep: when every box of a one-page set is in it, no larger than there,
-    // and no box is new, the boxes stay where they were and the page keeps its size, so
-    // the picture and the description change little. Otherwise the set is placed anew.
+    // A layout to keep: the boxes of a one-page set that are in it, no larger than
+    // there, stay where they were and the page keeps its size, so the picture and the
+    // description change little; new boxes and boxes that grew go where they fit among
+    // them (gap_placement.h). When more than one box in eight would move, or one finds
+    // no room, the set is placed anew.
     const StableLayout* keep = nullptr;
 };
 
