@@ -49,24 +49,35 @@ int paeth(int a, int b, int c) {
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// Writes `row` filtered with `type` (0 none, 1 sub, 2 up, 3 average, 4 Paeth) against
-// `above` (zeros for the first row) into out[0..n); returns the sum of the bytes'
-// magnitudes as signed values, the measure by which `all` picks a filter.
-std::uint64_t filter_row(int type, const std::uint8_t* row, const std::uint8_t* above, std::size_t n,
-                         std::uint8_t* out) {
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const int left = i >= bytes_per_pixel ? row[i - bytes_per_pixel] : 0;
-        const int up = above[i];
-        const int corner = i >= bytes_per_pixel ? above[i - bytes_per_pixel] : 0;
-        const int predicted = type == 0 ? 0 : type == 1 ? left : type == 2 ? up : type == 3 ? (left + up) / 2
-                                                                                           : paeth(left, up, corner);
-        const auto v = static_cast<std::uint8_t>(row[i] - predicted);
+template <int Type>
+int predicted(int left, int up, int corner) {
+    if constexpr (Type == 0) return 0;
+    if constexpr (Type == 1) return left;
+    if constexpr (Type == 2) return up;
+    if constexpr (Type == 3) return (left + up) / 2;
+    if constexpr (Type == 4) return paeth(left, up, corner);
+}
+
+// Writes `row` filtered with filter `Type` (0 none, 1 sub, 2 up, 3 average, 4 Paeth)
+// against `above` (zeros for the first row) into out[0..n); returns the sum of the
+// bytes' magnitudes as signed values, the measure by which `all` picks a filter. The
+// first pixel, which has no left neighbour, is apart so that the rest has no branch.
+template <int Type>
+std::uint32_t filter_as(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::uint8_t* out) {
+    std::uint32_t sum = 0;
+    const auto one = [&](std::size_t i, int left, int corner) {
+        const auto v = static_cast<std::uint8_t>(row[i] - predicted<Type>(left, above[i], corner));
         out[i] = v;
-        sum += v < 128 ? v : 256 - v;
-    }
+        return std::min<std::uint32_t>(v, static_cast<std::uint8_t>(-v));
+    };
+    const std::size_t first = std::min(n, bytes_per_pixel);
+    for (std::size_t i = 0; i < first; ++i) sum += one(i, 0, 0);
+    for (std::size_t i = first; i < n; ++i) sum += one(i, row[i - bytes_per_pixel], above[i - bytes_per_pixel]);
     return sum;
 }
+
+using RowFilter = std::uint32_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*);
+constexpr RowFilter row_filters[5] = {filter_as<0>, filter_as<1>, filter_as<2>, filter_as<3>, filter_as<4>};
 
 }  // namespace
 
@@ -110,16 +121,16 @@ struct PngBandEncoder::Bands {
             std::uint8_t* out = &filtered[static_cast<std::size_t>(y - first) * (stride + 1)];
             if (options.filter != PngRowFilter::all) {
                 out[0] = options.filter == PngRowFilter::paeth ? 4 : 0;
-                filter_row(out[0], row, above, stride, out + 1);
+                row_filters[out[0]](row, above, stride, out + 1);
                 continue;
             }
-            std::uint64_t best = filter_row(0, row, above, stride, out + 1);
+            std::uint32_t best = row_filters[0](row, above, stride, out + 1);
             out[0] = 0;
-            for (int type = 1; type <= 4; ++type) {
-                const std::uint64_t sum = filter_row(type, row, above, stride, candidate.data());
+            for (std::uint8_t type = 1; type <= 4; ++type) {
+                const std::uint32_t sum = row_filters[type](row, above, stride, candidate.data());
                 if (sum >= best) continue;
                 best = sum;
-                out[0] = static_cast<std::uint8_t>(type);
+                out[0] = type;
                 std::memcpy(out + 1, candidate.data(), stride);
             }
         }

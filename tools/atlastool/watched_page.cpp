@@ -84,7 +84,7 @@ void draw_page(PackedAtlas& atlas, const std::vector<Group>& groups, const PackO
     if (options.bleed) bleed_transparent_texels(image);
 }
 
-WatchedPage::WatchedPage() : png_(tool_png) {}
+WatchedPage::WatchedPage() : png_(watch_png, watch_png_band_rows) {}
 
 WatchedPage::~WatchedPage() = default;
 
