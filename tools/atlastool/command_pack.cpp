@@ -313,8 +313,14 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out) {
     StableLayout layout;
     WatchedPage page;
     const auto pack = [&] {
-        std::vector<Group> groups =
-            load_inputs(request.sheets, budget, request.flat_names, request.watch ? &cache : nullptr);
+        std::vector<Group> groups;
+        // The cache's pixels go back to it however the pack ends.
+        struct GiveBack {
+            PictureCache& cache;
+            std::vector<Group>& groups;
+            ~GiveBack() { cache.give_back(groups); }
+        } give_back{cache, groups};
+        groups = load_inputs(request.sheets, budget, request.flat_names, request.watch ? &cache : nullptr);
         apply_field_options(groups, request.fields);
         PackOptions options = request.options;
         if (request.watch) options.keep = &layout;
