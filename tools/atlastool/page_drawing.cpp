@@ -109,65 +109,71 @@ void BledPage::bleed_all(const gfx::Pixmap& drawn, gfx::Pixmap& bled) {
 // A texel t can change only when a texel of a changed box C was among its nearest
 // visible ones before, or a new visible texel of C is as near as those were: that is,
 // when its old distance is at least its steps to C. Such texels lie within C grown by
-// r, the largest old distance among them; r is found growing, since the old distance
-// changes by at most 1 a step. Each texel there is bled again in a window around it
-// that holds every texel as near as its nearest visible one (then the window cannot
-// miss a nearer or an earlier one); the window grows until it does.
+// the largest old distance among them (returned), found growing, since the old
+// distance changes by at most 1 a step.
+int BledPage::reach_of(const PixelBox& c) const {
+    const int longest = std::max(width_, height_);
+    int reach = 0;
+    for (bool grew = true; grew && reach < longest;) {
+        grew = false;
+        const PixelBox scan = grown(c, reach + 1, width_, height_);
+        for (int y = scan.y; y < scan.y + scan.height; ++y)
+            for (int x = scan.x; x < scan.x + scan.width; ++x) {
+                const int d = distance_[index_of(x, y, width_)];
+                if (d >= steps_to(c, x, y) && d > reach) {
+                    reach = std::min(d, longest);
+                    grew = true;
+                }
+            }
+    }
+    return reach;
+}
+
+// Each texel of `box` is bled again in a window around it that holds every texel as
+// near as its nearest visible one (then the window cannot miss a nearer or an earlier
+// one); the window starts `margin` wider than the box on every side and grows until it
+// does, at most to the whole page.
+BledPage::Window BledPage::bleed_around(const gfx::Pixmap& drawn, const PixelBox& box, int margin) const {
+    Window window;
+    for (margin = std::max(margin, 1);; margin *= 2) {
+        window.at = grown(box, margin, width_, height_);
+        const PixelBox& w = window.at;
+        window.pixels = {w.width, w.height, true,
+                         std::vector<std::uint8_t>(static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height) * 4)};
+        copy_box(drawn, w.x, w.y, window.pixels, 0, 0, w.width, w.height);
+        bleed_with_distances(window.pixels, window.distance);
+        if (w.width == width_ && w.height == height_) return window;
+        bool enough = true;
+        for (int y = box.y; enough && y < box.y + box.height; ++y)
+            for (int x = box.x; enough && x < box.x + box.width; ++x) {
+                const int d = window.distance[index_of(x - w.x, y - w.y, w.width)];
+                const PixelBox ball = grown({x, y, 1, 1}, d, width_, height_);
+                enough = d != unreached && ball.x >= w.x && ball.y >= w.y && ball.x + ball.width <= w.x + w.width &&
+                         ball.y + ball.height <= w.y + w.height;
+            }
+        if (enough) return window;
+    }
+}
+
 std::vector<PixelBox> BledPage::rebleed(const gfx::Pixmap& drawn, gfx::Pixmap& bled,
                                         const std::vector<PixelBox>& changed) {
-    struct Result {
-        PixelBox box;
-        gfx::Pixmap window;
-        PixelBox window_box;
-        std::vector<std::uint16_t> distance;
-    };
-    std::vector<Result> results;
+    std::vector<std::pair<PixelBox, Window>> results;
     for (const PixelBox& change : changed) {
         const PixelBox c = grown(change, 0, width_, height_);
         if (c.width == 0 || c.height == 0) continue;
-        int reach = 0;
-        for (bool grew = true; grew;) {
-            grew = false;
-            const PixelBox scan = grown(c, reach + 1, width_, height_);
-            for (int y = scan.y; y < scan.y + scan.height; ++y)
-                for (int x = scan.x; x < scan.x + scan.width; ++x) {
-                    const int d = distance_[index_of(x, y, width_)];
-                    if (d >= steps_to(c, x, y) && d > reach) {
-                        reach = std::min(d, std::max(width_, height_));
-                        grew = true;
-                    }
-                }
-            if (reach >= std::max(width_, height_)) break;
-        }
-        Result result{grown(c, reach, width_, height_), {}, {}, {}};
-        for (int margin = std::max(reach, 1);; margin *= 2) {
-            result.window_box = grown(result.box, margin, width_, height_);
-            const PixelBox& w = result.window_box;
-            result.window = {w.width, w.height, true, std::vector<std::uint8_t>(static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height) * 4)};
-            copy_box(drawn, w.x, w.y, result.window, 0, 0, w.width, w.height);
-            bleed_with_distances(result.window, result.distance);
-            const bool whole = w.width == width_ && w.height == height_;
-            bool enough = true;
-            for (int y = result.box.y; !whole && enough && y < result.box.y + result.box.height; ++y)
-                for (int x = result.box.x; enough && x < result.box.x + result.box.width; ++x) {
-                    const int d = result.distance[index_of(x - w.x, y - w.y, w.width)];
-                    const PixelBox ball = grown({x, y, 1, 1}, d, width_, height_);
-                    enough = d != unreached && ball.x >= w.x && ball.y >= w.y &&
-                             ball.x + ball.width <= w.x + w.width && ball.y + ball.height <= w.y + w.height;
-                }
-            if (enough || whole) break;
-        }
-        results.push_back(std::move(result));
+        const int reach = reach_of(c);
+        const PixelBox box = grown(c, reach, width_, height_);
+        results.emplace_back(box, bleed_around(drawn, box, reach));
     }
     // Written only now: every box above was found from the distances as they were.
     std::vector<PixelBox> written;
-    for (const Result& r : results) {
-        const PixelBox& w = r.window_box;
-        copy_box(r.window, r.box.x - w.x, r.box.y - w.y, bled, r.box.x, r.box.y, r.box.width, r.box.height);
-        for (int y = r.box.y; y < r.box.y + r.box.height; ++y)
-            std::memcpy(&distance_[index_of(r.box.x, y, width_)], &r.distance[index_of(r.box.x - w.x, y - w.y, w.width)],
-                        static_cast<std::size_t>(r.box.width) * sizeof(std::uint16_t));
-        written.push_back(r.box);
+    for (const auto& [box, window] : results) {
+        const PixelBox& w = window.at;
+        copy_box(window.pixels, box.x - w.x, box.y - w.y, bled, box.x, box.y, box.width, box.height);
+        for (int y = box.y; y < box.y + box.height; ++y)
+            std::memcpy(&distance_[index_of(box.x, y, width_)], &window.distance[index_of(box.x - w.x, y - w.y, w.width)],
+                        static_cast<std::size_t>(box.width) * sizeof(std::uint16_t));
+        written.push_back(box);
     }
     return written;
 }

@@ -47,6 +47,15 @@ public:
     std::vector<PixelBox> rebleed(const gfx::Pixmap& drawn, gfx::Pixmap& bled, const std::vector<PixelBox>& changed);
 
 private:
+    // A part of the page bled on its own: where it stands, its texels and distances.
+    struct Window {
+        PixelBox at;
+        gfx::Pixmap pixels;
+        std::vector<std::uint16_t> distance;
+    };
+    int reach_of(const PixelBox& changed) const;
+    Window bleed_around(const gfx::Pixmap& drawn, const PixelBox& box, int margin) const;
+
     int width_ = 0, height_ = 0;
     std::vector<std::uint16_t> distance_;  // per texel, steps to the nearest visible texel
 };
