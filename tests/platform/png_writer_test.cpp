@@ -53,6 +53,34 @@ TEST(PngWriter, EverySettingRoundTripsEveryByteAndIsDeterministic) {
     }
 }
 
+// Bands: after rows change in the first, a middle or the last band (the last row of a
+// band included, whose change alters the first filtered row of the next), the file
+// written by re-encoding only the touched bands decodes to the new pixels and has the
+// very bytes of a whole banded encode of them.
+TEST(PngWriter, BandsEncodedAgainOnlyWhereRowsChangedGiveTheWholeEncode) {
+    struct Case {
+        const char* where;
+        int first, end;
+    };
+    const Case cases[] = {{"first band", 0, 3}, {"a band's last row", 15, 16}, {"middle", 40, 70},
+                          {"last band, last row", 134, 135}, {"all", 0, 135}};
+    for (const auto& options : {gfx::PngOptions{6, gfx::PngRowFilter::all}, gfx::PngOptions{1, gfx::PngRowFilter::none}}) {
+        gfx::PngBandEncoder kept(options, 16);
+        gfx::Pixmap p = picture(64, 135);
+        ASSERT_TRUE(gfx::decode_png(kept.encode(p)).rgba == p.rgba);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.where) + ", " + describe(options));
+            for (int y = c.first; y < c.end; ++y)
+                for (int x = 0; x < 64; ++x) p.rgba[(static_cast<std::size_t>(y) * 64 + x) * 4 + 1] ^= 0x5a;
+            const auto bytes = kept.encode(p, {{c.first, c.end}});
+            const gfx::Pixmap back = gfx::decode_png(bytes);
+            EXPECT_TRUE(back.rgba == p.rgba);
+            gfx::PngBandEncoder whole(options, 16);
+            EXPECT_TRUE(bytes == whole.encode(p)) << "the same bytes as encoding every band";
+        }
+    }
+}
+
 TEST(PngWriter, LevelsTradeSizeAsAsked) {
     const gfx::Pixmap p = picture(64, 135);
     const auto stored = gfx::encode_png(p, {0, gfx::PngRowFilter::none}).size();

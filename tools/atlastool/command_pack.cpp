@@ -10,6 +10,7 @@
 #include "tools/atlastool/inputs.h"
 #include "tools/atlastool/tool_error.h"
 #include "tools/atlastool/watch.h"
+#include "tools/atlastool/watched_page.h"
 
 #include "atlimage/platform/png_loader.h"
 
@@ -85,7 +86,7 @@ void write_savings(std::ostream& out, const PackStats& s, const PackOptions& opt
 }  // namespace
 
 StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
-                 std::ostream& out, const std::string& too_big) {
+                 std::ostream& out, const std::string& too_big, WatchedPage* watched) {
     const std::string base = output_base(output);
     if (options.size_mode == SizeMode::pow2 && largest_atlas_area(options) <
                                                    std::int64_t{options.max_size} * options.max_size) {
@@ -95,7 +96,9 @@ StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& op
     }
     PackedSet set;
     try {
-        set = pack_pages(groups, options);
+        PackOptions placing = options;
+        placing.draw = watched == nullptr;  // the watched page draws itself
+        set = pack_pages(groups, placing);
     } catch (const DoesNotFit& error) {
         throw ToolError(base + ".atl: " + (too_big.empty() ? std::string(error.what()) : too_big));
     }
@@ -111,7 +114,9 @@ StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& op
         return text.str();
     };
 
-    if (options.premultiply)
+    if (watched != nullptr && set.pages.size() > 1)
+        for (auto& page : set.pages) draw_page(page, groups, options);
+    if (options.premultiply && (watched == nullptr || set.pages.size() > 1))
         for (auto& page : set.pages) premultiply(page.image);
 
     // Pictures first, descriptions after, the index last: what a program opens changes
@@ -121,7 +126,8 @@ StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& op
     if (set.pages.size() == 1) {
         const std::string atl_path = base + ".atl";
         const std::string png_path = base + ".png";
-        pictures.push_back({png_path, encode_tool_png(set.pages[0].image)});
+        pictures.push_back({png_path, watched != nullptr ? watched->draw(set.pages[0], groups, options)
+                                                         : encode_tool_png(set.pages[0].image)});
         const std::string text =
             format_description(set.pages[0], file_name_of(atl_path), pictures.back().bytes, options.premultiply,
                                options.nearest_filter);
@@ -309,6 +315,7 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out, std::ostre
     // Kept between the packs of --watch: the decoded pictures and where they stood.
     PictureCache cache;
     StableLayout layout;
+    WatchedPage page;
     std::set<std::string> noted;  // each override once, not again at every pack of --watch
     const auto pack = [&] {
         if (take_repack_request()) {
@@ -316,13 +323,19 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out, std::ostre
             cache = PictureCache{};
             layout = {};
         }
-        std::vector<Group> groups =
-            load_inputs(request.sheets, budget, request.flat_names, request.watch ? &cache : nullptr);
+        std::vector<Group> groups;
+        // The cache's pixels go back to it however the pack ends.
+        struct GiveBack {
+            PictureCache& cache;
+            std::vector<Group>& groups;
+            ~GiveBack() { cache.give_back(groups); }
+        } give_back{cache, groups};
+        groups = load_inputs(request.sheets, budget, request.flat_names, request.watch ? &cache : nullptr);
         for (const std::string& line : resolve_fields(groups, request.fields))
             if (noted.insert(line).second) err << "note: " << line << "\n";
         PackOptions options = request.options;
         if (request.watch) options.keep = &layout;
-        layout = write_atlas(groups, options, request.output, out);
+        layout = write_atlas(groups, options, request.output, out, "", request.watch ? &page : nullptr);
     };
     if (!request.watch) {
         pack();

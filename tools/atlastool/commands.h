@@ -73,10 +73,13 @@ OptionTable<Request> atlas_output_options() {
     };
 }
 
+class WatchedPage;
+
 // Packs `groups` and writes OUT.atl and OUT.png, then says so on `out`. `too_big`
 // replaces the packer's message when the entries do not fit. Returns the layout of a
-// one-page atlas, for PackOptions::keep.
+// one-page atlas, for PackOptions::keep. With `watched`, a one-page atlas is drawn and
+// encoded by it, again only where it changed since the last call.
 StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
-                 std::ostream& out, const std::string& too_big = "");
+                 std::ostream& out, const std::string& too_big = "", WatchedPage* watched = nullptr);
 
 }  // namespace atlastool

@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace atlastool {
 namespace {
 
@@ -197,20 +199,51 @@ std::vector<TreeGroup> group_tree(const std::vector<std::string>& files, const s
 }
 
 Group PictureCache::load(const SheetInput& input, std::int64_t max_pixels) {
-    std::error_code error;
-    const auto size = static_cast<std::int64_t>(fs::file_size(input.path, error));
-    if (error) return load_sheet(input, max_pixels);  // says why
-    const std::int64_t modified = fs::last_write_time(input.path, error).time_since_epoch().count();
-    const auto found = kept_.find(input.path);
-    if (found != kept_.end() && found->second.size == size && found->second.modified == modified &&
-        found->second.cell_width == input.cell_width && found->second.cell_height == input.cell_height) {
-        Group group = found->second.group;
-        group.name = input.name.empty() ? group.name : input.name;
-        return group;
+    struct stat st {};
+    if (::stat(input.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return load_sheet(input, max_pixels);  // says why
+    const auto size = static_cast<std::int64_t>(st.st_size);
+    const std::int64_t modified = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+    auto found = kept_.find(input.path);
+    const bool same = found != kept_.end() && found->second.size == size && found->second.modified == modified &&
+                      found->second.cell_width == input.cell_width && found->second.cell_height == input.cell_height;
+    if (same && found->second.lent) return load_sheet(input, max_pixels);  // one file read twice in a pack
+    if (!same) {
+        Group group = load_sheet(input, max_pixels);
+        found = kept_.insert_or_assign(input.path, Kept{size, modified, input.cell_width, input.cell_height, std::move(group)})
+                    .first;
     }
-    Group group = load_sheet(input, max_pixels);
-    kept_[input.path] = {size, modified, input.cell_width, input.cell_height, group};
+    Kept& kept = found->second;
+    Group group;
+    group.name = input.name.empty() ? kept.group.name : input.name;
+    group.source = kept.group.source;
+    for (std::size_t i = 0; i < kept.group.frames.size(); ++i) {
+        Frame& from = kept.group.frames[i];
+        Frame frame;
+        frame.char_width = from.char_width;
+        frame.pixels = std::move(from.pixels);
+        lent_[frame.pixels.rgba.data()] = {&kept, i};
+        group.frames.push_back(std::move(frame));
+    }
+    kept.lent = true;
     return group;
+}
+
+void PictureCache::give_back(std::vector<Group>& groups) {
+    for (Group& group : groups)
+        for (Frame& frame : group.frames) {
+            const auto found = lent_.find(frame.pixels.rgba.data());
+            if (found == lent_.end()) continue;
+            auto& [kept, index] = found->second;
+            kept->group.frames[index].pixels = std::move(frame.pixels);
+        }
+    lent_.clear();
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        Kept& kept = it->second;
+        kept.lent = false;
+        const bool whole = std::all_of(kept.group.frames.begin(), kept.group.frames.end(),
+                                       [](const Frame& f) { return !f.pixels.rgba.empty(); });
+        it = whole ? std::next(it) : kept_.erase(it);
+    }
 }
 
 namespace {
@@ -218,19 +251,27 @@ namespace {
 // The atlas.json side files of a walked input's folders, each read once.
 class SideFiles {
 public:
-    // The side file of `folder`, one of the folders of `all` (paths below `root`).
-    const std::shared_ptr<const SideFile>& of(const fs::path& folder, const std::vector<std::string>& all,
-                                              const fs::path& root) {
-        const std::string key = folder.string();
-        if (const auto found = read_.find(key); found != read_.end()) return found->second;
-        std::vector<std::string> here;  // the pictures of this very folder
-        for (const auto& file : all)
-            if ((root / file).parent_path() == folder) here.push_back((root / file).string());
-        return read_.emplace(key, read_side_file(key, here)).first->second;
+    // `all`: the pictures below `root`, as walk_pictures gives them.
+    SideFiles(const fs::path& root, const std::vector<std::string>& all) : root_(root) {
+        for (const auto& file : all) {
+            const auto slash = file.rfind('/');
+            pictures_[slash == std::string::npos ? std::string() : file.substr(0, slash)].push_back((root / file).string());
+        }
+    }
+
+    // The side file of the folder of `file`, one of the pictures; null: none.
+    const std::shared_ptr<const SideFile>& of(const std::string& file) {
+        const auto slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash);
+        if (const auto found = read_.find(folder); found != read_.end()) return found->second;
+        const std::string path = (folder.empty() ? root_ : root_ / folder).string();
+        return read_.emplace(folder, read_side_file(path, pictures_[folder])).first->second;
     }
 
 private:
-    std::map<std::string, std::shared_ptr<const SideFile>> read_;  // by folder; null: none
+    fs::path root_;
+    std::map<std::string, std::vector<std::string>> pictures_;          // by folder below the root
+    std::map<std::string, std::shared_ptr<const SideFile>> read_;       // by folder below the root
 };
 
 }  // namespace
@@ -246,7 +287,6 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
     std::vector<Group> groups;
     std::map<std::string, std::size_t> by_name;  // group name -> index in groups
     std::map<std::string, bool> named;           // group name -> came from "=NAME"
-    SideFiles side_files;
     const auto add = [&](Group loaded, const SheetInput& input, const std::string& file) {
         for (const auto& frame : loaded.frames) pixels += std::int64_t{frame.pixels.width} * frame.pixels.height;
         if (pixels > max_pixels)
@@ -283,6 +323,7 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
         }
         const fs::path root(input.path);
         const std::vector<std::string> files = walk_pictures(input.path);
+        SideFiles side_files(root, files);
         std::vector<TreeGroup> planned;
         if (input.name.empty())
             planned = group_tree(files, folder_label(root), flat_names);
@@ -297,10 +338,9 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
                 one.path = (root / file).string();
                 one.name = tree_group.name;
                 Group picture = load(one);
-                const fs::path folder = fs::path(one.path).parent_path();
                 std::shared_ptr<const FrameSide> side;
-                if (const auto& side_file = side_files.of(folder, files, root))
-                    side = std::make_shared<FrameSide>(FrameSide{side_file, fs::path(file).filename().string()});
+                if (const auto& side_file = side_files.of(file))
+                    side = std::make_shared<FrameSide>(FrameSide{side_file, file.substr(file.rfind('/') + 1)});
                 for (auto& frame : picture.frames) {
                     frame.side = side;
                     if (group.frames.size() > 0) frame.source = one.path;

@@ -57,11 +57,16 @@ std::vector<TreeGroup> group_tree(const std::vector<std::string>& files, const s
                                   bool flat_names);
 
 // Decoded pictures kept between packs (pack --watch): a file is decoded again only when
-// its size or modification time changed, or it is cut otherwise.
+// its size or modification time changed, or it is cut otherwise. The pixels are lent,
+// not copied: a pack's groups hold them until give_back takes them back.
 class PictureCache {
 public:
-    // load_sheet(input), or a copy of what it gave for the same file as it was then.
+    // load_sheet(input), or what it gave for the same file as it was then.
     Group load(const SheetInput& input, std::int64_t max_pixels);
+
+    // Takes back the pixels lent to the frames of `groups` (which are left without
+    // them); a picture whose pixels did not come back is decoded again next time.
+    void give_back(std::vector<Group>& groups);
 
 private:
     struct Kept {
@@ -69,8 +74,12 @@ private:
         std::int64_t modified = 0;
         int cell_width = 0, cell_height = 0;
         Group group;
+        bool lent = false;
     };
     std::unordered_map<std::string, Kept> kept_;  // by path
+    // The pixel arrays lent out (moving a picture keeps its array where it is): whose
+    // frame they are.
+    std::unordered_map<const std::uint8_t*, std::pair<Kept*, std::size_t>> lent_;
 };
 
 // Loads every input (folders walked and grouped as above) and merges the frames of

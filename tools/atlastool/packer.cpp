@@ -1,5 +1,7 @@
 #include "tools/atlastool/packer.h"
 
+#include "tools/atlastool/gap_placement.h"
+#include "tools/atlastool/page_drawing.h"
 #include "tools/atlastool/page_split.h"
 #include "tools/atlastool/placement.h"
 #include "tools/atlastool/tool_error.h"
@@ -32,27 +34,7 @@ int page_side(const PackOptions& options) {
 }
 
 // The part of a frame's picture that is stored: all of it, or its trimmed crop.
-struct Crop {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-void copy_with_extrusion(const gfx::Pixmap& source, const Crop& crop, gfx::Pixmap& target, int left, int top,
-                         int extrude) {
-    const int w = crop.width;
-    const int h = crop.height;
-    for (int ty = -extrude; ty < h + extrude; ++ty) {
-        const int sy = crop.y + std::clamp(ty, 0, h - 1);
-        const std::size_t row = static_cast<std::size_t>(sy) * static_cast<std::size_t>(source.width);
-        std::uint8_t* to =
-            &target.rgba[(static_cast<std::size_t>(top + ty) * static_cast<std::size_t>(target.width) +
-                          static_cast<std::size_t>(left - extrude)) * 4];
-        const std::uint8_t* first = &source.rgba[(row + static_cast<std::size_t>(crop.x)) * 4];
-        for (int tx = -extrude; tx < 0; ++tx, to += 4) std::copy_n(first, 4, to);
-        to = std::copy_n(first, static_cast<std::size_t>(w) * 4, to);
-        const std::uint8_t* last = first + static_cast<std::size_t>(w - 1) * 4;
-        for (int tx = 0; tx < extrude; ++tx, to += 4) std::copy_n(last, 4, to);
-    }
-}
+using Crop = PixelBox;
 
 // The bounding box of the texels with alpha above 0; width 0 when there are none.
 Crop visible_box(const gfx::Pixmap& p) {
@@ -206,16 +188,19 @@ public:
         const Members members = all();
         const Boxes boxes = make_boxes(members);
         const auto& kept = options_.keep->boxes;
-        if (boxes.sizes.size() > kept.size()) return std::nullopt;
         Placement placement{{}, options_.keep->width, options_.keep->height};
         const auto names = box_names(boxes, members);
+        std::vector<std::size_t> moving;  // new boxes, and boxes that outgrew their place
         for (std::size_t b = 0; b < boxes.sizes.size(); ++b) {
             const auto found = kept.find(names[b]);
-            if (found == kept.end() || found->second.width < boxes.sizes[b].width ||
-                found->second.height < boxes.sizes[b].height)
-                return std::nullopt;
-            placement.positions.push_back({found->second.x, found->second.y});
+            const bool fits = found != kept.end() && found->second.width >= boxes.sizes[b].width &&
+                              found->second.height >= boxes.sizes[b].height;
+            if (!fits) moving.push_back(b);
+            placement.positions.push_back(fits ? RectPos{found->second.x, found->second.y} : RectPos{});
         }
+        // Many moved boxes would leave the page full of holes: a fresh placement then.
+        if (moving.size() > boxes.sizes.size() / 8 || !place_in_gaps(boxes.sizes, moving, placement))
+            return std::nullopt;
         return page(members, std::move(placement));
     }
 
@@ -223,6 +208,7 @@ public:
     PackedAtlas page(const Members& members, std::optional<Placement> given = std::nullopt) {
         const Boxes boxes = make_boxes(members);
         const int ext = options_.extrude;
+        const bool kept = given.has_value();  // a kept page keeps its size
         std::optional<Placement> placement =
             given ? std::move(given) : choose_placement(boxes.sizes, limits(), options_.packer);
         if (!placement) throw DoesNotFit(does_not_fit(boxes.sizes.size()));
@@ -258,7 +244,7 @@ public:
                 atlas.entries.push_back(std::move(e));
             }
         }
-        if (options_.size_mode == SizeMode::tight) {
+        if (options_.size_mode == SizeMode::tight && !kept) {
             width = 0;
             height = 0;
             for (const auto& e : atlas.entries) {
@@ -269,19 +255,20 @@ public:
         atlas.image.width = width;
         atlas.image.height = height;
         atlas.image.has_alpha = true;
-        atlas.image.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+        if (options_.draw) atlas.image.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
         for (std::size_t b = 0; b < boxes.stored.size(); ++b) {
             const PreparedFrame& p = *boxes.stored[b];
-            copy_with_extrusion(*p.pixels, p.crop, atlas.image, positions[b].x + ext, positions[b].y + ext, ext);
+            if (options_.draw)
+                copy_with_extrusion(*p.pixels, p.crop, atlas.image, positions[b].x + ext, positions[b].y + ext, ext);
             stats_.stored += std::int64_t{p.crop.width} * p.crop.height;
         }
-        if (options_.bleed) bleed_transparent_texels(atlas.image);
+        if (options_.draw && options_.bleed) bleed_transparent_texels(atlas.image);
         layout_ = {};
         const auto names = box_names(boxes, members);
         for (std::size_t b = 0; b < boxes.sizes.size(); ++b)
             layout_.boxes[names[b]] = {positions[b].x, positions[b].y, boxes.sizes[b].width, boxes.sizes[b].height};
-        layout_.width = placement->width;
-        layout_.height = placement->height;
+        layout_.width = width;  // the picture's: a kept page keeps it
+        layout_.height = height;
         return atlas;
     }
 
@@ -420,58 +407,6 @@ void premultiply(gfx::Pixmap& image) {
         const unsigned alpha = image.rgba[i + 3];
         for (std::size_t c = 0; c < 3; ++c)
             image.rgba[i + c] = static_cast<std::uint8_t>((image.rgba[i + c] * alpha + 127) / 255);
-    }
-}
-
-void bleed_transparent_texels(gfx::Pixmap& image) {
-    const int w = image.width;
-    const int h = image.height;
-    if (w <= 0 || h <= 0) return;
-    const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    // Breadth-first from every texel with alpha above 0, over the eight neighbours: each
-    // transparent texel is reached first from one of its nearest visible texels (in
-    // steps, diagonal steps counting 1) and takes that texel's colour. Texels are
-    // visited in row order at each distance, so the result depends on the pixels alone.
-    // A visible texel whose eight neighbours are all visible colours nothing, so it is
-    // left out of the queue; that changes no texel's colour and saves most of the work
-    // on a densely packed atlas.
-    std::vector<std::uint32_t> queue;
-    std::vector<std::uint8_t> done(count, 0);
-    for (std::size_t i = 0; i < count; ++i) done[i] = image.rgba[i * 4 + 3] != 0;
-    const auto visible = [&](int x, int y) {
-        return x < 0 || y < 0 || x >= w || y >= h ||
-               done[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] != 0;
-    };
-    bool any_visible = false;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (!visible(x, y)) continue;
-            any_visible = true;
-            const bool inner = visible(x - 1, y - 1) && visible(x, y - 1) && visible(x + 1, y - 1) &&
-                               visible(x - 1, y) && visible(x + 1, y) && visible(x - 1, y + 1) &&
-                               visible(x, y + 1) && visible(x + 1, y + 1);
-            if (!inner)
-                queue.push_back(static_cast<std::uint32_t>(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                                                           static_cast<std::size_t>(x)));
-        }
-    }
-    if (!any_visible) return;
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const std::size_t from = queue[head];
-        const int x = static_cast<int>(from % static_cast<std::size_t>(w));
-        const int y = static_cast<int>(from / static_cast<std::size_t>(w));
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int nx = x + dx;
-                const int ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                const std::size_t to = static_cast<std::size_t>(ny) * static_cast<std::size_t>(w) + static_cast<std::size_t>(nx);
-                if (done[to] != 0) continue;
-                done[to] = 1;
-                std::copy_n(&image.rgba[from * 4], 3, &image.rgba[to * 4]);
-                queue.push_back(static_cast<std::uint32_t>(to));
-            }
-        }
     }
 }
 

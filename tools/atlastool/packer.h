@@ -105,7 +105,10 @@ struct PackOptions {
     SizeMode size_mode = SizeMode::pow2;
     int fixed_width = 0;
     int fixed_height = 0;
-    bool bleed = true;  // see bleed_transparent_texels
+    bool bleed = true;  // see bleed_transparent_texels (page_drawing.h)
+    // False: the pages' pictures are left empty (their size set), for a caller that
+    // draws them itself, as --watch draws only what changed.
+    bool draw = true;
     bool trim = false;   // crop pictures to their visible texels (see above)
     bool dedup = false;  // store identical pictures once per page
     // Write premultiplied pixels (colour times alpha) and mark the descriptions so,
@@ -114,9 +117,11 @@ struct PackOptions {
     // Mark the descriptions for nearest sampling (pixel art); linear otherwise.
     bool nearest_filter = false;
     PackerKind packer = PackerKind::maxrects;
-    // A layout to keep: when every box of a one-page set is in it, no larger than there,
-    // and no box is new, the boxes stay where they were and the page keeps its size, so
-    // the picture and the description change little. Otherwise the set is placed anew.
+    // A layout to keep: the boxes of a one-page set that are in it, no larger than
+    // there, stay where they were and the page keeps its size, so the picture and the
+    // description change little; new boxes and boxes that grew go where they fit among
+    // them (gap_placement.h). When more than one box in eight would move, or one finds
+    // no room, the set is placed anew.
     const StableLayout* keep = nullptr;
 };
 
@@ -163,12 +168,6 @@ PackedSet pack_pages(const std::vector<Group>& groups, const PackOptions& option
 
 // The most texels one page made with `options` can have.
 std::int64_t largest_atlas_area(const PackOptions& options);
-
-// Gives every texel of alpha 0 the colour of its nearest texel with alpha above 0
-// (nearest in steps to any of the eight neighbours; alpha stays 0), so that linear
-// filtering at a sprite's edge blends towards the sprite's own colours, never towards
-// black. A picture without any visible texel is left as it is.
-void bleed_transparent_texels(gfx::Pixmap& image);
 
 // Multiplies every texel's colour by its alpha (rounded to the nearest level), the form
 // premultiplied blending expects; transparent texels become 0, 0, 0, 0.

@@ -14,6 +14,13 @@ namespace atlastool {
 // 0.7% and 0.9% smaller.
 inline constexpr gfx::PngOptions tool_png{6, gfx::PngRowFilter::all};
 
+// What `pack --watch` writes with, band by band (gfx::PngBandEncoder): on a 3094x1024
+// page of real sprites, zlib level 2 compressed the whole page about 2.4 times as fast
+// as level 6 in bands, for a file 12% larger than that and 15% larger than tool_png's;
+// the pack without --watch makes the small file.
+inline constexpr gfx::PngOptions watch_png{2, gfx::PngRowFilter::all};
+inline constexpr int watch_png_band_rows = 16;
+
 // Encodes an RGBA pixmap. Throws ToolError if it is empty or libpng fails (it does
 // not for a valid pixmap).
 std::vector<std::uint8_t> encode_tool_png(const gfx::Pixmap& pixmap);

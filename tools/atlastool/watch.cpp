@@ -28,9 +28,12 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto poll_interval = std::chrono::milliseconds(200);
-// With notifications: a change counts once no other has come for this long, so a
-// picture being saved in several writes is read whole.
-constexpr auto quiet_interval = std::chrono::milliseconds(40);
+// With notifications: a change counts once no other has come for this long, so that
+// the files of one save (a picture and its folder's atlas.json, an editor's temporary
+// renamed over the picture) make one pack. Events come when a writer closes the file
+// or renames it into place, so the file is whole by then; a picture read half-saved
+// fails its pack and the next event packs it again.
+constexpr auto quiet_interval = std::chrono::milliseconds(15);
 
 bool watched_file(const fs::path& path) {
     std::string extension = path.extension().string();

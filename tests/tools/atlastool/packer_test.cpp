@@ -416,3 +416,54 @@ TEST(AtlastoolPacker, AKeptLayoutHoldsWhileThePicturesFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// With many pictures, one that outgrew its box, or a new one, goes into free space:
+// every other box stays where it was, the page keeps its size, and no two boxes (with
+// their padding) overlap.
+TEST(AtlastoolPacker, AKeptLayoutTakesAGrownOrNewPictureIntoFreeSpace) {
+    std::vector<std::pair<int, int>> sizes;
+    for (int i = 0; i < 24; ++i) sizes.emplace_back(10 + (i * 7) % 23, 8 + (i * 5) % 19);
+    atlastool::PackOptions options;
+    options.size_mode = SizeMode::pow2;
+    const auto first = atlastool::pack_pages(groups_of(sizes), options);
+    ASSERT_EQ(first.pages.size(), 1u);
+    options.keep = &first.layout;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> sizes;
+        std::size_t moved;  // the entry that may move; the others stay
+    };
+    std::vector<std::pair<int, int>> grown = sizes;
+    grown[5] = {grown[5].first + 9, grown[5].second + 6};
+    std::vector<std::pair<int, int>> more = sizes;
+    more.emplace_back(12, 12);
+    const Case cases[] = {{"grown", grown, 5}, {"new", more, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto again = atlastool::pack_pages(groups_of(c.sizes), options);
+        ASSERT_TRUE(again.kept_layout);
+        const auto& page = again.pages[0];
+        EXPECT_EQ(page.image.width, first.pages[0].image.width);
+        EXPECT_EQ(page.image.height, first.pages[0].image.height);
+        for (std::size_t e = 0; e < page.entries.size(); ++e) {
+            const auto& a = page.entries[e];
+            EXPECT_EQ(a.width, c.sizes[e].first);
+            EXPECT_LE(a.x + a.width, page.image.width);
+            EXPECT_LE(a.y + a.height, page.image.height);
+            if (e != c.moved) {
+                EXPECT_EQ(a.x, first.pages[0].entries[e].x) << e;
+                EXPECT_EQ(a.y, first.pages[0].entries[e].y) << e;
+            }
+            for (std::size_t f = e + 1; f < page.entries.size(); ++f) {
+                const auto& b = page.entries[f];
+                const bool apart = a.x + a.width + options.padding <= b.x || b.x + b.width + options.padding <= a.x ||
+                                   a.y + a.height + options.padding <= b.y || b.y + b.height + options.padding <= a.y;
+                EXPECT_TRUE(apart) << e << " and " << f;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,39 @@ std::vector<std::uint8_t> encode_png(const Pixmap& pixmap, const PngOptions& opt
 // its size, its palette is empty or longer than 256, or libpng fails. Never throws.
 // An index past the palette is not checked here: decoders refuse such files.
 std::vector<std::uint8_t> encode_png(const PalettePicture& picture, const PngOptions& options = {});
+
+// An RGBA picture encoded in bands of rows, each band compressed on its own (the
+// compressor's history starts afresh at each band, and each band is an IDAT chunk of
+// its own), so that after a change of a few rows only their bands are filtered and
+// compressed again: a large atlas written anew in milliseconds. The file has the
+// chunks encode_png writes and decodes to the same pixels; it is a little larger,
+// since no band refers back into the one before. Rows are filtered as `filter` says;
+// `all` picks for each row the filter whose bytes have the smallest sum of magnitudes,
+// as libpng does.
+class PngBandEncoder {
+public:
+    explicit PngBandEncoder(const PngOptions& options = {}, int band_rows = 16);
+    ~PngBandEncoder();
+    PngBandEncoder(const PngBandEncoder&) = delete;
+    PngBandEncoder& operator=(const PngBandEncoder&) = delete;
+
+    // The PNG bytes of `pixmap`, every band encoded anew. Empty when the pixmap is
+    // empty, its pixel array does not match its size or the options are out of range.
+    std::vector<std::uint8_t> encode(const Pixmap& pixmap);
+
+    // The PNG bytes of `pixmap`, of which only rows [first, end) of each range in
+    // `changed` differ from the pixmap of the last call: only the bands they touch (and
+    // the band after a changed last row, whose first row is filtered against it) are
+    // encoded again. Everything is when there was no last call or the size changed.
+    struct Rows {
+        int first = 0, end = 0;
+    };
+    std::vector<std::uint8_t> encode(const Pixmap& pixmap, const std::vector<Rows>& changed);
+
+private:
+    struct Bands;
+    std::unique_ptr<Bands> bands_;
+};
 
 // Writes `bytes` to `path`; false, with `error` saying why in one line, when it cannot.
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, Error* error = nullptr);
