@@ -211,13 +211,14 @@ public:
     }
 
     void set_sprites(std::vector<FloorSprite> sprites) override {
-        if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
         sprites_ = std::move(sprites);
         vertices_.resize(sprites_.size() * 4);
-        indices_ = quad_indices<GLuint>(std::max(sprites_.size(), text_.size() / 4));
-        if (index_buffer_ != 0)
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(GLuint)),
-                         indices_.data(), GL_STATIC_DRAW);
+        make_indices();
+    }
+    void set_text(std::vector<SDL_Vertex> text) override {
+        if (font_texture_ == 0) return;
+        text_ = std::move(text);
+        make_indices();
     }
 
     void frame() override {
@@ -235,6 +236,15 @@ public:
     void hide() override { SDL_HideWindow(window_); }
 
 private:
+    // Indices for the larger of the sprites' and the text's quads.
+    void make_indices() {
+        if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+        indices_ = quad_indices<GLuint>(std::max(sprites_.size(), text_.size() / 4));
+        if (index_buffer_ != 0)
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(GLuint)),
+                         indices_.data(), GL_STATIC_DRAW);
+    }
+
     // A texture of `picture`, sampled with `filter`; 0, with `error` set, when refused.
     static GLuint make_texture(const FloorTexture& picture, GLint filter, std::string& error) {
         GLuint texture = 0;
@@ -327,6 +337,11 @@ public:
     void set_sprites(std::vector<FloorSprite> sprites) override {
         sprites_ = std::move(sprites);
         vertices_.resize(sprites_.size() * 4);
+        indices_ = quad_indices<int>(std::max(sprites_.size(), text_.size() / 4));
+    }
+    void set_text(std::vector<SDL_Vertex> text) override {
+        if (font_texture_ == nullptr) return;
+        text_ = std::move(text);
         indices_ = quad_indices<int>(std::max(sprites_.size(), text_.size() / 4));
     }
 

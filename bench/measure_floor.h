@@ -90,6 +90,10 @@ public:
     virtual void frame() = 0;
     // Replaces the sprites (same texture); for the stress scenes.
     virtual void set_sprites(std::vector<FloorSprite> sprites) = 0;
+    // Replaces the status block's glyph quads (same font; a floor opened without text
+    // has no font and keeps none), so that a floor shows the text of the frame it is
+    // compared with.
+    virtual void set_text(std::vector<SDL_Vertex> text) = 0;
     // What one frame draws: a call and a bind for the sprites and for the text, and
     // two triangles for each of their quads.
     virtual gfx::FrameStats stats() const = 0;

@@ -97,7 +97,9 @@ Options:
                      and slowest slice) as a bar chart
   --sweep FILE.svg   instead sweep 500 to 200,000 particles at scale 0.1 on both
                      back-ends: the atlas path, the separate path and the floor, in
-                     turns, S seconds each per count (default 0.6); prints
+                     turns, S seconds each per count (default 0.6), all drawing the
+                     same sprites (the count, and each frame's emitted particle,
+                     removed after it) under the same status text; prints
                        sweep backend=B path=P sprites=K ms_per_frame=M cpu_ms=C
                              sprites_per_s=R sprites_per_cpu_s=Q
                      per point (Q: sprites per second of the process's CPU time, all

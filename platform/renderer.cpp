@@ -250,24 +250,6 @@ detail::VertexTransform Renderer::suited_to_texture(const detail::VertexTransfor
     return premultiplied ? detail::premultiplied_colour(transform) : transform;
 }
 
-namespace {
-
-// The vertex transform of `transform`: flips as negative scales, colour and alpha as bytes.
-[[gnu::always_inline]] inline detail::VertexTransform vertex_transform_of(const Transform& transform) {
-    detail::VertexTransform t;
-    detail::set_rotation_and_scale(t, transform.rotation, transform.flip_x ? -transform.scale_x : transform.scale_x,
-                                   transform.flip_y ? -transform.scale_y : transform.scale_y);
-    detail::set_colour_and_alpha(t, transform.r, transform.g, transform.b, transform.alpha);
-    return t;
-}
-
-}  // namespace
-
-// The vertex transform of `transform`, and the blend its texture needs.
-detail::VertexTransform Renderer::transform_for(const Transform& transform, bool premultiplied) {
-    return suited_to_texture(vertex_transform_of(transform), premultiplied);
-}
-
 // The region's rectangle (x0, y0)-(x1, y1) around the point (x, y) under `transform`.
 void Renderer::emit_region(const detail::VertexTransform& transform, const Region& region, float x, float y, float x0,
                            float y0, float x1, float y1) {
@@ -277,37 +259,23 @@ void Renderer::emit_region(const detail::VertexTransform& transform, const Regio
     if (count != 0) list_->add(region.texture, vertices, count);
 }
 
-namespace {
-
-// The point of `region`'s whole picture that `transform` puts on its (x, y).
-struct PivotPoint {
-    float x, y;
-};
-inline PivotPoint pivot_of(const Region& region, const Transform& transform) {
-    switch (transform.pivot) {
-    case Transform::Pivot::entry: return {region.pivot_x, region.pivot_y};
-    case Transform::Pivot::centre: return {0.5f * region.whole_width, 0.5f * region.whole_height};
-    case Transform::Pivot::top_left: return {0.0f, 0.0f};
-    case Transform::Pivot::given: break;
-    }
-    return {transform.pivot_x, transform.pivot_y};
-}
-
-}  // namespace
-
 void Renderer::draw(const Region& region, const Transform& transform) {
     if (!is_open() || region.texture == 0) return;
-    const PivotPoint pivot = pivot_of(region, transform);
-    const float hx = pivot.x - region.x, hy = pivot.y - region.y;  // in the rectangle's own pixels
-    emit_region(transform_for(transform, region.premultiplied), region, transform.x, transform.y, -hx, -hy,
-                region.width - hx, region.height - hy);
+    if (region.premultiplied != premultiplied_now_) blend_for(region.premultiplied);
+    Vertex vertices[max_polygon_vertices];
+    const int count = frame_kind_ == FrameKind::opengl
+                          ? detail::sprite_vertices<FrameKind::opengl>(region, transform, geometry_, tight_blend_, vertices)
+                          : detail::sprite_vertices<FrameKind::sdl_renderer>(region, transform, geometry_, tight_blend_,
+                                                                             vertices);
+    if (count != 0) list_->add(region.texture, vertices, count);
 }
 
 // The per-sprite work of draw(region, transform) in one loop: the quads of a run of
-// sprites of one texture go to the back-end together, from a buffer on the stack.
+// sprites of one texture go to the back-end together, from a buffer on the stack. What
+// stays the same through the call (the frame kind, geometry and blend) is read once.
 void Renderer::draw(std::span<const Sprite> sprites) {
     if (!is_open()) return;
-    constexpr int chunk = 128;                       // quads handed over at once
+    constexpr int chunk = 128;                        // quads handed over at once
     Vertex staged[chunk * 4 + max_polygon_vertices];  // room for one polygon past the last quad
     int quads = 0;
     TextureHandle texture = 0;
@@ -315,37 +283,38 @@ void Renderer::draw(std::span<const Sprite> sprites) {
         if (quads != 0) list_->add_quads(texture, staged, quads);
         quads = 0;
     };
-    for (const Sprite& sprite : sprites) {
-        const Region& region = *sprite.region;
-        if (region.texture == 0) [[unlikely]]
-            continue;
-        if (region.texture != texture || quads == chunk) {
-            hand_over();
-            texture = region.texture;
+    const Geometry geometry = geometry_;
+    const bool tight = tight_blend_;
+    const auto draw_each = [&]<FrameKind kind>() {
+        for (const Sprite& sprite : sprites) {
+            const Region& region = *sprite.region;
+            if (region.texture == 0) [[unlikely]]
+                continue;
+            if (region.texture != texture || quads == chunk) [[unlikely]] {
+                hand_over();
+                texture = region.texture;
+            }
+            if (region.premultiplied != premultiplied_now_) [[unlikely]] {
+                hand_over();
+                blend_for(region.premultiplied);
+            }
+            Vertex* at = staged + 4 * quads;
+            const int count = detail::sprite_vertices<kind>(region, sprite.transform, geometry, tight,
+                                                            *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at));
+            if (count == 4) [[likely]] {
+                ++quads;
+            } else if (count != 0) {
+                const int before = quads;
+                quads = 0;
+                if (before != 0) list_->add_quads(texture, staged, before);
+                list_->add(texture, at, count);
+            }
         }
-        if (region.premultiplied != premultiplied_now_) [[unlikely]] {
-            hand_over();
-            blend_for(region.premultiplied);
-        }
-        const Transform& t = sprite.transform;
-        detail::VertexTransform vt = vertex_transform_of(t);
-        if (region.premultiplied) [[unlikely]]
-            vt = detail::premultiplied_colour(vt);
-        const PivotPoint pivot = pivot_of(region, t);
-        const float hx = pivot.x - region.x, hy = pivot.y - region.y;
-        Vertex* at = staged + 4 * quads;
-        const int count = detail::region_vertices(vt, region, frame_kind_,
-                                                  {t.x, t.y, -hx, -hy, region.width - hx, region.height - hy},
-                                                  geometry_, tight_blend_, *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at));
-        if (count == 4) {
-            ++quads;
-        } else if (count != 0) [[unlikely]] {
-            const int before = quads;
-            quads = 0;
-            if (before != 0) list_->add_quads(texture, staged, before);
-            list_->add(texture, at, count);
-        }
-    }
+    };
+    if (frame_kind_ == FrameKind::opengl)
+        draw_each.template operator()<FrameKind::opengl>();
+    else
+        draw_each.template operator()<FrameKind::sdl_renderer>();
     hand_over();
 }
 

@@ -283,3 +283,98 @@ TEST(FrameVertices, ARegionGivesTheVerticesOfTheSameFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sprite (a region placed by a Transform alone, the batch draw's input) gives the very
+// vertices its region gives under the vertex transform of that Transform, about the
+// pivot it names: for each frame kind, shape, geometry, pivot, flip and a premultiplied
+// texture, to the bit.
+TEST(FrameVertices, ASpriteGivesTheVerticesOfItsRegionUnderItsTransform) {
+    const gfx::FrameShape trimmed = trimmed_shape();
+    gfx::FrameShape uneven = trimmed_shape();
+    uneven.x0 = 0.198101491f;
+    uneven.y0 = 0.273049980f;
+    uneven.x1 = 0.720324516f;
+    uneven.y1 = 0.932557344f;
+    uneven.points = 0;
+    gfx::FrameShape empty;
+    empty.full = false;
+    empty.empty = true;
+
+    // A trimmed picture: 19.5 by 27.25 pixels at (3, 5.5) of a whole picture of 31 by 40.
+    gfx::Region region{7, 0.140386939f, 0.417021990f, 0.939127803f, 0.997184813f, nullptr, false};
+    region.x = 3.0f;
+    region.y = 5.5f;
+    region.width = 19.5f;
+    region.height = 27.25f;
+    region.whole_width = 31.0f;
+    region.whole_height = 40.0f;
+    region.pivot_x = 12.5f;
+    region.pivot_y = 33.0f;
+
+    using Pivot = gfx::Transform::Pivot;
+    struct PivotCase {
+        Pivot pivot;
+        float x, y;  // the point of the whole picture it names
+    } pivots[] = {{Pivot::entry, 12.5f, 33.0f}, {Pivot::centre, 15.5f, 20.0f}, {Pivot::top_left, 0, 0},
+                  {Pivot::given, -4.25f, 7.5f}};
+    const gfx::FrameShape* shapes[] = {nullptr, &trimmed, &uneven, &empty};
+    const Geometry geometries[] = {Geometry::full_quads, Geometry::trimmed, Geometry::polygons, Geometry::measured};
+    for (const gfx::FrameKind kind : {gfx::FrameKind::opengl, gfx::FrameKind::sdl_renderer})
+        for (std::size_t s = 0; s < std::size(shapes); ++s)
+            for (const Geometry geometry : geometries)
+                for (const PivotCase& pivot : pivots)
+                    for (const int variant : {0, 1, 2}) {  // plain; flipped both ways; premultiplied, flipped in x
+                        SCOPED_TRACE(::testing::Message()
+                                     << "kind " << static_cast<int>(kind) << ", shape " << s << ", geometry "
+                                     << static_cast<int>(geometry) << ", pivot " << static_cast<int>(pivot.pivot)
+                                     << ", variant " << variant);
+                        region.shape = shapes[s];
+                        region.premultiplied = variant == 2;
+                        gfx::Transform transform;
+                        transform.x = 101.3f;
+                        transform.y = 49.9f;
+                        transform.scale_x = 0.7f;
+                        transform.scale_y = 1.3f;
+                        transform.rotation = 33.3f;
+                        transform.r = 200;
+                        transform.g = 100;
+                        transform.b = 50;
+                        transform.alpha = 0.37f;
+                        transform.flip_x = variant != 0;
+                        transform.flip_y = variant == 1;
+                        transform.pivot = pivot.pivot;
+                        transform.pivot_x = -4.25f;
+                        transform.pivot_y = 7.5f;
+
+                        VertexTransform t;
+                        gfx::detail::set_rotation_and_scale(t, 33.3f, transform.flip_x ? -0.7f : 0.7f,
+                                                            transform.flip_y ? -1.3f : 1.3f);
+                        gfx::detail::set_colour_and_alpha(t, 200, 100, 50, 0.37f);
+                        if (region.premultiplied)
+                            for (int c = 0; c < 3; ++c) t.rgba[c] = static_cast<std::uint8_t>((t.rgba[c] * t.rgba[3] + 127) / 255);
+                        const float hx = pivot.x - region.x, hy = pivot.y - region.y;
+                        const LocalRect rect{101.3f, 49.9f, -hx, -hy, region.width - hx, region.height - hy};
+
+                        Vertex want[gfx::max_polygon_vertices], got[gfx::max_polygon_vertices];
+                        const int count = gfx::detail::region_vertices(t, region, kind, rect, geometry, true, want);
+                        const int sprite_count =
+                            kind == gfx::FrameKind::opengl
+                                ? gfx::detail::sprite_vertices<gfx::FrameKind::opengl>(region, transform, geometry, true, got)
+                                : gfx::detail::sprite_vertices<gfx::FrameKind::sdl_renderer>(region, transform, geometry,
+                                                                                              true, got);
+                        ASSERT_EQ(sprite_count, count);
+                        for (int i = 0; i < count; ++i) {
+                            SCOPED_TRACE(i);
+                            EXPECT_EQ(got[i].x, want[i].x);
+                            EXPECT_EQ(got[i].y, want[i].y);
+                            EXPECT_EQ(got[i].u, want[i].u);
+                            EXPECT_EQ(got[i].v, want[i].v);
+                            EXPECT_TRUE(got[i].r == want[i].r && got[i].g == want[i].g && got[i].b == want[i].b &&
+                                        got[i].a == want[i].a);
+                        }
+                    }
+}
+
+}  // namespace

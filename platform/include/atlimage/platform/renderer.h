@@ -430,7 +430,6 @@ private:
     void emit(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1);
     void blend_for(bool premultiplied);
     detail::VertexTransform suited_to_texture(const detail::VertexTransform& transform, bool premultiplied);
-    detail::VertexTransform transform_for(const Transform& transform, bool premultiplied);
     void emit_region(const detail::VertexTransform& transform, const Region& region, float x, float y, float x0,
                      float y0, float x1, float y1);
 
