@@ -257,9 +257,9 @@ void write_image_marker(std::span<const unsigned char> png, std::string& out) {
     append_line_end(out);
 }
 
-std::optional<Kerning> read_kerning(std::string_view line, std::string* problem) {
-    const auto refuse = [problem](std::string why) -> std::optional<Kerning> {
-        if (problem != nullptr) *problem = std::move(why);
+std::optional<Kerning> read_kerning(std::string_view line, gfx::Error* error) {
+    const auto refuse = [error](const std::string& why) -> std::optional<Kerning> {
+        gfx::fail(error, gfx::ErrorCode::bad_format, "kerning line", why);
         return std::nullopt;
     };
     if (!line.starts_with(kern_marker)) return refuse("not a kerning line");
@@ -287,6 +287,7 @@ std::optional<Kerning> read_kerning(std::string_view line, std::string* problem)
         return refuse("the adjustment " + quoted(adjust) + " is no whole number from -256 to 256");
     kerning.first = codes[0];
     kerning.second = codes[1];
+    gfx::succeed(error);
     return kerning;
 }
 

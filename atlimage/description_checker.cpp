@@ -81,10 +81,10 @@ void DescriptionChecker::comment(int number, std::string_view text) {
         return;
     }
     if (text.starts_with(format::kern_marker)) {
-        std::string problem;
+        gfx::Error problem;
         const auto kerning = format::read_kerning(text, &problem);
         if (!kerning)
-            add(line_findings_, number, "kerning line ignored: " + problem, FindingKind::text, Severity::warning);
+            add(line_findings_, number, "kerning line ignored: " + problem.detail, FindingKind::text, Severity::warning);
         else
             kernings_.push_back({number, std::string(kerning->group), kerning->first, kerning->second});
         return;

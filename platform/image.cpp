@@ -48,7 +48,7 @@ void TImage::release(Made& made) {
     made.frames.clear();
 }
 
-TImage::Made& TImage::make_frames(Renderer& renderer) {
+TImage::Made& TImage::make_frames(Renderer& renderer, Error* error) {
     // Entries of targets that are gone (closed, reopened, destroyed) go first.
     std::erase_if(made_, [](const Made& made) {
         const auto home = made.home.lock();
@@ -57,11 +57,12 @@ TImage::Made& TImage::make_frames(Renderer& renderer) {
     made_.insert(made_.begin(), Made{});
     Made& made = made_.front();
     made.generation = renderer.generation();
-    if (!renderer.is_open() || cells_.empty()) return made;
+    if (!renderer.is_open()) return fail(error, ErrorCode::no_display, "image texture"), made;
+    if (cells_.empty()) return fail(error, ErrorCode::bad_argument, "image texture", "no pixels"), made;
     made.home = renderer.texture_home();
     drawn_by_.store(std::this_thread::get_id(), std::memory_order_release);
     if (premultiplied_ && !renderer.capabilities().premultiplied()) {
-        fail(&made.error, ErrorCode::unsupported, std::string(renderer.capabilities().name) + " back-end",
+        fail(error, ErrorCode::unsupported, std::string(renderer.capabilities().name) + " back-end",
              "cannot blend premultiplied colours");
         return made;
     }
@@ -71,8 +72,7 @@ TImage::Made& TImage::make_frames(Renderer& renderer) {
     const int texture_height = static_cast<int>(next_pow2(picture_.height));
     const bool filtered = (flags_ & image_filtered) != 0;
     if (texture_width == picture_.width && texture_height == picture_.height) {
-        made.texture = renderer.create_texture(picture_.rgba.data(), texture_width, texture_height, filtered,
-                                               &made.error);
+        made.texture = renderer.create_texture(picture_.rgba.data(), texture_width, texture_height, filtered, error);
     } else {
         // The picture goes into the top-left corner; the rest stays transparent.
         std::vector<std::uint8_t> padded(static_cast<std::size_t>(texture_width) * static_cast<std::size_t>(texture_height) * 4, 0);
@@ -80,7 +80,7 @@ TImage::Made& TImage::make_frames(Renderer& renderer) {
         for (int y = 0; y < picture_.height; ++y)
             std::memcpy(padded.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(texture_width) * 4,
                         picture_.rgba.data() + static_cast<std::size_t>(y) * row_bytes, row_bytes);
-        made.texture = renderer.create_texture(padded.data(), texture_width, texture_height, filtered, &made.error);
+        made.texture = renderer.create_texture(padded.data(), texture_width, texture_height, filtered, error);
     }
     if (made.texture == 0) return made;
 
@@ -122,9 +122,12 @@ void TImage::set_filtered(bool filtered) {
     flags_ = filtered ? (flags_ | image_filtered) : (flags_ & ~image_filtered);
 }
 
-const Error& TImage::texture_error() const {
-    static const Error none;
-    return made_.empty() ? none : made_.front().error;
+bool TImage::make_texture(Renderer& renderer, Error* error) {
+    // A failed attempt on this target is forgotten, so that this one says why.
+    std::erase_if(made_, [&](const Made& m) { return m.generation == renderer.generation() && m.texture == 0; });
+    const Made& made = find_or_make(renderer, error);
+    if (made.texture != 0) succeed(error);
+    return made.texture != 0;
 }
 
 TImageFrame* TImage::frame(int index) { return frame(index, default_renderer()); }
@@ -139,10 +142,10 @@ TImageFrame* TImage::find_frame(int index, Renderer& renderer) {
 }
 
 // Another renderer than the last one: brings its entry to the front, or makes one.
-TImage::Made& TImage::find_or_make(Renderer& renderer) {
+TImage::Made& TImage::find_or_make(Renderer& renderer, Error* error) {
     const auto found =
         std::find_if(made_.begin(), made_.end(), [&](const Made& m) { return m.generation == renderer.generation(); });
-    if (found == made_.end()) return make_frames(renderer);
+    if (found == made_.end()) return make_frames(renderer, error);
     std::rotate(made_.begin(), found, found + 1);
     return made_.front();
 }

@@ -26,6 +26,9 @@ struct Header {
     int colour_type = PNG_COLOR_TYPE_RGBA;
     std::vector<png_color> palette;
     std::vector<png_byte> alphas;  // tRNS, empty when every colour is opaque
+    int bit_depth = 8;
+    bool interlaced = false;
+    std::vector<std::uint16_t> trns_key;  // tRNS of a picture without a palette
 };
 
 // Everything that must survive a longjmp lives outside the function that calls setjmp.
@@ -58,11 +61,21 @@ bool encode_into(EncodeState& state, const Header& header, const PngOptions& opt
     if (setjmp(png_jmpbuf(state.png))) return false;
     png_set_write_fn(state.png, &state.out, append_bytes, no_flush);
     png_set_IHDR(state.png, state.info, static_cast<png_uint_32>(header.width), static_cast<png_uint_32>(header.height),
-                 8, header.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 header.bit_depth, header.colour_type, header.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!header.palette.empty())
         png_set_PLTE(state.png, state.info, header.palette.data(), static_cast<int>(header.palette.size()));
     if (!header.alphas.empty())
         png_set_tRNS(state.png, state.info, header.alphas.data(), static_cast<int>(header.alphas.size()), nullptr);
+    if (!header.trns_key.empty()) {
+        const bool grey = header.trns_key.size() == 1;
+        png_color_16 key{};
+        key.gray = header.trns_key[0];
+        key.red = grey ? 0 : header.trns_key[0];
+        key.green = grey ? 0 : header.trns_key.at(1);
+        key.blue = grey ? 0 : header.trns_key.at(2);
+        png_set_tRNS(state.png, state.info, nullptr, 0, &key);
+    }
     set_compression(state.png, options);
     png_write_info(state.png, state.info);
     png_write_image(state.png, state.rows.data());
@@ -70,8 +83,8 @@ bool encode_into(EncodeState& state, const Header& header, const PngOptions& opt
     return true;
 }
 
-// Encodes rows of `bytes_per_pixel` bytes from `pixels`, which holds exactly the picture.
-std::vector<std::uint8_t> encode(const Header& header, const std::uint8_t* pixels, std::size_t bytes_per_pixel,
+// Encodes rows of `stride` bytes from `pixels`, which holds exactly the picture.
+std::vector<std::uint8_t> encode(const Header& header, const std::uint8_t* pixels, std::size_t stride,
                                  const PngOptions& options) {
     if (options.level < 0 || options.level > 9) return {};
     try {
@@ -81,7 +94,6 @@ std::vector<std::uint8_t> encode(const Header& header, const std::uint8_t* pixel
         state.info = png_create_info_struct(state.png);
         if (state.info == nullptr) return {};
         state.rows.resize(static_cast<std::size_t>(header.height));
-        const std::size_t stride = static_cast<std::size_t>(header.width) * bytes_per_pixel;
         for (std::size_t y = 0; y < state.rows.size(); ++y) state.rows[y] = const_cast<png_bytep>(pixels + y * stride);
         if (!encode_into(state, header, options)) return {};
         return std::move(state.out);
@@ -96,7 +108,8 @@ std::size_t area(int width, int height) { return static_cast<std::size_t>(width)
 
 std::vector<std::uint8_t> encode_png(const Pixmap& pixmap, const PngOptions& options) {
     if (pixmap.empty() || pixmap.rgba.size() != area(pixmap.width, pixmap.height) * 4) return {};
-    return encode({pixmap.width, pixmap.height, PNG_COLOR_TYPE_RGBA, {}, {}}, pixmap.rgba.data(), 4, options);
+    return encode({pixmap.width, pixmap.height, PNG_COLOR_TYPE_RGBA, {}, {}}, pixmap.rgba.data(),
+                  static_cast<std::size_t>(pixmap.width) * 4, options);
 }
 
 std::vector<std::uint8_t> encode_png(const PalettePicture& picture, const PngOptions& options) {
@@ -111,7 +124,20 @@ std::vector<std::uint8_t> encode_png(const PalettePicture& picture, const PngOpt
         if (c[3] != 255) last_translucent = i + 1;
     }
     for (std::size_t i = 0; i < last_translucent; ++i) header.alphas.push_back(picture.palette[i][3]);
-    return encode(header, picture.indices.data(), 1, options);
+    return encode(header, picture.indices.data(), static_cast<std::size_t>(picture.width), options);
+}
+
+std::vector<std::uint8_t> encode_png(const RawPicture& picture, const PngOptions& options) {
+    if (picture.width <= 0 || picture.height <= 0 || picture.width > (1 << 24) || picture.height > (1 << 24)) return {};
+    Header header{picture.width, picture.height, picture.colour_type, {}, picture.palette_alpha,
+                  picture.bit_depth, picture.interlaced, picture.trns_key};
+    for (std::size_t i = 0; i + 2 < picture.palette.size(); i += 3)
+        header.palette.push_back({picture.palette[i], picture.palette[i + 1], picture.palette[i + 2]});
+    const int channels = picture.colour_type == 2 ? 3 : picture.colour_type == 4 ? 2 : picture.colour_type == 6 ? 4 : 1;
+    const std::size_t stride = (static_cast<std::size_t>(picture.width) * channels * picture.bit_depth + 7) / 8;
+    std::vector<std::uint8_t> samples = picture.samples;
+    samples.resize(stride * static_cast<std::size_t>(picture.height));
+    return encode(header, samples.data(), stride, options);
 }
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, Error* error) {

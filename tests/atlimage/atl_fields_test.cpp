@@ -503,9 +503,10 @@ TEST(KerningLines, ReadWrittenAndRefused) {
         {"#kern: font, 65, 86, 1.5", "no whole number"},
     };
     for (const auto& [line, why] : refused) {
-        std::string problem;
+        gfx::Error problem;
         EXPECT_FALSE(atlas::format::read_kerning(line, &problem)) << line;
-        EXPECT_NE(problem.find(why), std::string::npos) << line << ": " << problem;
+        EXPECT_EQ(problem.code, gfx::ErrorCode::bad_format) << line;
+        EXPECT_NE(problem.detail.find(why), std::string::npos) << line << ": " << problem.message();
     }
 }
 

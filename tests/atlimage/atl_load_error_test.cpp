@@ -52,13 +52,13 @@ std::string small_png() {
 
 // A grey 1-bit picture: a few bytes of file, width * height * 4 bytes once decoded.
 std::string grey_png(int width, int height) {
-    testing_support::PngRecipe recipe;
+    gfx::RawPicture recipe;
     recipe.width = width;
     recipe.height = height;
     recipe.colour_type = 0;
     recipe.bit_depth = 1;
     recipe.samples.assign(static_cast<std::size_t>((width + 7) / 8) * height, 0);
-    return as_string(testing_support::encode_png(recipe));
+    return as_string(gfx::encode_png(recipe));
 }
 
 class AtlLoadError : public ::testing::Test {

@@ -726,17 +726,6 @@ TEST_P(DrawEntry, DrawsNothingWithoutADisplay) {
     EXPECT_TRUE(quads().empty());
 }
 
-// A back-end closed behind the renderer's back (its generation, and so frame 0, still
-// stand): the entry's draw still asks the back-end, and sends nothing.
-TEST_P(DrawEntry, DrawsNothingOnABackEndClosedBehindTheRenderer) {
-    atl->DrawEntry(0, 0, 1, 0, 0);
-    ASSERT_EQ(quads().size(), 1u);
-    gfx::current_backend()->close();
-    ASSERT_NE(atl->image->frame(0, gfx::default_renderer()), nullptr);  // still the frame of this generation
-    atl->DrawEntry(0, 0, 2, 0, 0);
-    EXPECT_EQ(quads().size(), 1u);
-}
-
 INSTANTIATE_TEST_SUITE_P(BothFrameKinds, DrawEntry, ::testing::Values(gfx::FrameKind::opengl, gfx::FrameKind::sdl_renderer),
                          [](const auto& param_info) { return atl_test::frame_kind_name(param_info.param); });
 

@@ -41,9 +41,11 @@ namespace {
 
 using bench::TPart;
 
+gfx::RecordingBackend* recorder = nullptr;  // of the display set_up opened last
+
 std::shared_ptr<atlas::TAtl> set_up(int particles, bool record = false) {
     static const std::shared_ptr<atlas::TAtl> atlas = bench_test::load_sprites();
-    bench_test::open_recording_display(800, 600, record);
+    recorder = bench_test::open_recording_display(800, 600, record);
     bench_test::clear_particles();
     gfx::seed_random(1);
     for (int i = 0; i < particles; ++i) {
@@ -181,7 +183,6 @@ void BM_DrawAllOverBareLoop(benchmark::State& state) {
     const auto table = frame_table(*atlas);
     std::vector<gfx::Vertex> vertices(static_cast<std::size_t>(particles) * 4);
     vertices.resize(bare_loop(table, vertices.data()));
-    auto* recorder = dynamic_cast<gfx::RecordingBackend*>(gfx::current_backend());
     recorder->polygons.clear();
     TPart::DrawAll();
     if (const long at = first_difference(vertices, *recorder); at >= 0) {
@@ -261,7 +262,6 @@ void BM_BatchDrawOverBareLoop(benchmark::State& state) {
     const std::vector<gfx::Sprite> sprites = sprites_of(regions);
     std::vector<gfx::Vertex> vertices(static_cast<std::size_t>(particles) * 4);
     vertices.resize(bare_loop(table, vertices.data()));
-    auto* recorder = dynamic_cast<gfx::RecordingBackend*>(gfx::current_backend());
     recorder->polygons.clear();
     gfx::default_renderer().draw(sprites);
     if (const long at = first_difference(vertices, *recorder); at >= 0) {

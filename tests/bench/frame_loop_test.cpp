@@ -153,7 +153,7 @@ TEST_F(FrameLoopTest, SwitchesFlipOnceAndParticlesCarryOverDisplayChanges) {
 
         // Drawn on the display this frame ends on: one quad per particle at least,
         // and the sprites cover the display centre.
-        EXPECT_GE(gfx::current_backend()->current_stats().quads, TPart::particleCount);
+        EXPECT_GE(gfx::default_renderer().current_stats().quads, TPart::particleCount);
         const int cx = gfx::display_width() / 2;
         const int cy = gfx::display_height() / 2;
         const auto block = gfx::read_pixels(cx - 16, cy - 16, 32, 32);
@@ -309,7 +309,7 @@ TEST_F(FrameLoopTest, DrawLinesLeavesTheStateAsItFoundItOnBothBackEnds) {
         bench::dinfo::AddLine("PART: 1");
         bench::dinfo::DrawLines();
         EXPECT_EQ(bench_test::read_state(), before);
-        EXPECT_GT(gfx::current_backend()->current_stats().quads, 0);
+        EXPECT_GT(gfx::default_renderer().current_stats().quads, 0);
         gfx::present(false);
     }
 }

@@ -43,7 +43,6 @@ namespace fuzz {
 
 namespace {
 
-using testing_support::PngRecipe;
 
 constexpr const char* description_name = "fuzz/atlas.atl";
 constexpr const char* companion_name = "fuzz/atlas.png";
@@ -66,7 +65,7 @@ enum Companion : int {
 constexpr std::uint32_t max_tail_side = 64;
 
 std::vector<std::uint8_t> make_companion(int choice) {
-    PngRecipe recipe;
+    gfx::RawPicture recipe;
     switch (choice) {
         case 1:  // 1 by 1 RGBA
             recipe.samples = {10, 20, 30, 255};
@@ -103,7 +102,7 @@ std::vector<std::uint8_t> make_companion(int choice) {
         default:
             return {};
     }
-    return testing_support::encode_png(recipe);
+    return gfx::encode_png(recipe);
 }
 
 // The PNGs of choices 1 to 5, made once.
@@ -169,18 +168,17 @@ struct OwnedBlock {
 
 class QuadCounter {
 public:
-    explicit QuadCounter(const gfx::RecordingBackend& backend) : backend_(backend) {}
-    // Quads drawn since the last call.
+    explicit QuadCounter(const gfx::RecordingBackend&) {}
+    // Quads drawn since the last call, batched ones included.
     std::int64_t drawn() {
-        const std::int64_t now = backend_.current_stats().quads;
+        const std::int64_t now = gfx::default_renderer().current_stats().quads;
         const std::int64_t n = now - seen_;
         seen_ = now;
         return n;
     }
 
 private:
-    const gfx::RecordingBackend& backend_;
-    std::int64_t seen_ = backend_.current_stats().quads;
+    std::int64_t seen_ = gfx::default_renderer().current_stats().quads;
 };
 
 // The lowest and highest entry a frame list names, in one tight pass. A far frame

@@ -48,12 +48,12 @@ const Companion& companion(int choice) {
         std::vector<Companion> all(4);
         all[1].bytes = {'n', 'o', 't', ' ', 'P', 'N', 'G'};
         for (const int c : {2, 3}) {
-            testing_support::PngRecipe recipe;
+            gfx::RawPicture recipe;
             recipe.width = c == 2 ? 32 : 30;
             recipe.height = c == 2 ? 32 : 20;
             recipe.colour_type = 0;
             recipe.samples.assign(static_cast<std::size_t>(recipe.width * recipe.height), 0x80);
-            all[static_cast<std::size_t>(c)] = {recipe.width, recipe.height, testing_support::encode_png(recipe)};
+            all[static_cast<std::size_t>(c)] = {recipe.width, recipe.height, gfx::encode_png(recipe)};
         }
         return all;
     }();

@@ -19,8 +19,7 @@
 
 namespace {
 
-using testing_support::encode_png;
-using testing_support::PngRecipe;
+using gfx::encode_png;
 
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -31,8 +30,8 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
     }
 }
 
-PngRecipe recipe(int width, int height, int colour_type, int bit_depth, bool interlaced) {
-    PngRecipe s;
+gfx::RawPicture recipe(int width, int height, int colour_type, int bit_depth, bool interlaced) {
+    gfx::RawPicture s;
     s.width = width;
     s.height = height;
     s.colour_type = colour_type;
@@ -49,19 +48,19 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> png_seeds() {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> seeds;
     seeds.emplace_back("rgba8.png", encode_png(recipe(4, 3, 6, 8, false)));
     seeds.emplace_back("rgb8_interlaced.png", encode_png(recipe(9, 9, 2, 8, true)));
-    PngRecipe palette = recipe(5, 4, 3, 4, false);
+    gfx::RawPicture palette = recipe(5, 4, 3, 4, false);
     palette.palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
     palette.palette_alpha = {0, 128};
     for (auto& b : palette.samples) b &= 0x33;
     seeds.emplace_back("palette4_trns.png", encode_png(palette));
-    PngRecipe palette8 = recipe(3, 3, 3, 8, true);
+    gfx::RawPicture palette8 = recipe(3, 3, 3, 8, true);
     palette8.palette = {10, 20, 30, 40, 50, 60};
     for (auto& b : palette8.samples) b &= 1;
     seeds.emplace_back("palette8_interlaced.png", encode_png(palette8));
     seeds.emplace_back("grey1.png", encode_png(recipe(10, 2, 0, 1, false)));
     seeds.emplace_back("grey16_interlaced.png", encode_png(recipe(3, 5, 0, 16, true)));
     seeds.emplace_back("grey_alpha8.png", encode_png(recipe(2, 2, 4, 8, false)));
-    PngRecipe keyed = recipe(2, 3, 2, 16, false);
+    gfx::RawPicture keyed = recipe(2, 3, 2, 16, false);
     keyed.trns_key = {0x0B0B, 0x3030, 0x5555};
     seeds.emplace_back("rgb16_key.png", encode_png(keyed));
     return seeds;

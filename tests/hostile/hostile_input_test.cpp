@@ -37,8 +37,7 @@ using namespace std::string_view_literals;
 
 // ---- hostile PNGs --------------------------------------------------------------------
 
-using testing_support::encode_png;
-using testing_support::PngRecipe;
+using gfx::encode_png;
 
 void append_be32(std::string& out, std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
@@ -75,7 +74,7 @@ std::string as_string(const std::vector<std::uint8_t>& bytes) { return std::stri
 
 // An 8 by 8 picture of the given kind.
 std::string png_of(int colour_type, int bit_depth, bool interlaced) {
-    PngRecipe recipe;
+    gfx::RawPicture recipe;
     recipe.width = 8;
     recipe.height = 8;
     recipe.colour_type = colour_type;

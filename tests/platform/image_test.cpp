@@ -118,10 +118,9 @@ TEST_F(ImageTest, DestroyingAnImageFreesItsLiveTexture) {
 
 // Loading: masking by the current mask colour and the automatic centre handle.
 TEST_F(ImageTest, LoadMasksPicturesWithoutAlphaAndSetsTheCentreHandle) {
-    using testing_support::PngRecipe;
     // 3 x 1 palette picture: black, red, blue.
-    static const auto bytes = testing_support::encode_png(
-        PngRecipe{3, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {0, 1, 2}, {0, 0, 0, 255, 0, 0, 0, 0, 255}, {}, {}});
+    static const auto bytes = gfx::encode_png(
+        gfx::RawPicture{3, 1, PNG_COLOR_TYPE_PALETTE, 8, false, {0, 1, 2}, {0, 0, 0, 255, 0, 0, 0, 0, 255}, {}, {}});
     gfx::register_embedded_file("test/mask.png", bytes.data(), bytes.size());
 
     auto masked = gfx::load_image("incbin::test/mask.png", -1);

@@ -13,8 +13,7 @@
 
 namespace {
 
-using testing_support::encode_png;
-using testing_support::PngRecipe;
+using gfx::encode_png;
 
 std::array<int, 4> pixel(const gfx::Pixmap& p, int x, int y) {
     const auto* px = p.rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4;
@@ -24,7 +23,7 @@ std::array<int, 4> pixel(const gfx::Pixmap& p, int x, int y) {
 // Two pixels of every colour type: the decoder must expand each to the same RGBA.
 struct TypeCase {
     const char* label;
-    PngRecipe recipe;
+    gfx::RawPicture recipe;
     std::array<int, 4> first;
     std::array<int, 4> second;
     bool has_alpha;

@@ -300,6 +300,8 @@ TEST(RendererFailures, SayWhatAndWhere) {
     // Without a target an image makes no texture, and says why.
     const auto red = solid_image(255, 0, 0);
     EXPECT_EQ(red->frame(0, gl_renderer), nullptr);
+    EXPECT_FALSE(red->make_texture(gl_renderer, &why));
+    EXPECT_EQ(why.code, gfx::ErrorCode::no_display);
 }
 
 }  // namespace

@@ -145,6 +145,35 @@ TEST_F(SdlRendererBackendTest, FramesCornerCoordinatesAreHonoured) {
     EXPECT_EQ(pixel(*backend, 2, 17), (std::array<int, 4>{255, 255, 0, 255}));
 }
 
+// SDL's software renderer takes no custom blend modes: its capabilities leave out the
+// premultiplied ones, and a premultiplied picture makes no texture there and says so,
+// where it would otherwise be drawn with a blend the renderer refused.
+TEST(SdlRendererCapabilities, SoftwareRendererRefusesPremultipliedPicturesInOneLine) {
+    if (!video_available()) GTEST_SKIP() << "no display: " << SDL_GetError();
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    gfx::Renderer renderer(gfx::make_sdl_window_backend);
+    const bool opened = renderer.open(gfx::DisplayMode{32, 32});
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+    ASSERT_TRUE(opened);
+    const gfx::Capabilities& can = renderer.capabilities();
+    for (const BlendMode mode : {BlendMode::mask, BlendMode::solid, BlendMode::alpha, BlendMode::light, BlendMode::shade})
+        EXPECT_TRUE(can.can(mode)) << static_cast<int>(mode);
+    EXPECT_FALSE(can.premultiplied());
+
+    gfx::Pixmap p;
+    p.width = p.height = 2;
+    p.rgba.assign(2 * 2 * 4, 128);
+    gfx::TImage image(std::move(p), 2, 2, 0, 1, 0);
+    image.set_premultiplied(true);
+    gfx::Error why;
+    EXPECT_FALSE(image.make_texture(renderer, &why));
+    EXPECT_EQ(why.message(), "SDL renderer back-end: not supported by the back-end: cannot blend premultiplied colours");
+    EXPECT_EQ(image.frame(0, renderer), nullptr);
+    image.set_premultiplied(false);
+    EXPECT_TRUE(image.make_texture(renderer, &why)) << why.message();
+    EXPECT_NE(image.frame(0, renderer), nullptr);
+}
+
 // A flipped sprite is a quad whose corners run the mirrored way round. SDL's software
 // renderer draws such a quad off by a texel in places; the back-end asks for it as the
 // same rectangle with mirrored texture coordinates, which every SDL renderer draws

@@ -206,9 +206,9 @@ struct Kerning {
     char32_t first = 0, second = 0;  // the two codes, in the order they are written
     std::int32_t adjust = 0;         // pixels the pen moves beyond the advance
 };
-// The kerning pair of a line that starts with kern_marker; nothing, and why in
-// `problem` when given, when the line breaks the form above.
-std::optional<Kerning> read_kerning(std::string_view line, std::string* problem = nullptr);
+// The kerning pair of a line that starts with kern_marker; nothing when the line breaks
+// the form above, and `error`, when given, says how (bad_format, the rule in its detail).
+std::optional<Kerning> read_kerning(std::string_view line, gfx::Error* error = nullptr);
 // Appends the kerning line.
 void write_kerning(std::string_view group, char32_t first, char32_t second, std::int32_t adjust, std::string& out);
 

@@ -214,12 +214,12 @@ TEST(AtlastoolExport, FieldsGoOutAsJsonKeysAndComeBackAsFields) {
 TEST(AtlastoolExport, APictureWithoutAlphaGoesOutMasked) {
     ScratchDir dir;
     write_text(dir / "in.atl", "#frames: 1\r\nbox, 0, 0, 2, 1, 2, box, 0\r\n");
-    testing_support::PngRecipe rgb;
+    gfx::RawPicture rgb;
     rgb.width = 2;
     rgb.height = 1;
     rgb.colour_type = 2;
     rgb.samples = {0, 0, 0, 200, 100, 50};
-    write_bytes(dir / "in.png", testing_support::encode_png(rgb));
+    write_bytes(dir / "in.png", gfx::encode_png(rgb));
     ASSERT_EQ(run_tool({"export", "--format", "json", "-o", dir / "out", dir / "in.atl"}).status, 0);
     const gfx::Pixmap out = png_at(dir / "out.png");
     ASSERT_TRUE(out.has_alpha);

@@ -317,9 +317,9 @@ TEST_F(AtlastoolFontDraw, KerningPairsAreTheFontsOwnInWholePixels) {
         if (!line.starts_with(atlas::format::kern_marker)) continue;
         if (line.ends_with('\r')) line.pop_back();
         SCOPED_TRACE(line);
-        std::string problem;
+        gfx::Error problem;
         const auto kerning = atlas::format::read_kerning(line, &problem);
-        ASSERT_TRUE(kerning) << problem;
+        ASSERT_TRUE(kerning) << problem.message();
         EXPECT_EQ(kerning->group, "DejaVuSans");
         EXPECT_NE(kerning->adjust, 0);
         EXPECT_NE(entry_of(kerning->first), 0u);

@@ -85,10 +85,9 @@ TEST(AtlastoolSheet, CellsBecomeFramesLeftToRightThenTopToBottom) {
 // Black becomes transparent exactly where the library's loader would make it so:
 // in pictures without alpha (no alpha channel, no tRNS).
 TEST(AtlastoolSheet, BlackIsTransparentOnlyInPicturesWithoutAlpha) {
-    using testing_support::PngRecipe;
     struct Case {
         const char* label;
-        PngRecipe png;  // 2 x 1: a black pixel, then a red one
+        gfx::RawPicture png;  // 2 x 1: a black pixel, then a red one
         std::uint8_t black_alpha;
     };
     const Case cases[] = {
@@ -100,7 +99,7 @@ TEST(AtlastoolSheet, BlackIsTransparentOnlyInPicturesWithoutAlpha) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ScratchDir dir;
-        write_bytes(dir / "p.png", testing_support::encode_png(c.png));
+        write_bytes(dir / "p.png", gfx::encode_png(c.png));
         const auto group = atlastool::load_sheet({dir / "p.png", 0, 0, ""});
         ASSERT_EQ(group.frames.size(), 1u);
         EXPECT_EQ(pixel_at(group.frames[0].pixels, 0, 0), std::uint32_t{c.black_alpha});

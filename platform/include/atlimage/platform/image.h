@@ -96,8 +96,12 @@ public:
         const std::thread::id by = drawn_by_.load(std::memory_order_acquire);
         return by != std::thread::id() && by != std::this_thread::get_id();
     }
-    // Why the last attempt to make a texture failed; empty when it did not.
-    const Error& texture_error() const;
+    // Makes the image's texture and frames on `renderer` now, instead of at its first
+    // draw there; true when they exist. False, with `error` saying why (no display, no
+    // pixels, a texture the back-end cannot make, premultiplied colours it cannot
+    // blend), when they cannot be made; a draw then draws nothing, and a later call
+    // tries again.
+    bool make_texture(Renderer& renderer, Error* error = nullptr);
 
     // Pixel rectangle of cell `index` within the picture (for tests and tools).
     struct Cell {
@@ -113,13 +117,12 @@ private:
     struct Made {
         std::uint64_t generation = 0;  // the renderer's, when it was made (renderer.h)
         std::weak_ptr<const detail::TextureHome> home;
-        TextureHandle texture = 0;
-        Error error;  // why texture is 0, when it is
+        TextureHandle texture = 0;  // 0: it could not be made
         std::vector<std::unique_ptr<TImageFrame>> frames;
     };
     TImageFrame* find_frame(int index, Renderer& renderer);
-    Made& find_or_make(Renderer& renderer);
-    Made& make_frames(Renderer& renderer);
+    Made& find_or_make(Renderer& renderer, Error* error = nullptr);
+    Made& make_frames(Renderer& renderer, Error* error);
     static void release(Made& made);
 
     Pixmap picture_;

@@ -3,7 +3,9 @@
 //
 // The same pixels and options always give the same bytes: 8-bit RGBA (or an 8-bit
 // palette), not interlaced, no chunks beyond IHDR, PLTE, tRNS, IDAT and IEND (no time,
-// no text), so files made twice compare equal. Callers differ only in what they trade:
+// no text), so files made twice compare equal. RawPicture writes samples as they are,
+// in any colour type, bit depth and interlace a PNG may have: the loader's tests feed
+// it every kind. Callers differ only in what they trade:
 // the tool wants speed at a good size (level 5), the art generator its committed bytes
 // (Paeth rows, or unfiltered palette rows), the benchmark a file that decodes with
 // little more than a copy (level 0, unfiltered).
@@ -42,6 +44,21 @@ struct PalettePicture {
     std::vector<std::uint8_t> indices;                 // row-major, width * height
 };
 
+// Samples exactly as a PNG stores them: rows packed, 16-bit samples big-endian.
+struct RawPicture {
+    int width = 1;   // in pixels
+    int height = 1;  // in pixels
+    int colour_type = 6;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    int bit_depth = 8;    // 1, 2, 4, 8 or 16, as the colour type allows
+    bool interlaced = false;  // Adam7
+    // Rows top to bottom; short rows are padded with zeros.
+    std::vector<std::uint8_t> samples;
+    std::vector<std::uint8_t> palette;        // R, G, B per entry, for colour type 3
+    std::vector<std::uint8_t> palette_alpha;  // tRNS of a palette: alpha per index
+    // tRNS of the other types: the one transparent colour (grey, or R, G, B).
+    std::vector<std::uint16_t> trns_key;
+};
+
 // The PNG bytes of `pixmap`; empty when the pixmap is empty, its pixel array does not
 // match its size, or libpng fails. Never throws.
 std::vector<std::uint8_t> encode_png(const Pixmap& pixmap, const PngOptions& options = {});
@@ -50,6 +67,10 @@ std::vector<std::uint8_t> encode_png(const Pixmap& pixmap, const PngOptions& opt
 // its size, its palette is empty or longer than 256, or libpng fails. Never throws.
 // An index past the palette is not checked here: decoders refuse such files.
 std::vector<std::uint8_t> encode_png(const PalettePicture& picture, const PngOptions& options = {});
+
+// The PNG bytes of `picture`; empty when its size is not positive or libpng refuses
+// the header (a bit depth the colour type does not take). Never throws.
+std::vector<std::uint8_t> encode_png(const RawPicture& picture, const PngOptions& options = {});
 
 // An RGBA picture encoded in bands of rows, each band compressed on its own (the
 // compressor's history starts afresh at each band, and each band is an IDAT chunk of
