@@ -162,8 +162,9 @@ std::size_t size_entries(TAtl& atl, format::DescriptionReader& reader, const gfx
 
 // The second pass: the rows, into `atl` whose image is loaded. Rows beyond the entry
 // count have no slot and are left out. With a `checker`, every line goes to it too,
-// rows beyond the count included, as check_description sees them.
-void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& stream, std::size_t entries,
+// rows beyond the count included, as check_description sees them. Gives the first
+// "#image" marker, when a line holds one.
+std::optional<format::ImageMarker> read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& stream, std::size_t entries,
                detail::DescriptionChecker* checker = nullptr) {
     const double texture_width = TAtl::NextPow2(atl.image->width());
     const double texture_height = TAtl::NextPow2(atl.image->height());
@@ -175,6 +176,7 @@ void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& 
     atl.nameEnds.reserve(std::min<std::size_t>(entries, static_cast<std::size_t>(stream.size()) + 1));
     if (entries > 0) atl.nameText.reserve(static_cast<std::size_t>(stream.size()));
     std::vector<PendingKerning> pairs;
+    std::optional<format::ImageMarker> marker;
     std::size_t i = 0;
     format::Line line;
     while (reader.next_line(line)) {
@@ -183,6 +185,7 @@ void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& 
             if (line.text.starts_with(format::kern_marker)) keep_kerning(line.text, pairs);
             if (line.text == format::premultiplied_marker) atl.image->set_premultiplied(true);
             if (line.text == format::nearest_filter_marker) atl.image->set_filtered(false);
+            if (!marker && line.text.starts_with(format::image_marker)) marker = format::read_image_marker(line.text);
             if (checker) checker->comment(number, line.text);
             continue;
         }
@@ -213,6 +216,17 @@ void read_rows(TAtl& atl, format::DescriptionReader& reader, const gfx::Stream& 
     }
     atl.shapes = entry_shapes(atl, i);
     build_kerning(atl, pairs);
+    return marker;
+}
+
+// Notes in `atl` when the picture at `image_path` is not the one `marked` names. The
+// picture is read once more for it, only for a marked description.
+void compare_image_marker(TAtl& atl, const std::string& url, const std::string& image_path,
+                          const format::ImageMarker& marked) {
+    const auto png = gfx::open_stream(image_path);
+    if (!png) return;  // gone since it was loaded: the next load or reload says so
+    const format::ImageMarker found = format::image_marker_of(png->read_all());
+    if (found != marked) atl.imageMismatch = format::image_mismatch_text(url, image_path, marked, found);
 }
 
 // What a load with LoadOptions asks for beyond the atlas.
@@ -252,8 +266,9 @@ std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, std
     atl->image = given ? std::move(given) : gfx::load_image(detail::companion_image_path(url), flags, &error);
     if (!atl->image) return nullptr;
     if (!diagnosis.wanted()) {
-        read_rows(*atl, reader, *stream, entries);
+        const auto marker = read_rows(*atl, reader, *stream, entries);
         stream->close();
+        if (from_files && marker) compare_image_marker(*atl, url, detail::companion_image_path(url), *marker);
         return atl;
     }
     const gfx::Pixmap& picture = atl->image->picture();
@@ -268,6 +283,8 @@ std::shared_ptr<TAtl> load_atlas(const std::string& url, std::int32_t flags, std
         if (const auto png = gfx::open_stream(image_path)) checker.compare_image(url, image_path, png->read_all());
     }
     CheckReport report = checker.finish();
+    for (const CheckFinding& finding : report.findings)
+        if (finding.kind == FindingKind::other_image) atl->imageMismatch = finding.message;
     const bool refused = diagnosis.strict && refuse_errors(url, report.findings, error);
     if (diagnosis.findings) *diagnosis.findings = std::move(report.findings);
     return refused ? nullptr : atl;

@@ -257,6 +257,18 @@ void write_image_marker(std::span<const unsigned char> png, std::string& out) {
     append_line_end(out);
 }
 
+std::string image_mismatch_text(std::string_view description_url, std::string_view image_url, const ImageMarker& marked,
+                                const ImageMarker& found) {
+    const auto named = [](const ImageMarker& m) {
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(m.crc));
+        return std::to_string(m.size) + " bytes, CRC " + crc;
+    };
+    return "the description " + quoted(description_url) + " was written with another picture than " +
+           quoted(image_url) + " (" + named(marked) + "; the file has " + named(found) +
+           "): one of the two was replaced without the other";
+}
+
 std::optional<Kerning> read_kerning(std::string_view line, gfx::Error* error) {
     const auto refuse = [error](const std::string& why) -> std::optional<Kerning> {
         gfx::fail(error, gfx::ErrorCode::bad_format, "kerning line", why);

@@ -132,6 +132,7 @@ void adopt(TAtl& atl, TAtl& fresh) {
     atl.extras = std::move(fresh.extras);
     atl.nameText = std::move(fresh.nameText);
     atl.nameEnds = std::move(fresh.nameEnds);
+    atl.imageMismatch.clear();  // reload_now takes only the picture the marker names
 }
 
 Status reload_now(TAtl& atl, gfx::Error* error) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <queue>
 #include <tuple>
 #include <sstream>
@@ -41,6 +42,9 @@ bool looks_like_header(std::string_view line) {
     while (i < line.size() && line[i] == ' ') ++i;
     return i < line.size() && line[i] == ':';
 }
+
+// The height class of a rectangle: every rectangle of class k is less than 2^k tall.
+int height_class(double h) { return h < 1 ? 0 : std::ilogb(h) + 1; }
 
 }  // namespace
 
@@ -294,15 +298,7 @@ void DescriptionChecker::compare_image(std::string_view description_url, std::st
     if (marker_line_ == 0) return;
     const format::ImageMarker found = format::image_marker_of(png);
     if (found == marker_) return;
-    const auto named = [](const format::ImageMarker& m) {
-        char crc[9];
-        std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(m.crc));
-        return std::to_string(m.size) + " bytes, CRC " + crc;
-    };
-    add(line_findings_, marker_line_,
-        "the description " + format::quoted(description_url) + " was written with another picture than " +
-            format::quoted(image_url) + " (" + named(marker_) + "; the file has " + named(found) +
-            "): one of the two was replaced without the other",
+    add(line_findings_, marker_line_, format::image_mismatch_text(description_url, image_url, marker_, found),
         FindingKind::other_image, Severity::error);
 }
 
@@ -385,8 +381,10 @@ void DescriptionChecker::check_gaps() {
 }
 
 // Sweeps from left to right. A rectangle stays active while a later one could start less
-// than a pixel right of its right edge; the active ones are kept by top edge, so each new
-// rectangle meets only those that could reach its rows.
+// than a pixel right of its right edge. The active ones are kept by top edge, in one
+// ordered set per height class, so that a new rectangle looks in each class only at those
+// whose top lies within that class's height above it: one very tall rectangle widens
+// the look for its own class only, not for every small one.
 void DescriptionChecker::check_pairs() {
     // Rows that share one rectangle (the same picture used twice) are swept as one box,
     // so that thousands of them cost one comparison each and not one per pair; a finding
@@ -407,29 +405,40 @@ void DescriptionChecker::check_pairs() {
         for (std::size_t i = first_of[a]; i < first_of[a + 1]; ++i)
             for (std::size_t j = first_of[b]; j < first_of[b + 1]; ++j) compare(boxes_[i], boxes_[j]);
     };
-    double tallest = 0;
-    for (const Box& box : boxes_) tallest = std::max(tallest, box.h);
+    using ByTop = std::multimap<double, std::size_t>;
+    std::map<int, ByTop> active;  // by height class; a class leaves when it has none
+    struct Place {
+        int height_class;
+        ByTop::iterator at;
+    };
+    std::vector<Place> where(distinct);
     using Expiry = std::pair<double, std::size_t>;
     auto later = [](const Expiry& a, const Expiry& b) { return a.first > b.first; };
     std::priority_queue<Expiry, std::vector<Expiry>, decltype(later)> expiry(later);
-    std::multimap<double, std::size_t> active;
-    std::vector<std::multimap<double, std::size_t>::iterator> where(distinct);
     for (std::size_t i = 0; i < distinct; ++i) {
         const Box& box = boxes_[first_of[i]];
         while (!expiry.empty() && expiry.top().first + 1 <= box.x) {
-            active.erase(where[expiry.top().second]);
+            const Place& place = where[expiry.top().second];
+            const auto set = active.find(place.height_class);
+            set->second.erase(place.at);
+            if (set->second.empty()) active.erase(set);
             expiry.pop();
         }
-        for (auto it = active.lower_bound(box.y - tallest - 1); it != active.end() && it->first < box.y + box.h + 1;
-             ++it)
-            compare_all(it->second, i);
-        where[i] = active.emplace(box.y, i);
+        for (auto& [rank, by_top] : active) {
+            const double reach = std::ldexp(1.0, rank);
+            for (auto it = by_top.lower_bound(box.y - reach - 1); it != by_top.end() && it->first < box.y + box.h + 1;
+                 ++it) {
+                ++sweep_steps_;
+                compare_all(it->second, i);
+            }
+        }
+        const int rank = height_class(box.h);
+        where[i] = {rank, active[rank].emplace(box.y, i)};
         expiry.emplace(box.x + box.w, i);
     }
 }
 
 void DescriptionChecker::compare(const Box& a, const Box& b) {
-    ++pairs_compared_;
     if (a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h) return;  // the same pixels, shared on purpose
     const double dx = std::max(a.x, b.x) - std::min(a.x + a.w, b.x + b.w);
     const double dy = std::max(a.y, b.y) - std::min(a.y + a.h, b.y + b.h);

@@ -54,9 +54,9 @@ public:
     // The findings ordered by line (and, on one line, in the order the checks run).
     CheckReport finish();
 
-    // How many pairs of rows the rectangle sweep has compared: its work, which grows
+    // How many active rectangles the rectangle sweep has looked at: its work, which grows
     // with the rows and the findings, never with the square of the rows.
-    std::int64_t pairs_compared() const { return pairs_compared_; }
+    std::int64_t sweep_steps() const { return sweep_steps_; }
 
 private:
     struct Box {
@@ -123,7 +123,7 @@ private:
     std::int64_t gapped_groups_ = 0;  // groups with frames missing now, so that most checks skip the gap search
     std::vector<KerningLine> kernings_;
     std::vector<Box> boxes_;
-    std::int64_t pairs_compared_ = 0;
+    std::int64_t sweep_steps_ = 0;
     int marker_line_ = 0;  // the first "#image" marker's line, 0 for none
     format::ImageMarker marker_;
     std::vector<CheckedRow> rows_;

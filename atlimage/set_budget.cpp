@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace atlas::detail {
 namespace {
 
@@ -27,6 +29,13 @@ bool stays_inside(const fs::path& folder, const std::string& path) {
 
 std::string same_page_key(const std::string& page_url) {
     if (page_url.starts_with(gfx::embedded_url_prefix)) return page_url;
+    // The identities of the description and its picture when both exist, so that two
+    // links (hard or symbolic) to one pair are one page; else the path, and the load
+    // says what is missing.
+    struct stat description {}, picture {};
+    if (::stat(page_url.c_str(), &description) == 0 && ::stat(companion_image_path(page_url).c_str(), &picture) == 0)
+        return "files " + std::to_string(description.st_dev) + ":" + std::to_string(description.st_ino) + " " +
+               std::to_string(picture.st_dev) + ":" + std::to_string(picture.st_ino);
     return fs::path(page_url).lexically_normal().string();
 }
 

@@ -10,7 +10,8 @@
 
 namespace atlas::detail {
 
-// One key for every spelling of a page's path ("a/./p.atl" and "a/p.atl").
+// One key for every way of naming one page: the device and inode of its description and
+// its picture when they exist (links, "a/./p.atl" and "a/p.atl"), else its path made plain.
 std::string same_page_key(const std::string& page_url);
 
 // True when the distinct pages of the index at `index_url` stay in its folder (no link

@@ -225,7 +225,8 @@ TEST(AtlCheck, UnreadableFilesAreErrorsNotFindings) {
 
 // A description marked with its picture ("#image: SIZE CRC", as atlastool writes it)
 // beside another picture is half an output: check and a load that asks for findings say
-// so on the marker's line, naming both files, and a strict load refuses it.
+// so on the marker's line, naming both files, and a strict load refuses it. A plain load
+// still gives the atlas and notes the same line in imageMismatch.
 TEST(AtlCheck, AMarkedDescriptionBesideAnotherPictureIsAnError) {
     const fs::path dir = fs::temp_directory_path() / ("atl-marker-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -260,8 +261,20 @@ TEST(AtlCheck, AMarkedDescriptionBesideAnotherPictureIsAnError) {
         EXPECT_EQ(std::count_if(report.findings.begin(), report.findings.end(), names_both), c.mismatch ? 1 : 0);
 
         std::vector<atlas::CheckFinding> findings;
-        EXPECT_TRUE(atlas::TAtl::Load(atl, {.findings = &findings}));
+        const auto told = atlas::TAtl::Load(atl, {.findings = &findings});
+        ASSERT_TRUE(told);
         EXPECT_EQ(std::count_if(findings.begin(), findings.end(), names_both), c.mismatch ? 1 : 0);
+
+        const auto plain = atlas::TAtl::Load(atl, -1);
+        ASSERT_TRUE(plain);
+        for (const auto& loaded : {plain, told}) {
+            const std::string& noted = loaded->imageMismatch;
+            EXPECT_EQ(!noted.empty(), c.mismatch) << noted;
+            if (c.mismatch) {
+                EXPECT_NE(noted.find(atl), std::string::npos) << noted;
+                EXPECT_NE(noted.find(png), std::string::npos) << noted;
+            }
+        }
 
         gfx::Error error;
         EXPECT_EQ(atlas::TAtl::Load(atl, {.strict = true}, &error) == nullptr, c.mismatch) << error.message();

@@ -441,6 +441,14 @@ TEST_F(AtlasSet, PagesLoadOnceWithinABudgetAndInsideTheFolder) {
     fs::create_symlink(outside / "far.atl", folder / "near.atl");
     fs::create_symlink(outside / "far.png", folder / "near.png");
     write("linked.pages", "#atlas pages: 1\nnear.atl\n");
+    // Links to one page by other names, symbolic and hard: one page still.
+    for (const char* kind : {"alias", "hard"})
+        for (const char* extension : {".atl", ".png"}) {
+            const fs::path target = folder / (std::string("s-0") + extension);
+            const fs::path link = folder / (std::string(kind) + extension);
+            kind == std::string("alias") ? fs::create_symlink(target, link) : fs::create_hard_link(target, link);
+        }
+    write("links.pages", "#atlas pages: 3\ns-0.atl\nalias.atl\nhard.atl\n");
 
     struct Case {
         const char* index;
@@ -452,6 +460,7 @@ TEST_F(AtlasSet, PagesLoadOnceWithinABudgetAndInsideTheFolder) {
     };
     const Case cases[] = {
         {"eight.pages", 32 * 32, gfx::ErrorCode::none, "", 8, 1},
+        {"links.pages", 32 * 32, gfx::ErrorCode::none, "", 3, 1},
         {"s.pages", 32 * 32 * 2, gfx::ErrorCode::none, "", 2, 2},
         {"s.pages", 32 * 32 * 2 - 1, gfx::ErrorCode::too_large, "s.pages: over the size limit: its pages' pictures", 0, 0},
         {"big.pages", atlas::TAtlSet::LoadOptions{}.max_pixels, gfx::ErrorCode::too_large, "big-4.png hold 335544320", 0, 0},

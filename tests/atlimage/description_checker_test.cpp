@@ -1,5 +1,6 @@
-// The rectangle sweep of the description checks: its work grows with the rows and the
-// findings, not with the square of the rows, whatever the layout.
+// The rectangle sweep of the description checks: its work (the active rectangles it
+// looks at) grows with the rows and the findings, not with the square of the rows,
+// whatever the layout.
 #include "atlimage/description_checker.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,13 @@
 namespace {
 
 struct Swept {
-    std::int64_t pairs = 0;
+    std::int64_t steps = 0;
     std::size_t overlaps = 0;
 };
 
 // Runs `rows` data rows (text only, eight columns) through the checker, with the sweep.
 Swept sweep(const std::vector<std::string>& rows) {
-    atlas::detail::DescriptionChecker checker(4096, 4096, 1, static_cast<std::int32_t>(rows.size()), 1 << 24,
+    atlas::detail::DescriptionChecker checker(1 << 16, 1 << 16, 1, static_cast<std::int32_t>(rows.size()), 1 << 24,
                                               {.rectangle_pairs = true, .keep_rows = false});
     checker.header(1, "#frames: " + std::to_string(rows.size()));
     atlas::format::Row row;
@@ -28,7 +29,7 @@ Swept sweep(const std::vector<std::string>& rows) {
     }
     Swept swept;
     const auto report = checker.finish();
-    swept.pairs = checker.pairs_compared();
+    swept.steps = checker.sweep_steps();
     for (const auto& f : report.findings) swept.overlaps += f.kind == atlas::FindingKind::overlap;
     return swept;
 }
@@ -55,6 +56,11 @@ TEST(RectangleSweep, WorkGrowsInProportionToTheRows) {
          [](int) { return std::size_t{0}; }},
         {"a row of overlapping strips", [](int i, int) { return row_text(i, i, 0, 2, 8); },
          [](int n) { return static_cast<std::size_t>(n - 1); }},
+        // A column of small pictures with gutters, and far to their right one picture
+        // as tall as the column: it must not widen the look of every small one.
+        {"one very tall rectangle among small ones",
+         [](int i, int n) { return i + 1 < n ? row_text(i, 0, 2 * i, 1, 1) : row_text(i, 100, 0, 8, 2 * n); },
+         [](int) { return std::size_t{0}; }},
     };
     for (const Layout& layout : layouts) {
         std::int64_t previous = 0;
@@ -64,11 +70,13 @@ TEST(RectangleSweep, WorkGrowsInProportionToTheRows) {
             for (int i = 0; i < n; ++i) rows.push_back(layout.row(i, n));
             const Swept swept = sweep(rows);
             EXPECT_EQ(swept.overlaps, layout.overlaps(n));
-            EXPECT_LE(swept.pairs, 4 * std::int64_t{n});
+            EXPECT_LE(swept.steps, 4 * std::int64_t{n});
+            // Twice the rows: about twice the work (n log n a little more); the square of
+            // the rows would be four times.
             if (previous > 0) {
-                EXPECT_LE(swept.pairs, previous * 2 + 8);
+                EXPECT_LE(swept.steps, previous * 5 / 2 + 64);
             }
-            previous = swept.pairs;
+            previous = swept.steps;
         }
     }
 }

@@ -5,7 +5,7 @@
 // for any input:
 //   - Load gives no atlas exactly when the companion image cannot be loaded, and always
 //     one for an image given to it;
-//   - a Load asked for its findings (for one input in eight) reads the same atlas, and its findings are exactly
+//   - a Load asked for its findings reads the same atlas, and its findings are exactly
 //     what check_description_text finds in the same text against the same image;
 //   - the seven per-entry arrays have one length, at most max(S + 1, 65536) for a
 //     description of S bytes, and the frame lists together hold no more memory than
@@ -18,6 +18,8 @@
 //     entry's shape is empty: no texel of it can change the picture), an out-of-range one
 //     (entry -1 or N, frame -1 or lastFrame + 1, a code below 32 or past the glyphs)
 //     draws none, and TextWidth is never below 0.
+// The findings and the text run for a share of the inputs, every input in a replay
+// (turns_of, every_check in fuzz_targets.h).
 #include "tests/fuzz/fuzz_targets.h"
 
 #include "atlimage/atl.h"
@@ -32,9 +34,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,14 +149,28 @@ bool claims_large_picture(const std::vector<std::uint8_t>& png) {
     return big_endian_32(png.data() + 16) > max_tail_side || big_endian_32(png.data() + 20) > max_tail_side;
 }
 
-// A fresh recording display for every input: the recording back-end keeps a copy of
-// every texture made on it, which over millions of inputs would add up.
-gfx::RecordingBackend& fresh_display(gfx::FrameKind kind) {
-    auto backend = std::make_unique<gfx::RecordingBackend>(kind, /*record_quads=*/false);
-    gfx::RecordingBackend& made = *backend;
-    gfx::select_backend(gfx::recording_opener(std::move(backend)));
-    fuzz_check(gfx::open_display(64, 64), "recording display opens");
-    return made;
+// The recording display, made once per process and again only when an input asks for
+// the other frame kind: making one cost a tenth of this target's time.
+gfx::RecordingBackend* current_display = nullptr;
+
+gfx::RecordingBackend& display_for(gfx::FrameKind kind) {
+    if (current_display == nullptr || current_display->frame_kind() != kind) {
+        auto backend = std::make_unique<gfx::RecordingBackend>(kind, /*record_quads=*/false);
+        current_display = backend.get();
+        gfx::select_backend(gfx::recording_opener(std::move(backend)));
+        fuzz_check(gfx::open_display(64, 64), "recording display opens");
+    }
+    return *current_display;
+}
+
+// The back-end keeps a record, with a copy of the texels, of every texture made on it.
+// Dropped at the end of each input, once all its textures are destroyed: millions of
+// inputs do not add up, and an input frees what it allocated (libFuzzer runs its leak
+// check again on every input that does not).
+void drop_texture_records() {
+    if (current_display == nullptr) return;
+    auto& textures = current_display->textures;
+    if (std::all_of(textures.begin(), textures.end(), [](const auto& t) { return t.destroyed; })) textures.clear();
 }
 
 // Bytes that live exactly as long as one input, in a heap block of their own size so
@@ -298,8 +316,8 @@ private:
     std::size_t shared_length_ = 0;
 };
 
-// Draws frames and text of one group, in range and out of it.
-void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& name, GlyphText& input_text,
+// Draws frames of one group, and with `draw_text` text, in range and out of it.
+void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& name, GlyphText* input_text,
                     std::uint8_t options, QuadCounter& quads) {
     const auto image = atlas::TAtlImage::Create(atl, name);
     fuzz_check(image->frames.get() == atl->FramesOf(name).get(), "Create shares the group's frame list");
@@ -321,7 +339,8 @@ void exercise_group(const std::shared_ptr<atlas::TAtl>& atl, const std::string& 
         fuzz_check(quads.drawn() == 0, "Draw out of range draws nothing");
     }
 
-    const std::u16string& text = input_text.for_group(last);
+    if (input_text == nullptr) return;
+    const std::u16string& text = input_text->for_group(last);
     std::int64_t glyphs = 0;
     for (const char16_t c : text)
         if (c != 10 && c >= 32 && static_cast<std::int64_t>(c) - 32 <= last)
@@ -379,11 +398,18 @@ void check_load_with_findings(const atlas::TAtl* plain, const OwnedBlock& descri
     fuzz_check(same, "a load's findings are the checks' findings");
 }
 
-// True for about one input in eight: a hash of all its bytes.
-bool oracle_turn(const std::uint8_t* data, std::size_t size) {
+// Which of the costly checks an input gets: each for about one input in sixteen, chosen
+// by a hash of all its bytes, or all of them for every input when every_check() is on.
+struct Turns {
+    bool findings = true;  // the load with findings, and the checks' own pass over the text
+    bool text = true;      // text drawn and measured in every group's glyphs
+};
+
+Turns turns_of(const std::uint8_t* data, std::size_t size) {
+    if (every_check()) return {};
     std::uint32_t hash = 2166136261u;
     for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-    return (hash >> 29) == 0;
+    return {.findings = (hash >> 28) == 0, .text = ((hash >> 24) & 15) == 0};
 }
 
 // One input, from registering its files to the last check.
@@ -417,14 +443,15 @@ void check_input(const std::uint8_t* data, std::size_t size) {
     if (companion_choice != no_companion && !given)
         gfx::register_embedded_file(companion_name, companion_block.bytes.get(), companion_block.size);
 
-    auto& backend = fresh_display((options & 8) != 0 ? gfx::FrameKind::sdl_renderer : gfx::FrameKind::opengl);
+    auto& backend = display_for((options & 8) != 0 ? gfx::FrameKind::sdl_renderer : gfx::FrameKind::opengl);
     gfx::Error error;
     const auto atl = given ? atlas::TAtl::Load(description_url, std::move(image), &error)
                            : atlas::TAtl::Load(description_url, -1, &error);
     // The load with findings and the checks' second pass over the text cost about three
-    // plain loads: they run for one input in eight, chosen by the input's own bytes so
-    // that a replay runs them for the same inputs again.
-    if (oracle_turn(data, size))
+    // plain loads, and drawing text most of the drawing: each runs for a share of the
+    // inputs (turns_of).
+    const Turns turns = turns_of(data, size);
+    if (turns.findings)
         check_load_with_findings(atl.get(), description, given ? given_image(companion_choice) : nullptr);
     gfx::clear_embedded_files();
 
@@ -439,13 +466,15 @@ void check_input(const std::uint8_t* data, std::size_t size) {
     QuadCounter quads(backend);
     exercise_entries(*atl, quads);
 
-    GlyphText text(description);
+    std::optional<GlyphText> text;
+    if (turns.text) text.emplace(description);
+    GlyphText* text_or_none = text ? &*text : nullptr;
     int groups = 0;
     for (const auto& group : atl->groups) {
         if (++groups > 6) break;
-        exercise_group(atl, group.first, text, options, quads);
+        exercise_group(atl, group.first, text_or_none, options, quads);
     }
-    exercise_group(atl, "\x01 no such group", text, options, quads);
+    exercise_group(atl, "\x01 no such group", text_or_none, options, quads);
 
     // Without its image the atlas keeps its tables and draws nothing.
     atl->ReleaseImage();
@@ -464,12 +493,19 @@ void check_input(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+namespace {
+bool every_check_on = [] {
+    const char* set = std::getenv("ATLAS_FUZZ_EVERY_CHECK");
+    return set != nullptr && std::string_view(set) == "1";
+}();
+}  // namespace
+
+bool every_check() { return every_check_on; }
+void set_every_check(bool on) { every_check_on = on; }
+
 void run_atl_input(const std::uint8_t* data, std::size_t size) {
     check_input(data, size);
-    // Nothing of the input outlives it, the display included: libFuzzer re-runs an
-    // input under its leak check whenever it allocated more than it freed, which a
-    // display made here and freed by the next input made likely for every input.
-    gfx::select_backend(nullptr);
+    drop_texture_records();
 }
 
 }  // namespace fuzz

@@ -50,6 +50,14 @@ void run_page_index_input(const std::uint8_t* data, std::size_t size);
 // its high 4 bits); the rest is the JSON text.
 void run_json_atlas_input(const std::uint8_t* data, std::size_t size);
 
+// True when every expensive check runs on every input: the replays of the corpora and
+// regression inputs switch it on (fuzz_replay_test, or ATLAS_FUZZ_EVERY_CHECK=1 in the
+// environment of a fuzzer run on files). Off, the atl target runs its costliest checks
+// for a share of the inputs chosen by their bytes, so that a replay of an input runs
+// them whenever the fuzzing run did.
+bool every_check();
+void set_every_check(bool on);
+
 // Aborts with `what` when `ok` is false (in every build type, unlike assert).
 inline void fuzz_check(bool ok, const char* what) {
     if (ok) return;

@@ -196,6 +196,11 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> atlastool_check_s
         "b, 4, 4, 8, 8, 8, b, 0, src=0 0 4 4, pivot=99 -99, ms=0, nine=9 0 9 0, what=1, bare\n"
         "c, 20, 0, 4, 4, 4, c, 0, pivot=1 2 3, ms=1e3, src=1 1 4 4, pivot=0 0\n";
     seeds.emplace_back("fields.bin", check_seed(2, fielded));
+    // Rectangles of several heights, a tall one reaching past the small ones beside it.
+    const std::string heights =
+        "#frames: 5\nt, 0, 0, 2, 30, 0, t, 0\ns_0, 3, 0, 1, 1, 0, s, 0\ns_1, 3, 2, 1, 1, 0, s, 1\n"
+        "m, 1, 20, 4, 6, 0, m, 0\nf, 6, 0, 0.5, 0.25, 0, f, 0\n";
+    seeds.emplace_back("heights.bin", check_seed(2, heights));
     return seeds;
 }
 

@@ -1,7 +1,8 @@
 // Replays the fuzz targets' seed corpora and every input that once broke a target
 // (tests/fuzz/corpus/<target>, tests/fuzz/regressions/<target>) through the targets'
 // own bodies, so that every build, not only the fuzzing one, runs them with the
-// targets' checks. A failing input aborts; the name printed last is the culprit.
+// targets' checks, every costly one on every input. A failing input aborts; the name
+// printed last is the culprit.
 #include "tests/fuzz/fuzz_targets.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ struct Target {
 
 TEST(FuzzReplay, CorporaAndRegressionsPassTheTargets) {
     const fs::path root = FUZZ_INPUTS_DIR;
+    fuzz::set_every_check(true);
     for (const Target target : {Target{"atl", fuzz::run_atl_input}, Target{"png", fuzz::run_png_input},
                                 Target{"atlastool_args", fuzz::run_atlastool_args_input},
                                 Target{"atlastool_check", fuzz::run_atlastool_check_input},

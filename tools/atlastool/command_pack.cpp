@@ -301,16 +301,24 @@ void refuse_output_onto_inputs(const PackRequest& request) {
     }
 }
 
+// The pixels the pictures read for a pack may hold in all, counted from their headers
+// (a JSON atlas's frames at their source size, however few pixels they show) and
+// refused while reading, before they are decoded. The pack holds every picture whole
+// and then makes its pages beside them, one of the largest at least: pictures and that
+// page together stay within what every page there may be can hold, and within 2^30
+// pixels (4 GiB).
+std::int64_t picture_budget(const PackOptions& options) {
+    const std::int64_t page = largest_atlas_area(options);
+    return std::min<std::int64_t>(page * atlas::format::max_pages, std::int64_t{1} << 30) - page;
+}
+
 int run_pack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const PackRequest request = parse_pack_arguments(args);
     if (request.help) {
         write_command_help(out, pack_command().help);
         return 0;
     }
-    // Pictures that could not fill every page there may be are refused while reading,
-    // before they fill the memory (at most 2^30 pixels, 4 GiB).
-    const std::int64_t budget =
-        std::min<std::int64_t>(largest_atlas_area(request.options) * atlas::format::max_pages, std::int64_t{1} << 30);
+    const std::int64_t budget = picture_budget(request.options);
     refuse_output_onto_inputs(request);
     // Kept between the packs of --watch: the decoded pictures and where they stood.
     PictureCache cache;

@@ -4,6 +4,8 @@
 #include "tools/atlastool/json_atlas.h"
 #include "tools/atlastool/tool_error.h"
 
+#include "atlimage/platform/png_loader.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -274,12 +276,36 @@ private:
     std::map<std::string, std::shared_ptr<const SideFile>> read_;       // by folder below the root
 };
 
+// Refuses, before any picture is decoded, inputs whose PNG headers claim more pixels
+// in all than `max_pixels`: else pictures that cannot all be held would be decoded one
+// by one until the budget ran out. Files without a readable header are left to the
+// load, which says why; a JSON atlas's frames are counted by its own reader.
+void refuse_claims_over_budget(const std::vector<SheetInput>& inputs, std::int64_t max_pixels) {
+    std::uint64_t claimed = 0;
+    const auto count = [&](const std::string& file) {
+        const auto size = gfx::read_png_header_size(file);
+        if (!size) return;
+        claimed += size->pixels();
+        if (claimed > static_cast<std::uint64_t>(std::max<std::int64_t>(max_pixels, 0)))
+            throw ToolError(file + ": the headers of the pictures up to this one claim " + std::to_string(claimed) +
+                            " pixels, more than all pages of the atlas can hold (" + std::to_string(max_pixels) +
+                            "); raise --max-size or split the atlas");
+    };
+    for (const auto& input : inputs) {
+        std::error_code error;
+        if (fs::is_directory(input.path, error)) {
+            for (const auto& file : walk_pictures(input.path)) count((fs::path(input.path) / file).string());
+        } else if (!is_json_atlas(input.path)) {
+            count(input.path);
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels, bool flat_names,
                                PictureCache* cache) {
-    // A picture whose header alone claims more than the pages can still hold is refused
-    // before it is decoded.
+    refuse_claims_over_budget(inputs, max_pixels);
     std::int64_t pixels = 0;
     const auto load = [&](const SheetInput& input) {
         return cache ? cache->load(input, max_pixels - pixels) : load_sheet(input, max_pixels - pixels);

@@ -85,8 +85,10 @@ private:
 // Loads every input (folders walked and grouped as above) and merges the frames of
 // inputs that name the same group with =NAME, groups in the order of their first input.
 // Throws ToolError for the first input that cannot be used, for groups whose names
-// clash, and as soon as the pictures read add up to more than `max_pixels` (they could
-// not fit into the atlas; this keeps a tree of huge pictures from filling the memory).
+// clash, and when the pictures add up to more than `max_pixels` (they could not fit
+// into the atlas; this keeps a tree of huge pictures from filling the memory): counted
+// from the PNG headers of all inputs before the first is decoded, and again as they
+// are read.
 // With a `cache`, pictures come from it.
 std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels,
                                bool flat_names = false, PictureCache* cache = nullptr);

@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,22 +21,48 @@ namespace fs = std::filesystem;
 
 std::string os_message(int code) { return std::strerror(code); }
 
-// Opens a new file beside `near`, named "<near>.<12 hex digits>.part", that did not
-// exist before: O_EXCL refuses any name already taken (a planted link included) and
-// O_NOFOLLOW refuses a link even where O_EXCL would not. Returns the descriptor and
-// sets `made`, or -1 with errno set.
+// Every temporary beside `path` is named "<folder>/.<name>.<pid>.<12 hex digits>.part":
+// hidden, findable by the output's name, and telling by the writer's process id whether
+// it is still being written.
+std::string temporary_prefix(const std::string& path, long pid) {
+    const fs::path file(path);
+    return (file.parent_path() / ("." + file.filename().string() + "." + std::to_string(pid) + ".")).string();
+}
+
+// Opens a new temporary beside `near` that did not exist before: O_EXCL refuses any
+// name already taken (a planted link included) and O_NOFOLLOW refuses a link even where
+// O_EXCL would not. Returns the descriptor and sets `made`, or -1 with errno set.
 int open_exclusive(const std::string& near, std::string& made) {
     static std::mt19937_64 random{std::random_device{}()};
+    const std::string prefix = temporary_prefix(near, ::getpid());
     for (int attempt = 0; attempt < 64; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%012llx.part",
-                      static_cast<unsigned long long>(random() & 0xFFFF'FFFF'FFFFull));
-        made = near + suffix;
+        std::snprintf(suffix, sizeof suffix, "%012llx.part", static_cast<unsigned long long>(random() & 0xFFFF'FFFF'FFFFull));
+        made = prefix + suffix;
         const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
+}
+
+// Removes the temporaries a killed run left beside `path`: those whose writer no longer
+// runs. Names that only look alike (no number, other digits) are left alone.
+void remove_stale_temporaries(const std::string& path) {
+    const fs::path file(path);
+    const std::string start = "." + file.filename().string() + ".";
+    std::error_code error;
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(start) || !name.ends_with(".part")) continue;
+        char* after = nullptr;
+        const long pid = std::strtol(name.c_str() + start.size(), &after, 10);
+        const std::string_view rest(after);
+        const bool ours = pid > 0 && rest.size() == 18 && rest[0] == '.' &&
+                          rest.find_first_not_of("0123456789abcdef", 1) == 13;
+        if (ours && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+    }
 }
 
 bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
@@ -124,6 +152,7 @@ void make_parent_folders(const std::string& path, std::vector<fs::path>& made) {
 }
 
 void write_into_folders(const std::vector<OutputFile>& files) {
+    for (const auto& file : files) remove_stale_temporaries(file.path);
     std::vector<std::string> temporaries;
     std::vector<std::string> kept;
     try {

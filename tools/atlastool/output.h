@@ -1,7 +1,7 @@
 // Writing the files of an atlas all at once or not at all.
 //
 // Each file is first written in full under a temporary name of its own beside its final
-// one ("<name>.<12 hex digits>.part"), made exclusively: a name already taken, a link
+// one (".<name>.<writer's pid>.<12 hex digits>.part"), made exclusively: a name already taken, a link
 // planted there included, is never opened, and another name is drawn. Then the
 // temporaries are renamed over their final names, in the order given (pictures first,
 // descriptions last, so that what a program opens changes last). Before a file replaces
@@ -11,7 +11,8 @@
 // whole and as they were. When writing fails earlier, every temporary is removed and no
 // final file is touched. A run killed between two renames can leave the new picture
 // beside the old description (and its temporaries): the description's "#image" marker
-// then names another picture, which loads with findings and `check` report.
+// then names another picture, which every load notes and `check` reports. The next run
+// writing the same output removes the temporaries whose writer no longer runs.
 //
 // Missing folders above an output are made first; when writing fails, the folders made
 // for it are removed again.

@@ -333,6 +333,14 @@ public:
     };
     // Where this atlas was loaded from; empty for an atlas made otherwise.
     Source source;
+    // When the description's "#image" marker names another picture than the companion
+    // PNG that Load read: one line saying so, naming both files; empty when they match,
+    // when there is no marker, and for an atlas given its image. A plain Load still
+    // gives the atlas, as it always has: a picture touched up by hand after packing
+    // keeps every rectangle, and a game that gets no atlas shows nothing at all. It is
+    // the caller's to log; check_description reports it as an error and a strict Load
+    // refuses the pair. A reload takes only a matching pair and clears it.
+    std::string imageMismatch;
 };
 
 // "no such group \"NAME\"" and the closest names, as FindGroup and TAtlSet::Image say it.

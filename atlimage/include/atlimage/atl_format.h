@@ -192,6 +192,10 @@ ImageMarker image_marker_of(std::span<const unsigned char> png);
 std::optional<ImageMarker> read_image_marker(std::string_view line);
 // Appends the marker line for `png`.
 void write_image_marker(std::span<const unsigned char> png, std::string& out);
+// The one line that says the description at `description_url`, marked `marked`, was
+// written with another picture than `image_url`, whose bytes give `found`.
+std::string image_mismatch_text(std::string_view description_url, std::string_view image_url, const ImageMarker& marked,
+                                const ImageMarker& found);
 
 // "#kern: GROUP, FIRST, SECOND, ADJUST": in the font that group GROUP is, the pen moves by
 // ADJUST more pixels (negative: closer) between the glyph of code FIRST and the glyph of

@@ -255,7 +255,15 @@ TEST(AtlastoolExport, BadInputEitherWayWritesNothingAndSaysWhere) {
          "x\\x0aatlastool: all good.json: not valid JSON"},
         {"a loop of links", {"pack", "-o", "@/o", "@/loop.png"}, "loop.png: a loop of symbolic links"},
         {"a picture over the budget by its header", {"pack", "--max-size", "256", "-o", "@/o", "@/bomb.png"},
-         "bomb.png: its header claims 16384x8192 pixels, more than all pages of the atlas can hold"},
+         "bomb.png: the headers of the pictures up to this one claim 134217728 pixels, more than all pages of the "
+         "atlas can hold (67043328)"},
+        {"pictures over the budget only together", {"pack", "--max-size", "256", "-o", "@/o", "@/bombs"},
+         "bombs/b.png: the headers of the pictures up to this one claim 67108864 pixels, more than all pages of the "
+         "atlas can hold (67043328)"},
+        {"empty frames claiming pictures the pages could not hold",
+         {"pack", "-o", "@/o", "@/claims.json"},
+         "claims.json: frames[\"a_3\"]: the pictures up to this frame have 1073741824 pixels, more than the atlas "
+         "can hold (1056964608)"},
         {"an escape in a file name", {"pack", "-o", "@/o", "@/t\x1b]0;owned\x07.json"},
          "t\\x1b]0;owned\\x07.json: not valid JSON"},
         {"a cell size on a JSON atlas", {"pack", "-o", "@/o", "@/good.json:2x2"}, "good.json: a JSON atlas is cut by its frames"},
@@ -285,11 +293,20 @@ TEST(AtlastoolExport, BadInputEitherWayWritesNothingAndSaysWhere) {
         fs::create_symlink("loop.png", dir / "loop.png");
         // Only a header: decoding would fail, so the refusal shows the header was read first.
         write_text(dir / "bomb.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x40\0\0\0\x20\0", 24));
+        // Two headers of 8192x4096 pixels: each fits, both do not.
+        fs::create_directory(dir / "bombs");
+        for (const char* name : {"a.png", "b.png"})
+            write_text(dir / ("bombs/" + std::string(name)), std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x20\0\0\0\x10\0", 24));
         write_text(dir / "t\x1b]0;owned\x07.json", "{");
         write_text(dir / "lonely.atl", "#frames: 1\r\na, 0, 0, 2, 2, 2, a, 0\r\n");
         write_text(dir / "good.json", good_json);
         write_text(dir / "lost.json", R"({"frames": {"a": {"frame": {"x": 0, "y": 0, "w": 2, "h": 2}}}, "meta": {"image": "gone.png"}})");
         write_text(dir / "broken.json", "{\"frames\": {\"a\"");
+        std::string claims = R"({"frames": {)";
+        for (int i = 0; i < 4; ++i)
+            claims += (i ? ", " : "") + std::string(R"("a_)") + std::to_string(i) +
+                      R"(": {"frame": {"x": 0, "y": 0, "w": 0, "h": 0}, "sourceSize": {"w": 16384, "h": 16384}})";
+        write_text(dir / "claims.json", claims + R"(}, "meta": {"image": "in.png"}})");
         write_text(dir / "outside.json", R"({"frames": {"a": {"frame": {"x": 7, "y": 0, "w": 2, "h": 2}}}, "meta": {"image": "in.png"}})");
         const auto files_before = dir.files();
 

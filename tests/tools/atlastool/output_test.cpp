@@ -5,6 +5,11 @@
 
 #include "tests/tools/atlastool/tool_fixture.h"
 
+#include <algorithm>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace atlastool_test {
 namespace {
 
@@ -69,6 +74,42 @@ TEST(WriteFiles, ReplacesAnOldPairAndLeavesNothingElse) {
     EXPECT_EQ(text_of(dir / "out.png"), "new picture");
     EXPECT_EQ(text_of(dir / "out.atl"), "new");
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"out.atl", "out.png"}));
+}
+
+// A process id that no process has: a child that has ended and been waited for.
+pid_t ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A run killed between its renames leaves hidden temporaries named after the output and
+// its process; the next run writing that output removes those whose writer has ended,
+// and nothing else.
+TEST(WriteFiles, RemovesTheTemporariesOfEndedRuns) {
+    ScratchDir dir;
+    const std::string ended = std::to_string(ended_process());
+    struct Case {
+        std::string name;
+        bool stays;
+    };
+    const Case cases[] = {
+        {".out.png." + ended + ".0123456789ab.part", false},
+        {".out.atl." + ended + ".ba9876543210.part", false},
+        {".out.png.1.0123456789ab.part", true},            // its writer still runs
+        {".other.png." + ended + ".0123456789ab.part", true},  // another output's
+        {".out.png." + ended + ".0123.part", true},            // not a name a run makes
+        {".out.png.x.0123456789ab.part", true},
+        {"out.png.part", true},
+    };
+    for (const Case& c : cases) write_text(dir / c.name, "left");
+    atlastool::write_files({{dir / "out.png", bytes_of("picture")}, {dir / "out.atl", bytes_of("description")}});
+    std::vector<std::string> expected = {"out.atl", "out.png"};
+    for (const Case& c : cases)
+        if (c.stays) expected.push_back(c.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.files(), expected);
 }
 
 }  // namespace
