@@ -305,10 +305,10 @@ TEST(JsonAtlas, ImportRefusesWhatThePictureOrTheNamesContradict) {
     }
 }
 
-// Reading is n log n in the keys however they are spread: a quadrupled atlas (frames,
-// or keys of an object the reader ignores) costs about four times the CPU, where a
-// search through every earlier key would cost sixteen. The best of three runs is
-// compared, each thousands of keys, so that noise of a shared machine stays small.
+// Reading is n log n in the keys however they are spread: an atlas eight times as large
+// (frames, or keys of an object the reader ignores) costs about eight times the CPU,
+// where a search through every earlier key would cost sixty-four. The best of three
+// runs is compared, each thousands of keys, so that noise of a shared machine stays small.
 TEST(JsonAtlas, ReadingTimeGrowsWithTheText) {
     const auto cpu_ms = [](const std::string& text) {
         double best = 1e300;
@@ -340,8 +340,10 @@ TEST(JsonAtlas, ReadingTimeGrowsWithTheText) {
     for (const Case& c : {Case{"frames", +frames_text, 8000}, Case{"ignored keys", +ignored_text, 40000}}) {
         SCOPED_TRACE(c.label);
         const double small = cpu_ms(c.text(c.n));
-        const double large = cpu_ms(c.text(4 * c.n));
-        EXPECT_LT(large, 8 * std::max(small, 1.0)) << small << " ms for " << c.n << ", " << large << " ms for 4x";
+        // The bound lies wide between the two: on a loaded machine, caches and page
+        // faults alone have cost twice the linear figure.
+        const double large = cpu_ms(c.text(8 * c.n));
+        EXPECT_LT(large, 24 * std::max(small, 1.0)) << small << " ms for " << c.n << ", " << large << " ms for 8x";
     }
 }
 
