@@ -83,17 +83,22 @@ void write_savings(std::ostream& out, const PackStats& s, const PackOptions& opt
     out << "\n";
 }
 
+// A --max-size that power-of-two pages cannot reach, said once.
+void note_rounded_max_size(const PackOptions& options, std::ostream& out) {
+    if (options.size_mode != SizeMode::pow2 ||
+        largest_atlas_area(options) >= std::int64_t{options.max_size} * options.max_size)
+        return;
+    const auto side = static_cast<int>(std::sqrt(static_cast<double>(largest_atlas_area(options))));
+    out << "note: --max-size " << options.max_size << " is not a power of two; power-of-two pages are at most "
+        << side << "x" << side << " (--size tight takes up to " << options.max_size << ")\n";
+}
+
 }  // namespace
 
 StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
                  std::ostream& out, const std::string& too_big, WatchedPage* watched) {
     const std::string base = output_base(output);
-    if (options.size_mode == SizeMode::pow2 && largest_atlas_area(options) <
-                                                   std::int64_t{options.max_size} * options.max_size) {
-        const auto side = static_cast<int>(std::sqrt(static_cast<double>(largest_atlas_area(options))));
-        out << "note: --max-size " << options.max_size << " is not a power of two; power-of-two pages are at most "
-            << side << "x" << side << " (--size tight takes up to " << options.max_size << ")\n";
-    }
+    note_rounded_max_size(options, out);
     PackedSet set;
     try {
         PackOptions placing = options;
