@@ -93,8 +93,8 @@ struct FrameStats {
 
 // Clip rectangle in display pixels, y down. Drawing coordinates do not depend on it.
 struct Viewport {
-    int x = 0, y = 0, width = 0, height = 0;
-    friend bool operator==(const Viewport&, const Viewport&) = default;
+    int x = 0, y = 0, width = 0, height = 0;  // left, top, width and height
+    friend bool operator==(const Viewport&, const Viewport&) = default;  // the same rectangle
 };
 
 // Why the front end ended a run (a back-end may act on buffer_full: a long frame).
@@ -105,20 +105,21 @@ using BatchIndex = std::uint32_t;
 
 // One command of a DrawList. The pointers are valid during submit() only.
 struct DrawCommand {
+    // What the command does.
     enum class Kind : std::uint8_t {
         draw,   // the triangles below, textured, blended, clipped and sampled as said
         clear,  // fill the whole target with clear_rgb, whatever the clip rectangle
     };
-    Kind kind = Kind::draw;
-    TextureHandle texture = 0;
+    Kind kind = Kind::draw;  // what the command does
+    TextureHandle texture = 0;          // the texture the triangles sample
     BlendMode blend = BlendMode::alpha;  // one the back-end's capabilities list
     Viewport viewport;                   // the clip rectangle
     const Vertex* vertices = nullptr;    // vertex_count vertices
     const BatchIndex* indices = nullptr;  // index_count indices into `vertices`
     int quads = 0;                        // polygons in the run (quads when only quads were added)
-    FlushReason reason = FlushReason::requested;
-    int vertex_count = 0;
-    int index_count = 0;
+    FlushReason reason = FlushReason::requested;  // why the front end ended the run
+    int vertex_count = 0;                         // vertices at `vertices`
+    int index_count = 0;                          // indices at `indices`
     bool nearest = false;   // every polygon samples texel centres: nearest sampling gives the same pixels
     bool untinted = false;  // every vertex's red, green and blue are 255: the colour only scales alpha
     std::uint8_t clear_rgb[3] = {0, 0, 0};  // for Kind::clear
@@ -126,7 +127,7 @@ struct DrawCommand {
 
 // What the front end hands a back-end at once: commands to run in order.
 struct DrawList {
-    std::span<const DrawCommand> commands;
+    std::span<const DrawCommand> commands;  // run in this order
 };
 
 // Which real back-end a Backend is; other: one made outside the library.
@@ -135,8 +136,9 @@ enum class BackendKind { opengl, sdl_renderer, other };
 // What a back-end can do on its target; asked, never guessed. Fixed from the back-end's
 // making on.
 struct Capabilities {
-    const char* name = "";  // as error messages give it ("OpenGL", "SDL renderer")
-    BackendKind kind = BackendKind::other;
+    // The name error messages give it: OpenGL or SDL renderer.
+    const char* name = "";
+    BackendKind kind = BackendKind::other;  // which real back-end it is
     FrameKind frames = FrameKind::opengl;  // the frame objects the front end makes for its textures
     std::uint32_t blend_modes = 0;  // bit 1 << mode for each BlendMode it draws
     bool linear = true;             // filtered textures sample linearly

@@ -82,6 +82,7 @@ std::vector<std::uint8_t> encode_png(const RawPicture& picture, const PngOptions
 // as libpng does.
 class PngBandEncoder {
 public:
+    // An encoder writing with `options`, in bands of `band_rows` rows.
     explicit PngBandEncoder(const PngOptions& options = {}, int band_rows = 16);
     ~PngBandEncoder();
     PngBandEncoder(const PngBandEncoder&) = delete;
@@ -91,13 +92,14 @@ public:
     // empty, its pixel array does not match its size or the options are out of range.
     std::vector<std::uint8_t> encode(const Pixmap& pixmap);
 
+    // Rows [first, end) of a picture.
+    struct Rows {
+        int first = 0, end = 0;  // the first row, and the row after the last
+    };
     // The PNG bytes of `pixmap`, of which only rows [first, end) of each range in
     // `changed` differ from the pixmap of the last call: only the bands they touch (and
     // the band after a changed last row, whose first row is filtered against it) are
     // encoded again. Everything is when there was no last call or the size changed.
-    struct Rows {
-        int first = 0, end = 0;
-    };
     std::vector<std::uint8_t> encode(const Pixmap& pixmap, const std::vector<Rows>& changed);
 
 private:
