@@ -82,6 +82,17 @@ const OptionInfo& help_option() {
     return row;
 }
 
+namespace {
+
+// "unknown option KEY", with the closest names `rows` know.
+std::string unknown_option(std::string_view command, std::span<const OptionInfo* const> rows, const std::string& key) {
+    std::vector<std::string_view> known{help_option().name};
+    for (const OptionInfo* r : rows) known.push_back(r->name);
+    return "unknown option " + key + did_you_mean(key, known) + see_help(command);
+}
+
+}  // namespace
+
 ParsedArguments parse_arguments(std::string_view command, std::span<const OptionInfo* const> rows,
                                 const std::vector<std::string>& args,
                                 const std::function<void(std::size_t, std::string_view, const std::string&)>& apply) {
@@ -127,9 +138,7 @@ ParsedArguments parse_arguments(std::string_view command, std::span<const Option
         }
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const OptionInfo* r) { return names(*r, key); });
         if (row == rows.end()) {
-            std::vector<std::string_view> known{help_option().name};
-            for (const OptionInfo* r : rows) known.push_back(r->name);
-            note("unknown option " + key + did_you_mean(key, known) + see_help(command));
+            note(unknown_option(command, rows, key));
             continue;
         }
         Found option{static_cast<std::size_t>(row - rows.begin()), key, {}};
