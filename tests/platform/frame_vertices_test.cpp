@@ -41,15 +41,45 @@ gfx::FrameShape trimmed_shape() {
     return shape;
 }
 
+// Trimmed edges at which the two ways of blending round apart, with no polygon.
+gfx::FrameShape uneven_shape() {
+    gfx::FrameShape shape = trimmed_shape();
+    shape.x0 = 0.198101491f;
+    shape.y0 = 0.273049980f;
+    shape.x1 = 0.720324516f;
+    shape.y1 = 0.932557344f;
+    shape.points = 0;
+    return shape;
+}
+
+gfx::FrameShape empty_shape() {
+    gfx::FrameShape shape;
+    shape.full = false;
+    shape.empty = true;
+    return shape;
+}
+
+// The same vertices to the bit: position, texture and every colour byte.
+void expect_same_vertices(const Vertex* got, const Vertex* want, int count) {
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].x, want[i].x);
+        EXPECT_EQ(got[i].y, want[i].y);
+        EXPECT_EQ(got[i].u, want[i].u);
+        EXPECT_EQ(got[i].v, want[i].v);
+        EXPECT_TRUE(got[i].r == want[i].r && got[i].g == want[i].g && got[i].b == want[i].b && got[i].a == want[i].a);
+    }
+}
+
+constexpr Geometry kGeometries[] = {Geometry::full_quads, Geometry::trimmed, Geometry::polygons, Geometry::measured};
+
 struct Expected {
     float x, y, u, v;
 };
 
 TEST(FrameVertices, RectanglesShapesAndGeometry) {
     const gfx::FrameShape shape = trimmed_shape();
-    gfx::FrameShape empty;
-    empty.full = false;
-    empty.empty = true;
+    const gfx::FrameShape empty = empty_shape();
 
     VertexTransform plain;  // identity, origin (10, 20)
     plain.origin_x = 10.0f;
@@ -160,12 +190,7 @@ TEST(FrameVertices, ColourAndAlphaAreClampedIntoBytes) {
 // corner's edge, or in another order, shows.
 TEST(FrameVertices, RectangleCornersAreTheirEdgesThroughTheTransformToTheBit) {
     const auto blend = [](float a, float b, float f) { return (1.0f - f) * a + f * b; };
-    gfx::FrameShape uneven = trimmed_shape();
-    uneven.x0 = 0.198101491f;
-    uneven.y0 = 0.273049980f;
-    uneven.x1 = 0.720324516f;
-    uneven.y1 = 0.932557344f;
-    uneven.points = 0;
+    const gfx::FrameShape uneven = uneven_shape();
     gfx::FrameShape edge_to_edge = uneven;  // trimmed along one axis only
     edge_to_edge.x0 = 0.0f;
     edge_to_edge.x1 = 1.0f;
@@ -232,15 +257,8 @@ TEST(FrameVertices, RectangleCornersAreTheirEdgesThroughTheTransformToTheBit) {
 TEST(FrameVertices, ARegionGivesTheVerticesOfTheSameFrame) {
     const gfx::FrameShape trimmed = trimmed_shape();
     gfx::FrameShape full;  // the loader's answer for a frame it cannot trim
-    gfx::FrameShape empty;
-    empty.full = false;
-    empty.empty = true;
-    gfx::FrameShape uneven = trimmed_shape();  // edges at which the two ways of blending round apart
-    uneven.x0 = 0.198101491f;
-    uneven.y0 = 0.273049980f;
-    uneven.x1 = 0.720324516f;
-    uneven.y1 = 0.932557344f;
-    uneven.points = 0;
+    const gfx::FrameShape empty = empty_shape();
+    const gfx::FrameShape uneven = uneven_shape();
 
     VertexTransform t;
     gfx::detail::set_rotation_and_scale(t, 33.3f, 0.7f, -1.3f);
@@ -251,10 +269,9 @@ TEST(FrameVertices, ARegionGivesTheVerticesOfTheSameFrame) {
     const float u0 = 0.140386939f, v0 = 0.417021990f, u1 = 0.939127803f, v1 = 0.997184813f;
 
     const gfx::FrameShape* shapes[] = {nullptr, &full, &trimmed, &empty, &uneven};
-    const Geometry geometries[] = {Geometry::full_quads, Geometry::trimmed, Geometry::polygons, Geometry::measured};
     for (const gfx::FrameKind kind : {gfx::FrameKind::opengl, gfx::FrameKind::sdl_renderer})
         for (std::size_t s = 0; s < std::size(shapes); ++s)
-            for (const Geometry geometry : geometries)
+            for (const Geometry geometry : kGeometries)
                 for (const bool tight : {true, false}) {
                     SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind) << ", shape " << s
                                                       << ", geometry " << static_cast<int>(geometry) << ", tight "
@@ -270,21 +287,9 @@ TEST(FrameVertices, ARegionGivesTheVerticesOfTheSameFrame) {
                     Vertex want[gfx::max_polygon_vertices], got[gfx::max_polygon_vertices];
                     const int count = frame_vertices(t, frame, rect, geometry, tight, want);
                     ASSERT_EQ(gfx::detail::region_vertices(t, region, kind, rect, geometry, tight, got), count);
-                    for (int i = 0; i < count; ++i) {
-                        SCOPED_TRACE(i);
-                        EXPECT_EQ(got[i].x, want[i].x);
-                        EXPECT_EQ(got[i].y, want[i].y);
-                        EXPECT_EQ(got[i].u, want[i].u);
-                        EXPECT_EQ(got[i].v, want[i].v);
-                        EXPECT_EQ(got[i].r, want[i].r);
-                        EXPECT_EQ(got[i].a, want[i].a);
-                    }
+                    expect_same_vertices(got, want, count);
                 }
 }
-
-}  // namespace
-
-namespace {
 
 // A sprite (a region placed by a Transform alone, the batch draw's input) gives the very
 // vertices its region gives under the vertex transform of that Transform, about the
@@ -292,26 +297,12 @@ namespace {
 // texture, to the bit.
 TEST(FrameVertices, ASpriteGivesTheVerticesOfItsRegionUnderItsTransform) {
     const gfx::FrameShape trimmed = trimmed_shape();
-    gfx::FrameShape uneven = trimmed_shape();
-    uneven.x0 = 0.198101491f;
-    uneven.y0 = 0.273049980f;
-    uneven.x1 = 0.720324516f;
-    uneven.y1 = 0.932557344f;
-    uneven.points = 0;
-    gfx::FrameShape empty;
-    empty.full = false;
-    empty.empty = true;
+    const gfx::FrameShape uneven = uneven_shape();
+    const gfx::FrameShape empty = empty_shape();
 
     // A trimmed picture: 19.5 by 27.25 pixels at (3, 5.5) of a whole picture of 31 by 40.
-    gfx::Region region{7, 0.140386939f, 0.417021990f, 0.939127803f, 0.997184813f, nullptr, false};
-    region.x = 3.0f;
-    region.y = 5.5f;
-    region.width = 19.5f;
-    region.height = 27.25f;
-    region.whole_width = 31.0f;
-    region.whole_height = 40.0f;
-    region.pivot_x = 12.5f;
-    region.pivot_y = 33.0f;
+    gfx::Region region{7, 0.140386939f, 0.417021990f, 0.939127803f, 0.997184813f, nullptr, false,
+                       3.0f, 5.5f, 19.5f, 27.25f, 31.0f, 40.0f, 12.5f, 33.0f};
 
     using Pivot = gfx::Transform::Pivot;
     struct PivotCase {
@@ -320,10 +311,9 @@ TEST(FrameVertices, ASpriteGivesTheVerticesOfItsRegionUnderItsTransform) {
     } pivots[] = {{Pivot::entry, 12.5f, 33.0f}, {Pivot::centre, 15.5f, 20.0f}, {Pivot::top_left, 0, 0},
                   {Pivot::given, -4.25f, 7.5f}};
     const gfx::FrameShape* shapes[] = {nullptr, &trimmed, &uneven, &empty};
-    const Geometry geometries[] = {Geometry::full_quads, Geometry::trimmed, Geometry::polygons, Geometry::measured};
     for (const gfx::FrameKind kind : {gfx::FrameKind::opengl, gfx::FrameKind::sdl_renderer})
         for (std::size_t s = 0; s < std::size(shapes); ++s)
-            for (const Geometry geometry : geometries)
+            for (const Geometry geometry : kGeometries)
                 for (const PivotCase& pivot : pivots)
                     for (const int variant : {0, 1, 2}) {  // plain; flipped both ways; premultiplied, flipped in x
                         SCOPED_TRACE(::testing::Message()
@@ -332,21 +322,10 @@ TEST(FrameVertices, ASpriteGivesTheVerticesOfItsRegionUnderItsTransform) {
                                      << ", variant " << variant);
                         region.shape = shapes[s];
                         region.premultiplied = variant == 2;
-                        gfx::Transform transform;
-                        transform.x = 101.3f;
-                        transform.y = 49.9f;
-                        transform.scale_x = 0.7f;
-                        transform.scale_y = 1.3f;
-                        transform.rotation = 33.3f;
-                        transform.r = 200;
-                        transform.g = 100;
-                        transform.b = 50;
-                        transform.alpha = 0.37f;
-                        transform.flip_x = variant != 0;
-                        transform.flip_y = variant == 1;
-                        transform.pivot = pivot.pivot;
-                        transform.pivot_x = -4.25f;
-                        transform.pivot_y = 7.5f;
+                        const gfx::Transform transform{.x = 101.3f, .y = 49.9f, .scale_x = 0.7f, .scale_y = 1.3f,
+                                                       .rotation = 33.3f, .r = 200, .g = 100, .b = 50,
+                                                       .alpha = 0.37f, .flip_x = variant != 0, .flip_y = variant == 1,
+                                                       .pivot = pivot.pivot, .pivot_x = -4.25f, .pivot_y = 7.5f};
 
                         VertexTransform t;
                         gfx::detail::set_rotation_and_scale(t, 33.3f, transform.flip_x ? -0.7f : 0.7f,
@@ -365,15 +344,7 @@ TEST(FrameVertices, ASpriteGivesTheVerticesOfItsRegionUnderItsTransform) {
                                 : gfx::detail::sprite_vertices<gfx::FrameKind::sdl_renderer>(region, transform, geometry,
                                                                                               true, got);
                         ASSERT_EQ(sprite_count, count);
-                        for (int i = 0; i < count; ++i) {
-                            SCOPED_TRACE(i);
-                            EXPECT_EQ(got[i].x, want[i].x);
-                            EXPECT_EQ(got[i].y, want[i].y);
-                            EXPECT_EQ(got[i].u, want[i].u);
-                            EXPECT_EQ(got[i].v, want[i].v);
-                            EXPECT_TRUE(got[i].r == want[i].r && got[i].g == want[i].g && got[i].b == want[i].b &&
-                                        got[i].a == want[i].a);
-                        }
+                        expect_same_vertices(got, want, count);
                     }
 }
 
