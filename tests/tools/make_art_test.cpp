@@ -2,6 +2,8 @@
 // committed files exactly, that every file has the pixel format the game's
 // loader expects, and that the atlas and its description agree with the
 // separate images.
+#include "tools/make_art/atlas.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -144,41 +146,16 @@ constexpr std::array<Sprite, 7> kSprites{{
     {"alienMGUN.5.png", "alienMGUN.5", 4, 12, Format::PaletteMaskedBlack, 4, 12},
 }};
 
-struct Entry {
-    const char* name;
-    int x, y, w, h, char_w;
-    const char* parent;
-    int frame;
-};
+// Where each frame sits: the generator's own table. The rectangles themselves are pinned
+// by the loader's tests of the committed atlone.atl, which the first test below ties
+// byte for byte to what the generator writes.
+using Entry = art::AtlasEntry;
+constexpr const auto& kEntries = art::kAtlasEntries;
 
-constexpr std::array<Entry, 21> kEntries{{
-    {"mother.helmet_4", 0, 0, 98, 78, 0, "mother.helmet_2", 2},
-    {"mother.helmet_3", 99, 0, 98, 78, 0, "mother.helmet_2", 1},
-    {"mother.helmet_2", 198, 0, 98, 78, 0, "mother.helmet_2", 0},
-    {"part_9", 297, 0, 64, 64, 0, "part_2", 7},
-    {"part_8", 362, 0, 64, 64, 0, "part_2", 6},
-    {"part_7", 427, 0, 64, 64, 0, "part_2", 5},
-    {"part_6", 297, 65, 64, 64, 0, "part_2", 4},
-    {"part_5", 362, 65, 64, 64, 0, "part_2", 3},
-    {"part_4", 427, 65, 64, 64, 0, "part_2", 2},
-    {"part_3", 0, 79, 64, 64, 0, "part_2", 1},
-    {"part_2", 65, 79, 64, 64, 0, "part_2", 0},
-    {"testa", 130, 79, 64, 64, 0, "testa", 0},
-    {"aliensc1.5_4", 195, 79, 32, 16, 0, "aliensc1.5_2", 2},
-    {"aliensc1.5_3", 228, 79, 32, 16, 0, "aliensc1.5_2", 1},
-    {"aliensc1.5_2", 261, 79, 32, 16, 0, "aliensc1.5_2", 0},
-    {"saucer.5", 195, 96, 32, 14, 0, "saucer.5", 0},
-    {"alienshots.5_5", 492, 0, 16, 8, 0, "alienshots.5_2", 3},
-    {"alienshots.5_4", 492, 9, 16, 8, 0, "alienshots.5_2", 2},
-    {"alienshots.5_3", 492, 18, 16, 8, 0, "alienshots.5_2", 1},
-    {"alienshots.5_2", 492, 27, 16, 8, 0, "alienshots.5_2", 0},
-    {"alienMGUN.5", 492, 36, 4, 12, 0, "alienMGUN.5", 0},
-}};
-
-const Sprite& sprite_of_group(const std::string& group) {
+const Sprite& sprite_of_group(std::string_view group) {
     for (const Sprite& s : kSprites)
         if (group == s.group) return s;
-    throw std::out_of_range("no sprite for " + group);
+    throw std::out_of_range("no sprite for " + std::string(group));
 }
 
 // Cell `index` of a sheet, counting left to right, then top to bottom.
@@ -391,7 +368,7 @@ TEST(MakeArtAtlasDescription, HasTheHeaderAndOneRowPerEntry) {
         const Entry& e = kEntries[i];
         const std::string row = std::string(e.name) + ", " + std::to_string(e.x) + ", " + std::to_string(e.y) +
                                 ", " + std::to_string(e.w) + ", " + std::to_string(e.h) + ", " +
-                                std::to_string(e.char_w) + ", " + e.parent + ", " + std::to_string(e.frame);
+                                std::to_string(e.char_w) + ", " + std::string(e.parent) + ", " + std::to_string(e.frame);
         EXPECT_EQ(lines[3 + i], row) << "entry " << i;
     }
 }
@@ -410,7 +387,7 @@ TEST(MakeArtAtlasImage, HoldsEachFrameAtItsRectangleAndNothingElse) {
         const Sprite& s = sprite_of_group(e.parent);
         ASSERT_EQ(s.cell_w, e.w);
         ASSERT_EQ(s.cell_h, e.h);
-        const Pixels frame = cell(sheets.at(e.parent), s.cell_w, s.cell_h, e.frame);
+        const Pixels frame = cell(sheets.at(std::string(e.parent)), s.cell_w, s.cell_h, e.frame);
         int mismatches = 0;
         for (int y = 0; y < e.h; ++y) {
             for (int x = 0; x < e.w; ++x) {
