@@ -153,7 +153,40 @@ GLuint build_floor_program() {
     return 0;
 }
 
-class GlFloor final : public Floor {
+// What both floors keep: the window, the sprites and their corners, the text, and the
+// indices for the larger of the sprites' and the text's quads.
+template <class Index>
+class FloorParts : public Floor {
+public:
+    ~FloorParts() override {
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+    }
+    void set_sprites(std::vector<FloorSprite> sprites) override {
+        sprites_ = std::move(sprites);
+        vertices_.resize(sprites_.size() * 4);
+        make_indices();
+    }
+    void set_text(std::vector<SDL_Vertex> text) override {
+        if (!has_font()) return;  // opened without text: no font to draw it with
+        text_ = std::move(text);
+        make_indices();
+    }
+    gfx::FrameStats stats() const override { return floor_stats(sprites_.size(), text_.size()); }
+    void show() override { SDL_ShowWindow(window_); }
+    void hide() override { SDL_HideWindow(window_); }
+
+protected:
+    virtual bool has_font() const = 0;
+    virtual void make_indices() { indices_ = quad_indices<Index>(std::max(sprites_.size(), text_.size() / 4)); }
+
+    SDL_Window* window_ = nullptr;
+    std::vector<FloorSprite> sprites_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<SDL_Vertex> text_;
+    std::vector<Index> indices_;
+};
+
+class GlFloor final : public FloorParts<GLuint> {
 public:
     ~GlFloor() override {
         if (context_ != nullptr && SDL_GL_MakeCurrent(window_, context_) == 0) {
@@ -165,7 +198,6 @@ public:
             if (vertex_buffer_ != 0) glDeleteBuffers(2, buffers);
         }
         if (context_ != nullptr) SDL_GL_DeleteContext(context_);
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
     }
 
     bool open(const FloorScene& scene, int width, int height, std::string& error) {
@@ -210,17 +242,6 @@ public:
         return true;
     }
 
-    void set_sprites(std::vector<FloorSprite> sprites) override {
-        sprites_ = std::move(sprites);
-        vertices_.resize(sprites_.size() * 4);
-        make_indices();
-    }
-    void set_text(std::vector<SDL_Vertex> text) override {
-        if (font_texture_ == 0) return;
-        text_ = std::move(text);
-        make_indices();
-    }
-
     void frame() override {
         if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
         floor_vertices(sprites_, vertices_.data());
@@ -231,15 +252,12 @@ public:
         SDL_GL_SwapWindow(window_);
     }
 
-    gfx::FrameStats stats() const override { return floor_stats(sprites_.size(), text_.size()); }
-    void show() override { SDL_ShowWindow(window_); }
-    void hide() override { SDL_HideWindow(window_); }
-
 private:
-    // Indices for the larger of the sprites' and the text's quads.
-    void make_indices() {
+    bool has_font() const override { return font_texture_ != 0; }
+    // The indices go to the context's index buffer too, where it has one.
+    void make_indices() override {
         if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
-        indices_ = quad_indices<GLuint>(std::max(sprites_.size(), text_.size() / 4));
+        FloorParts::make_indices();
         if (index_buffer_ != 0)
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices_.size() * sizeof(GLuint)),
                          indices_.data(), GL_STATIC_DRAW);
@@ -285,7 +303,6 @@ private:
         glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_INT, nullptr);
     }
 
-    SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     GLuint texture_ = 0;
     GLuint font_texture_ = 0;
@@ -293,19 +310,14 @@ private:
     GLuint vertex_array_ = 0;  // with the two buffers: on core and ES contexts only
     GLuint vertex_buffer_ = 0;
     GLuint index_buffer_ = 0;
-    std::vector<FloorSprite> sprites_;
-    std::vector<SDL_Vertex> vertices_;
-    std::vector<SDL_Vertex> text_;
-    std::vector<GLuint> indices_;
 };
 
-class SdlFloor final : public Floor {
+class SdlFloor final : public FloorParts<int> {
 public:
     ~SdlFloor() override {
         for (SDL_Texture* texture : {texture_, font_texture_})
             if (texture != nullptr) SDL_DestroyTexture(texture);
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
     }
 
     bool open(const FloorScene& scene, int width, int height, std::string& error) {
@@ -334,17 +346,6 @@ public:
         return true;
     }
 
-    void set_sprites(std::vector<FloorSprite> sprites) override {
-        sprites_ = std::move(sprites);
-        vertices_.resize(sprites_.size() * 4);
-        indices_ = quad_indices<int>(std::max(sprites_.size(), text_.size() / 4));
-    }
-    void set_text(std::vector<SDL_Vertex> text) override {
-        if (font_texture_ == nullptr) return;
-        text_ = std::move(text);
-        indices_ = quad_indices<int>(std::max(sprites_.size(), text_.size() / 4));
-    }
-
     void frame() override {
         floor_vertices(sprites_, vertices_.data());
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -354,11 +355,8 @@ public:
         SDL_RenderPresent(renderer_);
     }
 
-    gfx::FrameStats stats() const override { return floor_stats(sprites_.size(), text_.size()); }
-    void show() override { SDL_ShowWindow(window_); }
-    void hide() override { SDL_HideWindow(window_); }
-
 private:
+    bool has_font() const override { return font_texture_ != nullptr; }
     // An alpha-blended texture of `picture`, sampled by `scale`; null, with `error` set,
     // when it cannot be made.
     SDL_Texture* make_texture(const FloorTexture& picture, SDL_ScaleMode scale, std::string& error) {
@@ -381,14 +379,9 @@ private:
                            static_cast<int>(vertices.size() / 4 * 6));
     }
 
-    SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     SDL_Texture* font_texture_ = nullptr;
-    std::vector<FloorSprite> sprites_;
-    std::vector<SDL_Vertex> vertices_;
-    std::vector<SDL_Vertex> text_;
-    std::vector<int> indices_;
 };
 
 }  // namespace
@@ -396,10 +389,7 @@ private:
 FloorScene floor_scene(const std::vector<ReferenceQuad>& quads, const gfx::Pixmap& picture, FloorText text) {
     FloorScene scene;
     scene.text = std::move(text);
-    scene.sprites.reserve(quads.size());
-    for (const ReferenceQuad& q : quads)
-        scene.sprites.push_back({q.x, q.y, q.rotation, q.alpha, q.scale, q.u0, q.v0, q.u1, q.v1, q.width, q.height,
-                                 q.handleX, q.handleY});
+    scene.sprites = quads;
     if (picture.empty()) return scene;
     FloorTexture& texture = scene.texture;
     texture.width = pow2_at_least(picture.width);

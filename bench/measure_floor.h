@@ -39,14 +39,11 @@
 
 namespace bench::measure {
 
-// One sprite of a floor scene: the local rectangle runs from (-handleX, -handleY) to
-// (width - handleX, height - handleY), is scaled, rotated `rotation` degrees
-// (clockwise on screen) and placed at (x, y), as the drawing layer places it.
-struct FloorSprite {
-    float x, y, rotation, alpha, scale;
-    float u0, v0, u1, v1;
-    float width, height, handleX, handleY;
-};
+// One sprite of a floor scene, a quad of the reference frame: the local rectangle runs
+// from (-handleX, -handleY) to (width - handleX, height - handleY), is scaled, rotated
+// `rotation` degrees (clockwise on screen) and placed at (x, y), as the drawing layer
+// places it. The floor draws the whole rectangle and leaves the shape alone.
+using FloorSprite = ReferenceQuad;
 
 struct FloorTexture {
     int width = 0, height = 0;       // powers of two, as the drawing layer makes them
