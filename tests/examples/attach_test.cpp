@@ -26,13 +26,16 @@ struct GameTarget {
 
 SDL_Window* make_window(Uint32 flags) { return SDL_CreateWindow("game", 0, 0, 64, 64, flags | SDL_WINDOW_HIDDEN); }
 
-// A live GL 2.1 window and context in `t`.
-void make_gl(GameTarget& t) {
+// A live GL 2.1 window and context, the context handed to the attach (the window not).
+GameTarget gl_target() {
+    GameTarget t;
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     t.gl_window = make_window(SDL_WINDOW_OPENGL);
     t.gl_context = t.gl_window ? SDL_GL_CreateContext(t.gl_window) : nullptr;
+    t.context = t.gl_context;
+    return t;
 }
 
 struct AttachCase {
@@ -43,27 +46,18 @@ struct AttachCase {
 };
 
 const AttachCase cases[] = {
-    {"gl_null_window", true,
-     [] {
-         GameTarget t;
-         make_gl(t);
-         t.context = t.gl_context;
-         return t;
-     },
-     "no window or no OpenGL context given"},
+    {"gl_null_window", true, gl_target, "no window or no OpenGL context given"},
     {"gl_null_context", true,
      [] {
-         GameTarget t;
-         make_gl(t);
+         GameTarget t = gl_target();
          t.window = t.gl_window;
+         t.context = nullptr;
          return t;
      },
      "no window or no OpenGL context given"},
     {"gl_destroyed_window", true,
      [] {
-         GameTarget t;
-         make_gl(t);
-         t.context = t.gl_context;
+         GameTarget t = gl_target();
          t.window = make_window(SDL_WINDOW_OPENGL);
          SDL_DestroyWindow(t.window);  // the game let this window go and kept the pointer
          return t;
@@ -71,9 +65,7 @@ const AttachCase cases[] = {
      "the given window is not a live SDL window (destroyed?)"},
     {"gl_window_without_opengl", true,
      [] {
-         GameTarget t;
-         make_gl(t);
-         t.context = t.gl_context;
+         GameTarget t = gl_target();
          t.window = t.plain_window = make_window(0);
          return t;
      },
