@@ -45,6 +45,35 @@ void write_inputs(const ScratchDir& dir) {
     for (const auto& in : inputs) write_sheet(dir / in.file, in.sheet);
 }
 
+// The words of a command line, a blank after each, to say which case failed.
+std::string spelled(const std::vector<std::string>& args) {
+    std::string text;
+    for (const auto& a : args) text += a + " ";
+    return text;
+}
+
+// Pixels of entry `e` of `atl` (with a ring of `extrude` around it) that are not cell
+// `cell` of sheet `sheet`, the ring repeating the cell's edge.
+int wrong_pixels(const atlas::TAtl& atl, std::size_t e, int sheet, int cell, int extrude = 0) {
+    const gfx::Pixmap& picture = atl.image->picture();
+    const int x = static_cast<int>(atl.u0[e] * atlas::TAtl::NextPow2(picture.width));
+    const int y = static_cast<int>(atl.v0[e] * atlas::TAtl::NextPow2(picture.height));
+    const int w = atl.widths[e], h = atl.heights[e];
+    int wrong = 0;
+    for (int ty = -extrude; ty < h + extrude; ++ty)
+        for (int tx = -extrude; tx < w + extrude; ++tx)
+            wrong += pixel_at(picture, x + tx, y + ty) !=
+                     cell_pixel(sheet, cell, std::clamp(tx, 0, w - 1), std::clamp(ty, 0, h - 1));
+    return wrong;
+}
+
+// A failure the user caused: status 2, one line on the error stream, nothing on the output.
+void expect_one_line_refusal(const ToolRun& run) {
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
 // Every frame of every group, read back through TAtl::Load, shows its source cell; with
 // extrusion the ring around it repeats the cell's edge pixels.
 TEST(AtlastoolCli, PackedFramesLoadBackWithTheirSourcePixels) {
@@ -61,9 +90,7 @@ TEST(AtlastoolCli, PackedFramesLoadBackWithTheirSourcePixels) {
         {{"--size", "128x64"}, 0, true},
     };
     for (const auto& c : cases) {
-        std::string label;
-        for (const auto& o : c.options) label += o + " ";
-        SCOPED_TRACE("options: " + label);
+        SCOPED_TRACE("options: " + spelled(c.options));
         ScratchDir dir;
         write_inputs(dir);
         const ToolRun run = run_tool(pack_args(dir, "out", c.options));
@@ -71,9 +98,6 @@ TEST(AtlastoolCli, PackedFramesLoadBackWithTheirSourcePixels) {
 
         const auto atl = atlas::TAtl::Load(dir / "out.atl", -1);
         ASSERT_TRUE(atl);
-        const gfx::Pixmap& picture = atl->image->picture();
-        const double texture_w = atlas::TAtl::NextPow2(picture.width);
-        const double texture_h = atlas::TAtl::NextPow2(picture.height);
         for (const auto& in : inputs) {
             SCOPED_TRACE(in.group);
             const auto frames = atl->FramesOf(in.group);
@@ -83,18 +107,7 @@ TEST(AtlastoolCli, PackedFramesLoadBackWithTheirSourcePixels) {
                 ASSERT_EQ(atl->widths[e], in.sheet.cell_width);
                 ASSERT_EQ(atl->heights[e], in.sheet.cell_height);
                 EXPECT_EQ(atl->charWidths[e], in.sheet.cell_width);
-                const int x = static_cast<int>(atl->u0[e] * texture_w);
-                const int y = static_cast<int>(atl->v0[e] * texture_h);
-                int wrong = 0;
-                for (int ty = -c.extrude; ty < in.sheet.cell_height + c.extrude; ++ty) {
-                    for (int tx = -c.extrude; tx < in.sheet.cell_width + c.extrude; ++tx) {
-                        const int sx = std::clamp(tx, 0, in.sheet.cell_width - 1);
-                        const int sy = std::clamp(ty, 0, in.sheet.cell_height - 1);
-                        if (pixel_at(picture, x + tx, y + ty) != cell_pixel(in.sheet.id, static_cast<int>(f), sx, sy))
-                            ++wrong;
-                    }
-                }
-                EXPECT_EQ(wrong, 0) << "frame " << f << " at " << x << "," << y;
+                EXPECT_EQ(wrong_pixels(*atl, e, in.sheet.id, static_cast<int>(f), c.extrude), 0) << "frame " << f;
             }
         }
         const ToolRun check = run_tool({"check", dir / "out.atl"});
@@ -233,10 +246,8 @@ TEST(AtlastoolCli, BadInputWritesNothingAndNamesTheFile) {
             args.push_back(a);
         }
         const ToolRun run = run_tool(args);
-        EXPECT_EQ(run.status, 2);
+        expect_one_line_refusal(run);
         EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
-        EXPECT_TRUE(run.out.empty()) << run.out;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
         EXPECT_EQ(dir.files(), before);
     }
 }
@@ -275,7 +286,6 @@ TEST(AtlastoolCli, FoldersAndMergedGroupsLoadBackFrameByFrame) {
 
     const auto atl = atlas::TAtl::Load(dir / "made/here/hero.atl", -1);
     ASSERT_TRUE(atl) << "-o made the missing folders";
-    const gfx::Pixmap& picture = atl->image->picture();
     struct Want {
         const char* group;
         std::vector<std::pair<int, int>> frames;  // (sheet id, cell) of each frame
@@ -295,14 +305,7 @@ TEST(AtlastoolCli, FoldersAndMergedGroupsLoadBackFrameByFrame) {
             const auto e = static_cast<std::size_t>((*frames)[f]);
             ASSERT_EQ(atl->widths[e], want.width);
             ASSERT_EQ(atl->heights[e], want.height);
-            const int x = static_cast<int>(atl->u0[e] * atlas::TAtl::NextPow2(picture.width));
-            const int y = static_cast<int>(atl->v0[e] * atlas::TAtl::NextPow2(picture.height));
-            int wrong = 0;
-            for (int cy = 0; cy < want.height; ++cy)
-                for (int cx = 0; cx < want.width; ++cx)
-                    if (pixel_at(picture, x + cx, y + cy) != cell_pixel(want.frames[f].first, want.frames[f].second, cx, cy))
-                        ++wrong;
-            EXPECT_EQ(wrong, 0) << "frame " << f;
+            EXPECT_EQ(wrong_pixels(*atl, e, want.frames[f].first, want.frames[f].second), 0) << "frame " << f;
         }
     }
 }
@@ -395,12 +398,17 @@ Reading read_pack(const std::vector<std::string>& args) {
                 ", nearest " + std::to_string(r.options.nearest_filter)};
 }
 
+// The one operand a command took, none when it was asked for help.
+std::vector<std::string> operand_unless_help(bool help, const std::string& operand) {
+    return help ? std::vector<std::string>{} : std::vector<std::string>{operand};
+}
+
 Reading read_font(const std::vector<std::string>& args) {
     const auto r = atlastool::parse_font_arguments(args);
     const auto& f = r.font_options;
     std::string codes;
     for (const auto& c : f.codes) codes += std::to_string(c.first) + "-" + std::to_string(c.last) + ",";
-    return {r.help, r.help ? std::vector<std::string>{} : std::vector<std::string>{r.font},
+    return {r.help, operand_unless_help(r.help, r.font),
             pack_settings(r.output, r.options) + ", px " + std::to_string(f.pixel_size) + ", name " + f.group_name +
                 ", codes " + codes + " uniform " + std::to_string(f.uniform_cells) + " kerning " +
                 std::to_string(f.kerning)};
@@ -413,13 +421,13 @@ Reading read_check(const std::vector<std::string>& args) {
 
 Reading read_preview(const std::vector<std::string>& args) {
     const auto r = atlastool::parse_preview_arguments(args);
-    return {r.help, r.help ? std::vector<std::string>{} : std::vector<std::string>{r.description},
+    return {r.help, operand_unless_help(r.help, r.description),
             "output " + r.output + ", scale " + std::to_string(r.scale) + ", page " + std::to_string(r.page)};
 }
 
 Reading read_export(const std::vector<std::string>& args) {
     const auto r = atlastool::parse_export_arguments(args);
-    return {r.help, r.help ? std::vector<std::string>{} : std::vector<std::string>{r.description},
+    return {r.help, operand_unless_help(r.help, r.description),
             "output " + r.output + ", format " + r.format};
 }
 
@@ -528,9 +536,8 @@ TEST(AtlastoolCli, EveryCommandReadsItsArgumentsByTheSameRules) {
             EXPECT_NE(message->find(r.says), std::string::npos) << *message;
             // The same through run(): one line, status 2, nothing on the output.
             const ToolRun run = run_tool(join({name}, args));
-            EXPECT_EQ(run.status, 2);
+            expect_one_line_refusal(run);
             EXPECT_EQ(run.err, "atlastool: " + *message + "\n");
-            EXPECT_TRUE(run.out.empty()) << run.out;
         }
 
         // Every option of the table, as --name=VALUE and as --name VALUE, read the same and
@@ -602,14 +609,10 @@ TEST(AtlastoolCli, BadUsageIsOneLineNamingTheCommand) {
         {{"squash"}, "unknown command \"squash\""},
     };
     for (const auto& c : cases) {
-        std::string label;
-        for (const auto& a : c.args) label += a + " ";
-        SCOPED_TRACE(label);
+        SCOPED_TRACE(spelled(c.args));
         const ToolRun run = run_tool(c.args);
-        EXPECT_EQ(run.status, 2);
+        expect_one_line_refusal(run);
         EXPECT_TRUE(run.err.starts_with(std::string("atlastool: ") + c.says)) << run.err;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_TRUE(run.out.empty()) << run.out;
     }
 }
 
@@ -678,10 +681,6 @@ TEST(AtlastoolCli, HelpListsWhatTheTablesRead) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Pivots, frame times and insets reach the rows from the command line and from a
 // folder's atlas.json, the command line first, a group's value before every group's, a
 // picture's before its folder's.
@@ -714,10 +713,7 @@ TEST(AtlastoolCli, PivotsFrameTimesAndInsetsReachTheRows) {
         write_sheet(dir / "walk/a.png", inputs[2].sheet);  // 20x10, opaque: not trimmed
         write_sheet(dir / "walk/b.png", inputs[2].sheet);
         if (*c.side_file != '\0') write_text(dir / "walk/atlas.json", c.side_file);
-        std::vector<std::string> args{"pack", "-o", dir / "out"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back(dir / "walk/=walk");
-        const ToolRun run = run_tool(args);
+        const ToolRun run = run_tool(join(join({"pack", "-o", dir / "out"}, c.options), {dir / "walk/=walk"}));
         ASSERT_EQ(run.status, 0) << run.err;
         const auto text = read_bytes(dir / "out.atl");
         const std::string atl(text.begin(), text.end());
@@ -768,9 +764,7 @@ TEST(AtlastoolCli, PicturesBeyondOnePageMakePagesAndAnIndex) {
     for (int p = 0; p < pages; ++p)
         EXPECT_NE(check.out.find("set-" + std::to_string(p) + ".atl: "), std::string::npos) << check.out;
     write_text(dir / "broken.pages", "#atlas pages: 2\r\nset-0.atl\r\n");
-    const ToolRun broken = run_tool({"check", dir / "broken.pages"});
-    EXPECT_EQ(broken.status, 2);
-    EXPECT_EQ(std::count(broken.err.begin(), broken.err.end(), '\n'), 1) << broken.err;
+    expect_one_line_refusal(run_tool({"check", dir / "broken.pages"}));
 }
 
 }  // namespace
