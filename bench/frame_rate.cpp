@@ -15,6 +15,18 @@ bool window_due(std::int32_t start, std::int32_t now) {
 
 double clock_reading() { return static_cast<double>(FRR::timer()) / FRR::msPerUnit; }
 
+// Counts one call in the window begun at `start` (0: none yet); when the window is due,
+// its count becomes `per_second` and the next window begins.
+void count_in_window(std::int32_t& count, std::int32_t& start, std::int32_t& per_second) {
+    ++count;
+    if (start == 0) start = FRR::timer();
+    if (window_due(start, FRR::timer())) {
+        per_second = count;
+        count = 0;
+        start = FRR::timer();
+    }
+}
+
 }  // namespace
 
 // Defined in declaration order: msPerUnit is computed from the two before it.
@@ -68,13 +80,7 @@ void FRR::ResetTimeStep() {
 }
 
 std::int32_t FRR::CountFrame() {
-    ++frameCount;
-    if (frameWindowStart == 0) frameWindowStart = timer();
-    if (window_due(frameWindowStart, timer())) {
-        framesPerSecond = frameCount;
-        frameCount = 0;
-        frameWindowStart = timer();
-    }
+    count_in_window(frameCount, frameWindowStart, framesPerSecond);
     tickSamples[static_cast<std::size_t>(sampleIndex)] = ticksThisFrame;
     ++sampleIndex;
     if (sampleIndex > 9) sampleIndex = 0;
@@ -83,13 +89,7 @@ std::int32_t FRR::CountFrame() {
 }
 
 std::int32_t FRR::CountTick() {
-    ++tickCount;
-    if (tickWindowStart == 0) tickWindowStart = timer();
-    if (window_due(tickWindowStart, timer())) {
-        ticksPerSecond = tickCount;
-        tickCount = 0;
-        tickWindowStart = timer();
-    }
+    count_in_window(tickCount, tickWindowStart, ticksPerSecond);
     ++ticksThisFrame;
     return ticksPerSecond;
 }
