@@ -149,10 +149,14 @@ void BM_LoadWithFindingsAndPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadWithFindingsAndPicture)->Args({100'000, 0})->Args({100'000, 1})->Unit(benchmark::kMillisecond);
 
-bool register_atlone() {
+// False, with the benchmark skipped, when the files are not there.
+bool register_atlone(benchmark::State& state) {
     const std::string description = atl_test::read_file(std::string(ASSETS_DIR) + "/atlone.atl");
     const std::string image = atl_test::read_file(std::string(ASSETS_DIR) + "/atlone.png");
-    if (description.empty() || image.empty()) return false;
+    if (description.empty() || image.empty()) {
+        state.SkipWithError("assets/nGFX/atlone.* not found");
+        return false;
+    }
     atl_test::register_block("nGFX/atlone.atl", description);
     atl_test::register_block("nGFX/atlone.png", image);
     return true;
@@ -160,10 +164,7 @@ bool register_atlone() {
 
 // The benchmark's own start-up load: 1089 bytes of description and a 512 x 512 PNG.
 void BM_LoadEmbeddedAtlas(benchmark::State& state) {
-    if (!register_atlone()) {
-        state.SkipWithError("assets/nGFX/atlone.* not found");
-        return;
-    }
+    if (!register_atlone(state)) return;
     for (auto _ : state) {
         auto atl = atlas::TAtl::Load("incbin::nGFX/atlone.atl", -1);
         if (!atl) {
@@ -175,47 +176,27 @@ void BM_LoadEmbeddedAtlas(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadEmbeddedAtlas)->Unit(benchmark::kMicrosecond);
 
-// CPU cost of one Draw through an atlas image, quads built but not stored.
+// CPU cost of one Draw through an atlas image, quads built but not stored: under the
+// drawing state (argument 0), or with its own transform, DrawParams (argument 1).
 void BM_AtlasImageDraw(benchmark::State& state) {
-    if (!register_atlone()) {
-        state.SkipWithError("assets/nGFX/atlone.* not found");
-        return;
-    }
+    if (!register_atlone(state)) return;
     atl_test::RecordingDisplay display(gfx::FrameKind::opengl, /*record_quads=*/false);
     const auto atl = atlas::TAtl::Load("incbin::nGFX/atlone.atl", -1);
     const auto image = atlas::TAtlImage::Create(atl, "part_2");
-    gfx::set_rotation(33);
+    const bool with_params = state.range(0) == 1;
+    gfx::set_rotation(with_params ? 0 : 33);
+    const gfx::DrawParams params{.x = 400, .y = 300, .rotation = 33, .pivot = gfx::DrawParams::Pivot::centre};
     int frame = 0;
     for (auto _ : state) {
-        image->Draw(400, 300, frame);
+        if (with_params)
+            image->Draw(frame, params);
+        else
+            image->Draw(400, 300, frame);
         frame = frame == image->lastFrame ? 0 : frame + 1;
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
-BENCHMARK(BM_AtlasImageDraw);
-
-// The same draws with their own transform (DrawParams) instead of the drawing state.
-void BM_AtlasImageDrawParams(benchmark::State& state) {
-    if (!register_atlone()) {
-        state.SkipWithError("assets/nGFX/atlone.* not found");
-        return;
-    }
-    atl_test::RecordingDisplay display(gfx::FrameKind::opengl, /*record_quads=*/false);
-    const auto atl = atlas::TAtl::Load("incbin::nGFX/atlone.atl", -1);
-    const auto image = atlas::TAtlImage::Create(atl, "part_2");
-    gfx::DrawParams params;
-    params.x = 400;
-    params.y = 300;
-    params.rotation = 33;
-    params.pivot = gfx::DrawParams::Pivot::centre;
-    int frame = 0;
-    for (auto _ : state) {
-        image->Draw(frame, params);
-        frame = frame == image->lastFrame ? 0 : frame + 1;
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-}
-BENCHMARK(BM_AtlasImageDrawParams);
+BENCHMARK(BM_AtlasImageDraw)->Arg(0)->Arg(1);
 
 }  // namespace
 
