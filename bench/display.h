@@ -7,7 +7,8 @@
 //
 // Fallbacks. Opening never fails silently into "no display" when some display can be
 // had: a full-screen mode that cannot be opened falls back to a window, and a back-end
-// that does not exist here or cannot open anything falls back to the other back-end.
+// that cannot open anything (no OpenGL here, ATLAS_GL_CONTEXT naming no context kind)
+// falls back to the other back-end.
 // The switches keep the value the user asked for; they say what was requested, the
 // back-end (gfx::current_backend()) says what runs.
 #pragma once
