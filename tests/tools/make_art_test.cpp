@@ -370,6 +370,13 @@ TEST(MakeArtAtlasDescription, HasTheHeaderAndOneRowPerEntry) {
                                 ", " + std::to_string(e.w) + ", " + std::to_string(e.h) + ", " +
                                 std::to_string(e.char_w) + ", " + std::string(e.parent) + ", " + std::to_string(e.frame);
         EXPECT_EQ(lines[3 + i], row) << "entry " << i;
+        // Frame f of group "name_N" is "name_<N + f>"; a group of one frame is its entry.
+        const std::size_t cut = e.parent.rfind('_');
+        const std::string want = e.frame == 0 || cut == std::string_view::npos
+                                     ? std::string(e.parent)
+                                     : std::string(e.parent.substr(0, cut + 1)) +
+                                           std::to_string(std::stoi(std::string(e.parent.substr(cut + 1))) + e.frame);
+        EXPECT_EQ(e.name, want) << "entry " << i;
     }
 }
 
