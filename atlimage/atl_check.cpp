@@ -14,8 +14,8 @@ namespace {
 // from a file, its name and bytes for the "#image" marker.
 struct Picture {
     int width = 0, height = 0;
-    std::string_view description_url, image_url;
-    std::span<const unsigned char> png;
+    std::string_view description_url{}, image_url{};
+    std::span<const unsigned char> png{};
 };
 
 CheckReport check_stream(gfx::Stream& description, const Picture& picture) {

@@ -212,7 +212,7 @@ TEST(SdlRendererFlips, MirroredQuadsDrawLikeMirroredPictures) {
         at.y = 30.0f + h;
         at.scale_x = at.scale_y = 2.0f;
         at.pivot = gfx::Transform::Pivot::centre;
-        for (const auto [flip_x, flip_y] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        for (const auto& [flip_x, flip_y] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
             SCOPED_TRACE(std::string(flip_x ? "x" : "") + (flip_y ? "y" : ""));
             gfx::Transform flipped = at;
             flipped.flip_x = flip_x;

@@ -28,9 +28,9 @@ class BoundedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
     using Base = nlohmann::detail::json_sax_dom_parser<Json>;
 
 public:
-    BoundedBuilder(Json& root, const std::string& file, std::string_view ordered_member,
+    BoundedBuilder(Json& document, const std::string& file, std::string_view ordered_member,
                    std::vector<std::string>& member_keys)
-        : Base(root), file_(file), ordered_member_(ordered_member), member_keys_(member_keys) {}
+        : Base(document), file_(file), ordered_member_(ordered_member), member_keys_(member_keys) {}
 
     bool null() { return count() && Base::null(); }
     bool boolean(bool v) { return count() && Base::boolean(v); }

@@ -133,7 +133,7 @@ public:
         std::int32_t flags = -1;  // image flags, as for Load
         // An image already loaded, read instead of the companion PNG, as the Load that
         // takes an image does; `flags` then play no part.
-        std::shared_ptr<gfx::TImage> image;
+        std::shared_ptr<gfx::TImage> image{};
         // When given, set to the findings, as check_description gives them, ordered by
         // line; cleared when the description or image cannot be read.
         std::vector<CheckFinding>* findings = nullptr;

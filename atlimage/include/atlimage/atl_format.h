@@ -116,7 +116,7 @@ struct Row {
     std::array<std::string_view, column_count> column_text{};
     // Whether a separator follows the eighth column, and the text after it.
     bool has_extra = false;
-    std::string_view extra;
+    std::string_view extra{};
     // True when each of the six numeric columns is a number and nothing else, so that
     // the checks need no second look at the usual row (read_row_noting_numbers only).
     bool plain_numbers = false;
