@@ -4,16 +4,7 @@
 
 namespace gfx {
 
-// Counts as a batching back-end would: a new draw call and bind at every texture change.
 void RecordingBackend::record_polygon(TextureHandle texture, const Vertex* vertices, int count) {
-    if (texture != last_texture_) {
-        ++current.draw_calls;
-        ++current.texture_binds;
-        last_texture_ = texture;
-    }
-    ++current.quads;
-    current.triangles += count - 2;
-    if (!record_quads_) return;
     Polygon polygon{texture, count, {}};
     for (int i = 0; i < count; ++i) polygon.vertices[i] = vertices[i];
     polygons.push_back(polygon);
@@ -24,8 +15,10 @@ void RecordingBackend::record_polygon(TextureHandle texture, const Vertex* verti
     }
 }
 
-// A run's polygons are fans: consecutive triangles that share their first index are one
-// polygon, whose vertices run from that index to the highest its triangles name.
+// Counts as a batching back-end would, from the run's own counts: a new draw call and
+// bind at every texture change. With polygons recorded, the run is then read back into
+// them: consecutive triangles that share their first index are one polygon (a fan),
+// whose vertices run from that index to the highest its triangles name.
 void RecordingBackend::record(const DrawCommand& command) {
     if (command.kind == DrawCommand::Kind::clear) {
         ++clears;
@@ -33,6 +26,15 @@ void RecordingBackend::record(const DrawCommand& command) {
     }
     blend = command.blend;
     viewport = {command.viewport.x, command.viewport.y, command.viewport.width, command.viewport.height};
+    if (command.index_count == 0) return;
+    if (command.texture != last_texture_) {
+        ++current.draw_calls;
+        ++current.texture_binds;
+        last_texture_ = command.texture;
+    }
+    current.quads += command.quads;
+    current.triangles += command.index_count / 3;
+    if (!record_quads_) return;
     for (int t = 0; t < command.index_count;) {
         const BatchIndex first = command.indices[t];
         BatchIndex highest = first;
