@@ -17,6 +17,14 @@
 
 namespace gfx::detail {
 
+// A back-end that inspects what is drawn (the tests' recorder) derives from this as well
+// as from Backend: the builder then hands it each polygon as it is drawn, in a list of
+// its own, instead of gathering runs. Slow, and no concern of a back-end that draws.
+class PolygonByPolygon {
+protected:
+    ~PolygonByPolygon() = default;
+};
+
 class DrawListBuilder final : private QuadSink {
 public:
     // Builds lists for `backend`, which must outlive the builder.
@@ -24,36 +32,28 @@ public:
         : backend_(backend),
           exact_draws_(backend.capabilities().exact_pixels),
           unmirror_quads_(backend.capabilities().wants_unmirrored_quads),
-          unbatched_(backend.capabilities().unbatched),
+          unbatched_(dynamic_cast<PolygonByPolygon*>(&backend) != nullptr),
           batch_(*this) {}
     DrawListBuilder(const DrawListBuilder&) = delete;
     DrawListBuilder& operator=(const DrawListBuilder&) = delete;
 
-    // One textured convex polygon of `count` vertices (3 to max_polygon_vertices, in
-    // order around it, either way round), drawn as the fan of triangles from its first
-    // vertex. Any other count draws nothing. Never allocates.
-    void add(TextureHandle texture, const Vertex* vertices, int count) {
-        if (texture == 0 || count < 3 || count > max_polygon_vertices) return;
-        Vertex* at = slot();
-        std::memcpy(at, vertices, sizeof(Vertex) * static_cast<std::size_t>(count));
-        commit(texture, at, count);
-    }
     // Where a polygon's vertices are written to be drawn without a copy: room for
     // max_polygon_vertices of them, drawn by commit() and forgotten by anything else.
     Vertex* slot() { return batch_.next_slot(); }
-    // Draws the polygon of `count` vertices (as add() takes them) written at `at`, the
-    // last slot(), with `texture` (not 0). Never allocates.
+    // Draws the textured convex polygon of `count` vertices (3 to max_polygon_vertices,
+    // in order around it, either way round; any other count draws nothing) written at
+    // `at`, the last slot(), with `texture` (not 0), as the fan of triangles from its
+    // first vertex. Never allocates.
     void commit(TextureHandle texture, Vertex* at, int count) {
-        bool nearest = false;
-        if (exact_draws_ && batch_.exact_matters(texture, count)) {
-            if (texture != grid_.texture) find_grid(texture);
-            nearest = grid_.filtered && samples_texel_centres(at, count, grid_.width, grid_.height);
-        }
         if (count == 4 && unmirror_quads_ && mirrored(at)) {
             const Vertex upright[4] = {unmirror(at, 0), unmirror(at, 1), unmirror(at, 2), unmirror(at, 3)};
             std::memcpy(at, upright, sizeof upright);
         }
-        batch_.commit(texture, count, nearest);
+        batch_.commit(texture, count, [&] {
+            if (!exact_draws_) return false;
+            if (texture != grid_.texture) find_grid(texture);
+            return grid_.filtered && samples_texel_centres(at, count, grid_.width, grid_.height);
+        });
         if (unbatched_) [[unlikely]]
             batch_.flush(FlushReason::requested);
     }

@@ -148,11 +148,13 @@ public:
     // Adds the polygon of `count` vertices written at next_slot() (3 to
     // max_polygon_vertices, in order around it; any other count adds nothing), ending the
     // current run first if the texture differs or the arrays are full (the polygon then
-    // moves to the start of the emptied arrays). `exact` says whether it samples texel
-    // centres (ON EXACT DRAWS). Never allocates.
-    void commit(TextureHandle texture, int count, bool exact = false) {
+    // moves to the start of the emptied arrays). `exact()` says whether it samples texel
+    // centres (ON EXACT DRAWS); it is asked only while the run may still be exact, so a
+    // run of sprites that are not costs nothing for it. Never allocates.
+    template <class Exact>
+    void commit(TextureHandle texture, int count, Exact&& exact) {
         if (count != 4 || texture != texture_ || vertex_count_ + 4 > vertex_capacity_) [[unlikely]] {
-            commit_other(texture, count, exact);
+            commit_other(texture, count, exact());
             return;
         }
         const auto first = static_cast<BatchIndex>(vertex_count_);
@@ -164,10 +166,13 @@ public:
         i[4] = static_cast<BatchIndex>(first + 2);
         i[5] = static_cast<BatchIndex>(first + 3);
         untinted_ = untinted_ && untinted(vertices_.get() + vertex_count_, 4);
-        exact_ = exact_ && exact;
+        if (exact_) exact_ = exact();
         vertex_count_ += 4;
         index_count_ += 6;
         ++quads_;
+    }
+    void commit(TextureHandle texture, int count, bool exact = false) {
+        commit(texture, count, [exact] { return exact; });
     }
     // Appends a copy of the convex polygon of `count` vertices, likewise.
     void add(TextureHandle texture, const Vertex* vertices, int count, bool exact = false) {
@@ -200,13 +205,6 @@ public:
         untinted_ = true;
         exact_ = true;
         texture_ = 0;
-    }
-
-    // Whether `exact` would still matter for a polygon of `count` vertices added now with
-    // `texture`: false while it would join a run in which some polygon does not sample
-    // texel centres, which then samples linearly whatever this one does.
-    bool exact_matters(TextureHandle texture, int count) const {
-        return exact_ || texture != texture_ || !fits(count);
     }
 
     int pending_quads() const { return quads_; }

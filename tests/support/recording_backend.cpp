@@ -1,5 +1,7 @@
 #include "tests/support/recording_backend.h"
 
+#include "platform/draw_list_builder.h"
+
 #include <algorithm>
 
 namespace gfx {
@@ -45,7 +47,7 @@ void RecordingBackend::record(const DrawCommand& command) {
 }
 
 // The back-end of one opening: textures and commands go to the record.
-class RecordingTarget final : public Backend {
+class RecordingTarget : public Backend {
 public:
     RecordingTarget(std::shared_ptr<RecordingBackend> record, const DisplayMode& mode) : record_(std::move(record)) {
         record_->mode_ = mode;
@@ -54,7 +56,6 @@ public:
         capabilities_.name = "recording";
         capabilities_.frames = record_->frame_kind();
         capabilities_.blend_modes = all_blend_modes;
-        capabilities_.unbatched = record_->records_quads();
     }
     ~RecordingTarget() override {
         for (auto& texture : record_->textures) texture.destroyed = true;
@@ -98,9 +99,16 @@ private:
     Capabilities capabilities_;
 };
 
+// One that records polygons gets each as it is drawn, so that a test sees it at once.
+class PolygonRecordingTarget final : public RecordingTarget, public detail::PolygonByPolygon {
+public:
+    using RecordingTarget::RecordingTarget;
+};
+
 BackendOpener recording_opener(std::shared_ptr<RecordingBackend> record) {
     return [record = std::move(record)](const DisplayMode& mode, Error* error) -> std::unique_ptr<Backend> {
         succeed(error);
+        if (record->records_quads()) return std::make_unique<PolygonRecordingTarget>(record, mode);
         return std::make_unique<RecordingTarget>(record, mode);
     };
 }
