@@ -1,12 +1,13 @@
 // DrawListBuilder: where a renderer's polygons become the draw list its back-end runs.
 //
 // The renderer makes finished vertices and hands each polygon here with its texture;
-// the builder decides per polygon whether it samples texel centres (ON EXACT DRAWS in
-// quad_batch.h) and, for a back-end that asks, turns mirrored quads upright, then
-// appends it to the QuadBatch. The renderer's draws write their vertices straight into
-// the batch's arrays (slot(), then commit()), so a sprite's vertices are written once. Every run the batch ends goes to the back-end at once as
-// a draw list of one command; a clear is a command of its own, after the run before it.
-// The builder is the batch's sink, so the back-end sees lists only, never a polygon.
+// the builder tells whether it samples texel centres (ON EXACT DRAWS in quad_batch.h)
+// and, for a back-end that asks, turns mirrored quads upright, then appends it to the
+// QuadBatch. The renderer's draws write their vertices straight into the batch's arrays
+// (slot(), then commit()), so a sprite's vertices are written once. Every run the batch
+// ends goes to the back-end at once as a draw list of one command; a clear is a command
+// of its own, after the run before it. The builder is the batch's sink, so the back-end
+// sees lists only, never a polygon.
 #pragma once
 
 #include "atlimage/platform/backend.h"

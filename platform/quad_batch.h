@@ -40,11 +40,13 @@
 // pixels by whole pixels: one texel per pixel, upright and unmirrored) shows the same
 // pixels whether the texture is filtered or not, and nearest sampling is the cheaper of
 // the two for a software rasteriser. samples_texel_centres() tells such polygons apart;
-// the back-end says for each polygon whether it is one, and the batch notes for each
-// run whether all of its polygons are (as for tint, ON UNTINTED RUNS), without ending a
-// run for it: a run of exact draws samples the cheap way, and a run that mixes them
-// with others (sprites moving at sub-pixel speed, some on whole pixels and some not)
-// samples linearly in one draw call, the same pixels either way.
+// the batch notes for each run whether all of its polygons are (as for tint, ON
+// UNTINTED RUNS), without ending a run for it: a run of exact draws samples the cheap
+// way, and a run that mixes them with others (sprites moving at sub-pixel speed, some on
+// whole pixels and some not) samples linearly in one draw call, the same pixels either
+// way. The batch asks the caller's test for a polygon only while its run is still
+// exact: after the first polygon that is not, the run's answer is known, and turned or
+// scaled sprites pay nothing for the test.
 //
 // ON UNTINTED RUNS
 // Most sprites are drawn in their own colours, their vertex colour white with only the
