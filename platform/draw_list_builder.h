@@ -1,19 +1,30 @@
 // DrawListBuilder: where a renderer's polygons become the draw list its back-end runs.
 //
 // The renderer makes finished vertices and hands each polygon here with its texture;
-// the builder decides per polygon whether it samples texel centres (ON EXACT DRAWS in
-// quad_batch.h) and, for a back-end that asks, turns mirrored quads upright, then
-// appends it to the QuadBatch. Every run the batch ends goes to the back-end at once as
-// a draw list of one command; a clear is a command of its own, after the run before it.
-// The builder is the batch's sink, so the back-end sees lists only, never a polygon.
+// the builder tells whether it samples texel centres (ON EXACT DRAWS in quad_batch.h)
+// and, for a back-end that asks, turns mirrored quads upright, then appends it to the
+// QuadBatch. The renderer's draws write their vertices straight into the batch's arrays
+// (slot(), then commit()), so a sprite's vertices are written once. Every run the batch
+// ends goes to the back-end at once as a draw list of one command; a clear is a command
+// of its own, after the run before it. The builder is the batch's sink, so the back-end
+// sees lists only, never a polygon.
 #pragma once
 
 #include "atlimage/platform/backend.h"
 #include "platform/quad_batch.h"
 
+#include <cstring>
 #include <vector>
 
 namespace gfx::detail {
+
+// A back-end that inspects what is drawn (the tests' recorder) derives from this as well
+// as from Backend: the builder then hands it each polygon as it is drawn, in a list of
+// its own, instead of gathering runs. Slow, and no concern of a back-end that draws.
+class PolygonByPolygon {
+protected:
+    ~PolygonByPolygon() = default;
+};
 
 class DrawListBuilder final : private QuadSink {
 public:
@@ -22,34 +33,30 @@ public:
         : backend_(backend),
           exact_draws_(backend.capabilities().exact_pixels),
           unmirror_quads_(backend.capabilities().wants_unmirrored_quads),
-          unbatched_(backend.capabilities().unbatched),
+          unbatched_(dynamic_cast<PolygonByPolygon*>(&backend) != nullptr),
           batch_(*this) {}
     DrawListBuilder(const DrawListBuilder&) = delete;
     DrawListBuilder& operator=(const DrawListBuilder&) = delete;
 
-    // One textured convex polygon of `count` vertices (3 to max_polygon_vertices, in
-    // order around it, either way round), drawn as the fan of triangles from its first
-    // vertex. Any other count draws nothing. Never allocates.
-    void add(TextureHandle texture, const Vertex* vertices, int count) {
-        if (texture == 0) return;
-        bool nearest = false;
-        if (exact_draws_) {
+    // Where a polygon's vertices are written to be drawn without a copy: room for
+    // max_polygon_vertices of them, drawn by commit() and forgotten by anything else.
+    Vertex* slot() { return batch_.next_slot(); }
+    // Draws the textured convex polygon of `count` vertices (3 to max_polygon_vertices,
+    // in order around it, either way round; any other count draws nothing) written at
+    // `at`, the last slot(), with `texture` (not 0), as the fan of triangles from its
+    // first vertex. Never allocates.
+    void commit(TextureHandle texture, Vertex* at, int count) {
+        if (count == 4 && unmirror_quads_ && mirrored(at)) {
+            const Vertex upright[4] = {unmirror(at, 0), unmirror(at, 1), unmirror(at, 2), unmirror(at, 3)};
+            std::memcpy(at, upright, sizeof upright);
+        }
+        batch_.commit(texture, count, [&] {
+            if (!exact_draws_) return false;
             if (texture != grid_.texture) find_grid(texture);
-            nearest = grid_.filtered && samples_texel_centres(vertices, count, grid_.width, grid_.height);
-        }
-        if (count == 4 && unmirror_quads_ && mirrored(vertices)) {
-            const Vertex upright[4] = {unmirror(vertices, 0), unmirror(vertices, 1), unmirror(vertices, 2),
-                                       unmirror(vertices, 3)};
-            batch_.add(texture, upright, nearest);
-        } else {
-            batch_.add(texture, vertices, count, nearest);
-        }
+            return grid_.filtered && samples_texel_centres(at, count, grid_.width, grid_.height);
+        });
         if (unbatched_) [[unlikely]]
             batch_.flush(FlushReason::requested);
-    }
-    // `quads` quads of one texture, four vertices each, back to back.
-    void add_quads(TextureHandle texture, const Vertex* vertices, int quads) {
-        for (int i = 0; i < quads; ++i) add(texture, vertices + 4 * i, 4);
     }
     // How the polygons added after it blend, and where they are clipped; a change ends
     // the run.

@@ -19,12 +19,14 @@
 //
 // ON MEMORY
 // Vertex and index arrays are allocated once, by the constructor, and never grow,
-// shrink or move: the data pointers a sink sees are the same at every flush, and add()
-// is a compare and a copy of the vertices plus their indices. The batch keeps counts
-// (offsets), never write pointers. Each polygon of n vertices becomes the fan of n - 2
-// triangles (0, k, k + 1) of its own vertices, so a quad is (0,1,2) and (0,2,3). The
-// capacity counts quads: 4 vertices each; the index array has room for the worst case,
-// polygons of max_polygon_vertices vertices filling the vertex array.
+// shrink or move: the data pointers a sink sees are the same at every flush. The
+// vertex array has room for one polygon past its capacity, next_slot(): a caller that
+// makes vertices writes them there, and commit() makes them part of the run with a
+// compare and their indices, no copy (add() is a copy there and a commit). The batch
+// keeps counts (offsets), never write pointers. Each polygon of n vertices becomes the
+// fan of n - 2 triangles (0, k, k + 1) of its own vertices, so a quad is (0,1,2) and
+// (0,2,3). The capacity counts quads: 4 vertices each; the index array has room for the
+// worst case, polygons of max_polygon_vertices vertices filling the vertex array.
 //
 // Indices are 32-bit although a batch needs no more than 16: llvmpipe's vertex stage,
 // which runs on the drawing thread before any rasteriser thread starts, takes a slower
@@ -38,11 +40,13 @@
 // pixels by whole pixels: one texel per pixel, upright and unmirrored) shows the same
 // pixels whether the texture is filtered or not, and nearest sampling is the cheaper of
 // the two for a software rasteriser. samples_texel_centres() tells such polygons apart;
-// the back-end says for each polygon whether it is one, and the batch notes for each
-// run whether all of its polygons are (as for tint, ON UNTINTED RUNS), without ending a
-// run for it: a run of exact draws samples the cheap way, and a run that mixes them
-// with others (sprites moving at sub-pixel speed, some on whole pixels and some not)
-// samples linearly in one draw call, the same pixels either way.
+// the batch notes for each run whether all of its polygons are (as for tint, ON
+// UNTINTED RUNS), without ending a run for it: a run of exact draws samples the cheap
+// way, and a run that mixes them with others (sprites moving at sub-pixel speed, some on
+// whole pixels and some not) samples linearly in one draw call, the same pixels either
+// way. The batch asks the caller's test for a polygon only while its run is still
+// exact: after the first polygon that is not, the run's answer is known, and turned or
+// scaled sprites pay nothing for the test.
 //
 // ON UNTINTED RUNS
 // Most sprites are drawn in their own colours, their vertex colour white with only the
@@ -139,14 +143,23 @@ public:
     QuadBatch(const QuadBatch&) = delete;
     QuadBatch& operator=(const QuadBatch&) = delete;
 
-    // Appends a quad, ending the current run first if the texture differs or the arrays
-    // are full; `exact` says whether the quad samples texel centres (ON EXACT DRAWS).
-    // Never allocates.
-    void add(TextureHandle texture, const Vertex (&corners)[4], bool exact = false) {
-        if (texture != texture_ || vertex_count_ + 4 > vertex_capacity_) [[unlikely]]
-            start_run(texture);
+    // Where the next polygon's vertices go: the end of the batch's own vertex array, which
+    // always has room for max_polygon_vertices more, so that a caller writes them there
+    // instead of copying them in. Writing there adds nothing until commit().
+    Vertex* next_slot() { return vertices_.get() + vertex_count_; }
+    // Adds the polygon of `count` vertices written at next_slot() (3 to
+    // max_polygon_vertices, in order around it; any other count adds nothing), ending the
+    // current run first if the texture differs or the arrays are full (the polygon then
+    // moves to the start of the emptied arrays). `exact()` says whether it samples texel
+    // centres (ON EXACT DRAWS); it is asked only while the run may still be exact, so a
+    // run of sprites that are not costs nothing for it. Never allocates.
+    template <class Exact>
+    void commit(TextureHandle texture, int count, Exact&& exact) {
+        if (count != 4 || texture != texture_ || vertex_count_ + 4 > vertex_capacity_) [[unlikely]] {
+            commit_other(texture, count, exact());
+            return;
+        }
         const auto first = static_cast<BatchIndex>(vertex_count_);
-        std::memcpy(vertices_.get() + vertex_count_, corners, sizeof(Vertex) * 4);
         BatchIndex* i = indices_.get() + index_count_;
         i[0] = first;
         i[1] = static_cast<BatchIndex>(first + 1);
@@ -154,37 +167,22 @@ public:
         i[3] = first;
         i[4] = static_cast<BatchIndex>(first + 2);
         i[5] = static_cast<BatchIndex>(first + 3);
-        untinted_ = untinted_ && untinted(corners, 4);
-        exact_ = exact_ && exact;
+        untinted_ = untinted_ && untinted(vertices_.get() + vertex_count_, 4);
+        if (exact_) exact_ = exact();
         vertex_count_ += 4;
         index_count_ += 6;
         ++quads_;
     }
-    // Appends a convex polygon of `count` vertices (3 to max_polygon_vertices; any other
-    // count adds nothing), likewise.
-    void add(TextureHandle texture, const Vertex* vertices, int count, bool exact = false) {
-        if (count == 4) {
-            add(texture, *reinterpret_cast<const Vertex(*)[4]>(vertices), exact);
-            return;
-        }
-        if (count < 3 || count > max_polygon_vertices) return;
-        if (texture != texture_ || vertex_count_ + count > vertex_capacity_ ||
-            index_count_ + 3 * (count - 2) > index_capacity_) [[unlikely]]
-            start_run(texture);
-        const auto first = static_cast<BatchIndex>(vertex_count_);
-        std::memcpy(vertices_.get() + vertex_count_, vertices, sizeof(Vertex) * static_cast<std::size_t>(count));
-        BatchIndex* i = indices_.get() + index_count_;
-        for (int k = 1; k + 1 < count; ++k, i += 3) {
-            i[0] = first;
-            i[1] = static_cast<BatchIndex>(first + k);
-            i[2] = static_cast<BatchIndex>(first + k + 1);
-        }
-        untinted_ = untinted_ && untinted(vertices, count);
-        exact_ = exact_ && exact;
-        vertex_count_ += count;
-        index_count_ += 3 * (count - 2);
-        ++quads_;
+    void commit(TextureHandle texture, int count, bool exact = false) {
+        commit(texture, count, [exact] { return exact; });
     }
+    // Appends a copy of the convex polygon of `count` vertices, likewise.
+    void add(TextureHandle texture, const Vertex* vertices, int count, bool exact = false) {
+        if (count < 3 || count > max_polygon_vertices) return;
+        std::memcpy(next_slot(), vertices, sizeof(Vertex) * static_cast<std::size_t>(count));
+        commit(texture, count, exact);
+    }
+    void add(TextureHandle texture, const Vertex (&corners)[4], bool exact = false) { add(texture, corners, 4, exact); }
 
     void set_blend(BlendMode mode) {
         if (mode == blend_) return;
@@ -220,6 +218,11 @@ public:
 
 private:
     void start_run(TextureHandle texture);
+    void commit_other(TextureHandle texture, int count, bool exact);
+    // Whether a polygon of `count` vertices fits in the arrays after the run's.
+    bool fits(int count) const {
+        return vertex_count_ + count <= vertex_capacity_ && index_count_ + 3 * (count - 2) <= index_capacity_;
+    }
 
     QuadSink& sink_;
     int capacity_;

@@ -19,25 +19,24 @@ inline VertexTransform premultiplied_colour(VertexTransform t) {
 
 struct RegionDraw {
     // Renderer::draw_region(region, x, y, handle_x, handle_y): nothing when the renderer
-    // is not open. The vertices are made before the back-end is asked whether it is
-    // open, so that no number of the draw is live across that call.
+    // is not open. The vertices are written straight into the draw list's arrays.
     [[gnu::always_inline]] static void draw(Renderer& r, const Region& region, float x, float y, float handle_x,
                                             float handle_y) {
+        if (!r.is_open()) return;
         // The handle in the rectangle's own pixels (a trimmed region lies inside its picture).
         const float hx = handle_x - region.x, hy = handle_y - region.y;
         // One branch for the rare draws (a premultiplied texture, or the first straight
         // one after such), whose code stays out of the entry draws this is compiled into.
         if (region.premultiplied || r.premultiplied_now_) [[unlikely]] {
-            if (r.is_open())
-                r.emit_region(r.suited_to_texture(r.transform_, region.premultiplied), region, x, y, -hx, -hy,
-                              region.width - hx, region.height - hy);
+            r.emit_region(r.suited_to_texture(r.transform_, region.premultiplied), region, x, y, -hx, -hy,
+                          region.width - hx, region.height - hy);
             return;
         }
-        Vertex vertices[max_polygon_vertices];
+        Vertex* at = r.list_->slot();
         const int count = region_vertices(r.transform_, region, r.frame_kind_,
                                           {x, y, -hx, -hy, region.width - hx, region.height - hy}, r.geometry_,
-                                          r.tight_blend_, vertices);
-        if (count != 0 && r.is_open()) r.list_->add(region.texture, vertices, count);
+                                          r.tight_blend_, *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at));
+        if (count != 0 && region.texture != 0) r.list_->commit(region.texture, at, count);
     }
 };
 

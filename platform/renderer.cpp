@@ -216,7 +216,6 @@ void Renderer::blend_for(bool premultiplied) {
 }
 
 void Renderer::emit(const TImageFrame& frame, float ax, float ay, float x0, float y0, float x1, float y1) {
-    Vertex vertices[max_polygon_vertices];
     const detail::VertexTransform* transform = &transform_;
     detail::VertexTransform premultiplied;
     if (frame.premultiplied) [[unlikely]] {
@@ -225,9 +224,10 @@ void Renderer::emit(const TImageFrame& frame, float ax, float ay, float x0, floa
     }
     if (frame.premultiplied != premultiplied_now_) [[unlikely]]
         blend_for(frame.premultiplied);
-    const int count =
-        detail::frame_vertices(*transform, frame, {ax, ay, x0, y0, x1, y1}, geometry_, tight_blend_, vertices);
-    if (count != 0) list_->add(frame.texture, vertices, count);
+    Vertex* at = list_->slot();
+    const int count = detail::frame_vertices(*transform, frame, {ax, ay, x0, y0, x1, y1}, geometry_, tight_blend_,
+                                             *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at));
+    if (count != 0 && frame.texture != 0) list_->commit(frame.texture, at, count);
 }
 
 void Renderer::draw_image(TImage& image, float x, float y, int frame) {
@@ -253,69 +253,49 @@ detail::VertexTransform Renderer::suited_to_texture(const detail::VertexTransfor
 // The region's rectangle (x0, y0)-(x1, y1) around the point (x, y) under `transform`.
 void Renderer::emit_region(const detail::VertexTransform& transform, const Region& region, float x, float y, float x0,
                            float y0, float x1, float y1) {
-    Vertex vertices[max_polygon_vertices];
-    const int count =
-        detail::region_vertices(transform, region, frame_kind_, {x, y, x0, y0, x1, y1}, geometry_, tight_blend_, vertices);
-    if (count != 0) list_->add(region.texture, vertices, count);
+    Vertex* at = list_->slot();
+    const int count = detail::region_vertices(transform, region, frame_kind_, {x, y, x0, y0, x1, y1}, geometry_,
+                                              tight_blend_, *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at));
+    if (count != 0 && region.texture != 0) list_->commit(region.texture, at, count);
 }
 
 void Renderer::draw(const Region& region, const Transform& transform) {
     if (!is_open() || region.texture == 0) return;
     if (region.premultiplied != premultiplied_now_) blend_for(region.premultiplied);
-    Vertex vertices[max_polygon_vertices];
+    Vertex* at = list_->slot();
+    auto& out = *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at);
     const int count = frame_kind_ == FrameKind::opengl
-                          ? detail::sprite_vertices<FrameKind::opengl>(region, transform, geometry_, tight_blend_, vertices)
+                          ? detail::sprite_vertices<FrameKind::opengl>(region, transform, geometry_, tight_blend_, out)
                           : detail::sprite_vertices<FrameKind::sdl_renderer>(region, transform, geometry_, tight_blend_,
-                                                                             vertices);
-    if (count != 0) list_->add(region.texture, vertices, count);
+                                                                             out);
+    if (count != 0) list_->commit(region.texture, at, count);
 }
 
-// The per-sprite work of draw(region, transform) in one loop: the quads of a run of
-// sprites of one texture go to the back-end together, from a buffer on the stack. What
-// stays the same through the call (the frame kind, geometry and blend) is read once.
+// The per-sprite work of draw(region, transform) in one loop, each sprite's vertices
+// written straight into the draw list's arrays. What stays the same through the call
+// (the frame kind, geometry and blend) is read once.
 void Renderer::draw(std::span<const Sprite> sprites) {
     if (!is_open()) return;
-    constexpr int chunk = 128;                        // quads handed over at once
-    Vertex staged[chunk * 4 + max_polygon_vertices];  // room for one polygon past the last quad
-    int quads = 0;
-    TextureHandle texture = 0;
-    const auto hand_over = [&] {
-        if (quads != 0) list_->add_quads(texture, staged, quads);
-        quads = 0;
-    };
     const Geometry geometry = geometry_;
     const bool tight = tight_blend_;
+    detail::DrawListBuilder& list = *list_;
     const auto draw_each = [&]<FrameKind kind>() {
         for (const Sprite& sprite : sprites) {
             const Region& region = *sprite.region;
             if (region.texture == 0) [[unlikely]]
                 continue;
-            if (region.texture != texture || quads == chunk) [[unlikely]] {
-                hand_over();
-                texture = region.texture;
-            }
-            if (region.premultiplied != premultiplied_now_) [[unlikely]] {
-                hand_over();
+            if (region.premultiplied != premultiplied_now_) [[unlikely]]
                 blend_for(region.premultiplied);
-            }
-            Vertex* at = staged + 4 * quads;
+            Vertex* at = list.slot();
             const int count = detail::sprite_vertices<kind>(region, sprite.transform, geometry, tight,
                                                             *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at));
-            if (count == 4) [[likely]] {
-                ++quads;
-            } else if (count != 0) {
-                const int before = quads;
-                quads = 0;
-                if (before != 0) list_->add_quads(texture, staged, before);
-                list_->add(texture, at, count);
-            }
+            if (count != 0) list.commit(region.texture, at, count);
         }
     };
     if (frame_kind_ == FrameKind::opengl)
         draw_each.template operator()<FrameKind::opengl>();
     else
         draw_each.template operator()<FrameKind::sdl_renderer>();
-    hand_over();
 }
 
 void Renderer::draw_region(const Region& region, float x, float y, float handle_x, float handle_y) {

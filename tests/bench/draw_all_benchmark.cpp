@@ -1,5 +1,11 @@
 // CPU cost of TPart::DrawAll on the atlas path, without a GPU: a recording back-end
-// that only counts receives the quads. Reports ns_per_particle (target: at most 50).
+// that only counts receives the draw lists. Reports ns_per_particle (target: at most 50).
+//
+// What the figures count: everything the library does for a sprite up to the back-end,
+// as on a real one: the vertices written into the draw list's arrays, their indices,
+// the run's tint and sampling notes, and the lists handed over. The back-end takes each
+// run's counts, as one that draws a run in one call does; what a driver then does with
+// the arrays (copying them to the GPU) is not counted, on any side.
 //
 // BM_DrawAllOverBareLoop sets it beside the least a program can do for the same
 // vertices: a bare loop over the same particles that looks each sprite frame up in a

@@ -1,10 +1,12 @@
 #include "atlimage/platform/graphics.h"
 #include "atlimage/platform/image_font.h"
+#include "atlimage/platform/renderer.h"
 #include "tests/support/recording_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 
 namespace {
 
@@ -208,6 +210,26 @@ TEST_F(GraphicsTest, NothingIsDrawnWithoutADisplay) {
     gfx::draw_text("x", 0, 0);
     EXPECT_TRUE(recorder->quads.empty());
     EXPECT_TRUE(gfx::read_pixels(0, 0, 1, 1).empty());
+}
+
+// A region whose texture was never made (0) draws nothing, by every way of drawing one,
+// and leaves a run of a real texture whole.
+TEST_F(GraphicsTest, RegionsWithoutATextureDrawNothing) {
+    gfx::TImage image(solid(4, 4), 4, 4, 0, 1, 3);
+    gfx::Renderer& renderer = gfx::default_renderer();
+    gfx::Region none;
+    none.width = none.height = none.whole_width = none.whole_height = 4.0f;
+    const gfx::Sprite sprites[] = {{&none, {}}, {&none, {}}};
+    gfx::draw_image(image, 0, 0);
+    renderer.draw_region(none, 10.0f, 10.0f, 0.0f, 0.0f);
+    renderer.draw(none, gfx::Transform{});
+    renderer.draw(std::span<const gfx::Sprite>(sprites));
+    gfx::draw_image(image, 8, 0);
+    ASSERT_EQ(recorder->quads.size(), 2u);
+    for (const auto& quad : recorder->quads) EXPECT_NE(quad.texture, 0u);
+    gfx::present(false);
+    EXPECT_EQ(recorder->last.draw_calls, 1);
+    EXPECT_EQ(recorder->last.quads, 2);
 }
 
 TEST_F(GraphicsTest, PresentEndsTheFrameStats) {

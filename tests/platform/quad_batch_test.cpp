@@ -324,6 +324,13 @@ TEST(QuadBatch, SamplesTexelCentresOnlyForWholePixelsOneTexelEach) {
     std::swap(turned[1].x, turned[3].x);  // a quarter turn's corner order
     std::swap(turned[1].y, turned[3].y);
     EXPECT_FALSE(gfx::samples_texel_centres(turned.data(), 4, 64.0f, 32.0f)) << "turned";
+    // Each corner but the first half a pixel off on its own, either way.
+    for (int k = 1; k < 4; ++k)
+        for (float Vertex::*axis : {&Vertex::x, &Vertex::y}) {
+            auto off = quad(10, 20, 18, 24, u0, v0, u1, v1);
+            off[k].*axis += 0.5f;
+            EXPECT_FALSE(gfx::samples_texel_centres(off.data(), 4, 64.0f, 32.0f)) << "corner " << k << " off";
+        }
 
     // A triangle of the block at whole pixels, and the same with one corner half off.
     auto corner = quad(10, 20, 18, 24, u0, v0, u1, v1);

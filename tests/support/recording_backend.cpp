@@ -1,19 +1,12 @@
 #include "tests/support/recording_backend.h"
 
+#include "platform/draw_list_builder.h"
+
 #include <algorithm>
 
 namespace gfx {
 
-// Counts as a batching back-end would: a new draw call and bind at every texture change.
 void RecordingBackend::record_polygon(TextureHandle texture, const Vertex* vertices, int count) {
-    if (texture != last_texture_) {
-        ++current.draw_calls;
-        ++current.texture_binds;
-        last_texture_ = texture;
-    }
-    ++current.quads;
-    current.triangles += count - 2;
-    if (!record_quads_) return;
     Polygon polygon{texture, count, {}};
     for (int i = 0; i < count; ++i) polygon.vertices[i] = vertices[i];
     polygons.push_back(polygon);
@@ -24,8 +17,10 @@ void RecordingBackend::record_polygon(TextureHandle texture, const Vertex* verti
     }
 }
 
-// A run's polygons are fans: consecutive triangles that share their first index are one
-// polygon, whose vertices run from that index to the highest its triangles name.
+// Counts as a batching back-end would, from the run's own counts: a new draw call and
+// bind at every texture change. With polygons recorded, the run is then read back into
+// them: consecutive triangles that share their first index are one polygon (a fan),
+// whose vertices run from that index to the highest its triangles name.
 void RecordingBackend::record(const DrawCommand& command) {
     if (command.kind == DrawCommand::Kind::clear) {
         ++clears;
@@ -33,6 +28,15 @@ void RecordingBackend::record(const DrawCommand& command) {
     }
     blend = command.blend;
     viewport = {command.viewport.x, command.viewport.y, command.viewport.width, command.viewport.height};
+    if (command.index_count == 0) return;
+    if (command.texture != last_texture_) {
+        ++current.draw_calls;
+        ++current.texture_binds;
+        last_texture_ = command.texture;
+    }
+    current.quads += command.quads;
+    current.triangles += command.index_count / 3;
+    if (!record_quads_) return;
     for (int t = 0; t < command.index_count;) {
         const BatchIndex first = command.indices[t];
         BatchIndex highest = first;
@@ -43,7 +47,7 @@ void RecordingBackend::record(const DrawCommand& command) {
 }
 
 // The back-end of one opening: textures and commands go to the record.
-class RecordingTarget final : public Backend {
+class RecordingTarget : public Backend {
 public:
     RecordingTarget(std::shared_ptr<RecordingBackend> record, const DisplayMode& mode) : record_(std::move(record)) {
         record_->mode_ = mode;
@@ -52,7 +56,6 @@ public:
         capabilities_.name = "recording";
         capabilities_.frames = record_->frame_kind();
         capabilities_.blend_modes = all_blend_modes;
-        capabilities_.unbatched = record_->records_quads();
     }
     ~RecordingTarget() override {
         for (auto& texture : record_->textures) texture.destroyed = true;
@@ -96,9 +99,16 @@ private:
     Capabilities capabilities_;
 };
 
+// One that records polygons gets each as it is drawn, so that a test sees it at once.
+class PolygonRecordingTarget final : public RecordingTarget, public detail::PolygonByPolygon {
+public:
+    using RecordingTarget::RecordingTarget;
+};
+
 BackendOpener recording_opener(std::shared_ptr<RecordingBackend> record) {
     return [record = std::move(record)](const DisplayMode& mode, Error* error) -> std::unique_ptr<Backend> {
         succeed(error);
+        if (record->records_quads()) return std::make_unique<PolygonRecordingTarget>(record, mode);
         return std::make_unique<RecordingTarget>(record, mode);
     };
 }

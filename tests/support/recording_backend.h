@@ -5,7 +5,7 @@
 // cost of the drawing code alone. recording_opener() makes back-ends that write here,
 // one at every opening; they make frames of either kind, so code that tells OpenGL
 // frames from SDL-renderer frames can be tested both ways. With quads recorded, the
-// renderer hands each polygon over as it is drawn (Capabilities::unbatched), so a test
+// renderer hands each polygon over as it is drawn (detail::PolygonByPolygon), so a test
 // sees it at once.
 #pragma once
 

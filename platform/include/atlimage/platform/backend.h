@@ -149,9 +149,6 @@ struct Capabilities {
     // It draws a quad whose corners run mirrored (a flipped sprite) off by a texel; the
     // front end hands it over as the upright rectangle with mirrored texture coordinates.
     bool wants_unmirrored_quads = false;
-    // The front end hands each polygon over as it is drawn, in a list of its own, instead
-    // of gathering runs: for a back-end that records or inspects what is drawn. Slow.
-    bool unbatched = false;
 
     // Whether it draws `mode`.
     bool can(BlendMode mode) const { return (blend_modes >> static_cast<int>(mode) & 1u) != 0; }
