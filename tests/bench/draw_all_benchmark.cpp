@@ -135,9 +135,9 @@ std::size_t bare_loop(const std::vector<std::vector<FrameRect>>& table, gfx::Ver
 }
 
 // The first vertex where the bare loop and DrawAll differ, or -1.
-long first_difference(const std::vector<gfx::Vertex>& bare, const gfx::RecordingBackend& recorder) {
+long first_difference(const std::vector<gfx::Vertex>& bare, const gfx::RecordingBackend& drawn) {
     std::size_t i = 0;
-    for (const auto& polygon : recorder.polygons)
+    for (const auto& polygon : drawn.polygons)
         for (int k = 0; k < polygon.count; ++k, ++i) {
             const gfx::Vertex& a = polygon.vertices[k];
             if (i >= bare.size()) return static_cast<long>(i);
