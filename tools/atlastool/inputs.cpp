@@ -65,10 +65,12 @@ void walk(const fs::path& folder, const std::string& prefix, std::set<fs::path>&
     if (error) throw ToolError(folder.string() + ": cannot list the folder (" + error.message() + ")");
     std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
     for (; it != fs::directory_iterator(); it.increment(error)) {
+        // The type the listing gave: a file is looked up again only when it is a link
+        // (a folder of thousands of pictures is listed without a stat each).
         std::error_code why;
-        const auto status = it->status(why);
+        const bool is_folder = it->is_directory(why);
         if (why.value() == ELOOP) throw ToolError(it->path().string() + ": a loop of symbolic links");
-        if (fs::is_directory(status))
+        if (is_folder)
             entries.emplace_back(it->path().filename().string(), true);
         else if (has_png_extension(it->path()))
             entries.emplace_back(it->path().filename().string(), false);
@@ -223,11 +225,26 @@ Group PictureCache::load(const SheetInput& input, std::int64_t max_pixels) {
         Frame frame;
         frame.char_width = from.char_width;
         frame.pixels = std::move(from.pixels);
+        if (!from.scan) from.scan = std::make_shared<PixelScan>();
+        frame.scan = from.scan;  // the packer's scan stays with the pixels
         lent_[frame.pixels.rgba.data()] = {&kept, i};
         group.frames.push_back(std::move(frame));
     }
     kept.lent = true;
     return group;
+}
+
+std::optional<std::uint64_t> PictureCache::pixels_of(const std::string& path) const {
+    struct stat st {};
+    const auto found = kept_.find(path);
+    if (found == kept_.end() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        found->second.size != static_cast<std::int64_t>(st.st_size) ||
+        found->second.modified != std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec)
+        return std::nullopt;
+    std::uint64_t pixels = 0;
+    for (const Frame& frame : found->second.group.frames)
+        pixels += static_cast<std::uint64_t>(frame.pixels.width) * static_cast<std::uint64_t>(frame.pixels.height);
+    return pixels;
 }
 
 void PictureCache::give_back(std::vector<Group>& groups) {
@@ -279,22 +296,31 @@ private:
 // Refuses, before any picture is decoded, inputs whose PNG headers claim more pixels
 // in all than `max_pixels`: else pictures that cannot all be held would be decoded one
 // by one until the budget ran out. Files without a readable header are left to the
-// load, which says why; a JSON atlas's frames are counted by its own reader.
-void refuse_claims_over_budget(const std::vector<SheetInput>& inputs, std::int64_t max_pixels) {
+// load, which says why; a JSON atlas's frames are counted by its own reader. A file
+// the cache holds as it is now counts its pixels without being opened. `walked`: the
+// pictures of each folder input, as walk_pictures gives them.
+void refuse_claims_over_budget(const std::vector<SheetInput>& inputs,
+                               const std::vector<std::vector<std::string>>& walked, std::int64_t max_pixels,
+                               const PictureCache* cache) {
     std::uint64_t claimed = 0;
     const auto count = [&](const std::string& file) {
-        const auto size = gfx::read_png_header_size(file);
-        if (!size) return;
-        claimed += size->pixels();
+        std::optional<std::uint64_t> pixels;
+        if (cache != nullptr) pixels = cache->pixels_of(file);
+        if (!pixels) {
+            const auto size = gfx::read_png_header_size(file);
+            if (!size) return;
+            pixels = size->pixels();
+        }
+        claimed += *pixels;
         if (claimed > static_cast<std::uint64_t>(std::max<std::int64_t>(max_pixels, 0)))
             throw ToolError(file + ": the headers of the pictures up to this one claim " + std::to_string(claimed) +
                             " pixels, more than all pages of the atlas can hold (" + std::to_string(max_pixels) +
                             "); raise --max-size or split the atlas");
     };
-    for (const auto& input : inputs) {
-        std::error_code error;
-        if (fs::is_directory(input.path, error)) {
-            for (const auto& file : walk_pictures(input.path)) count((fs::path(input.path) / file).string());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const SheetInput& input = inputs[i];
+        if (!walked[i].empty()) {
+            for (const auto& file : walked[i]) count((fs::path(input.path) / file).string());
         } else if (!is_json_atlas(input.path)) {
             count(input.path);
         }
@@ -305,7 +331,13 @@ void refuse_claims_over_budget(const std::vector<SheetInput>& inputs, std::int64
 
 std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels, bool flat_names,
                                PictureCache* cache) {
-    refuse_claims_over_budget(inputs, max_pixels);
+    // Each folder is walked once: its list serves the claims and the load.
+    std::vector<std::vector<std::string>> walked(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        std::error_code error;
+        if (fs::is_directory(inputs[i].path, error)) walked[i] = walk_pictures(inputs[i].path);
+    }
+    refuse_claims_over_budget(inputs, walked, max_pixels, cache);
     std::int64_t pixels = 0;
     const auto load = [&](const SheetInput& input) {
         return cache ? cache->load(input, max_pixels - pixels) : load_sheet(input, max_pixels - pixels);
@@ -336,9 +368,9 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
             group.frames.push_back(std::move(frame));
         }
     };
-    for (const auto& input : inputs) {
-        std::error_code error;
-        if (!fs::is_directory(input.path, error)) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const SheetInput& input = inputs[i];
+        if (walked[i].empty()) {
             std::vector<Group> loaded;
             if (is_json_atlas(input.path))
                 loaded = load_json_atlas(input, max_pixels - pixels);
@@ -348,7 +380,7 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
             continue;
         }
         const fs::path root(input.path);
-        const std::vector<std::string> files = walk_pictures(input.path);
+        const std::vector<std::string>& files = walked[i];
         SideFiles side_files(root, files);
         std::vector<TreeGroup> planned;
         if (input.name.empty())

@@ -24,6 +24,7 @@
 #include "tools/atlastool/sheet.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,6 +64,10 @@ class PictureCache {
 public:
     // load_sheet(input), or what it gave for the same file as it was then.
     Group load(const SheetInput& input, std::int64_t max_pixels);
+
+    // The pixels of the picture at `path` when it is kept as the file is now (its size
+    // and time unchanged); nothing when it is not kept or the file changed.
+    std::optional<std::uint64_t> pixels_of(const std::string& path) const;
 
     // Takes back the pixels lent to the frames of `groups` (which are left without
     // them); a picture whose pixels did not come back is decoded again next time.
