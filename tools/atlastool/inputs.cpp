@@ -202,11 +202,21 @@ std::vector<TreeGroup> group_tree(const std::vector<std::string>& files, const s
     return groups;
 }
 
-Group PictureCache::load(const SheetInput& input, std::int64_t max_pixels) {
+std::optional<PictureCache::Stamp> PictureCache::stamp_of(const std::string& path) const {
+    // A stamp taken for pixels_of in this pack serves the load too: one stat a file.
+    if (const auto taken = stamped_.find(path); taken != stamped_.end()) return taken->second;
     struct stat st {};
-    if (::stat(input.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return load_sheet(input, max_pixels);  // says why
-    const auto size = static_cast<std::int64_t>(st.st_size);
-    const std::int64_t modified = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const Stamp stamp{static_cast<std::int64_t>(st.st_size),
+                      std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+    stamped_[path] = stamp;
+    return stamp;
+}
+
+Group PictureCache::load(const SheetInput& input, std::int64_t max_pixels) {
+    const auto stamp = stamp_of(input.path);
+    if (!stamp) return load_sheet(input, max_pixels);  // says why
+    const auto [size, modified] = *stamp;
     auto found = kept_.find(input.path);
     const bool same = found != kept_.end() && found->second.size == size && found->second.modified == modified &&
                       found->second.cell_width == input.cell_width && found->second.cell_height == input.cell_height;
@@ -235,12 +245,10 @@ Group PictureCache::load(const SheetInput& input, std::int64_t max_pixels) {
 }
 
 std::optional<std::uint64_t> PictureCache::pixels_of(const std::string& path) const {
-    struct stat st {};
     const auto found = kept_.find(path);
-    if (found == kept_.end() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        found->second.size != static_cast<std::int64_t>(st.st_size) ||
-        found->second.modified != std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec)
-        return std::nullopt;
+    if (found == kept_.end()) return std::nullopt;
+    const auto stamp = stamp_of(path);
+    if (!stamp || found->second.size != stamp->size || found->second.modified != stamp->modified) return std::nullopt;
     std::uint64_t pixels = 0;
     for (const Frame& frame : found->second.group.frames)
         pixels += static_cast<std::uint64_t>(frame.pixels.width) * static_cast<std::uint64_t>(frame.pixels.height);
@@ -256,6 +264,7 @@ void PictureCache::give_back(std::vector<Group>& groups) {
             kept->group.frames[index].pixels = std::move(frame.pixels);
         }
     lent_.clear();
+    stamped_.clear();
     for (auto it = kept_.begin(); it != kept_.end();) {
         Kept& kept = it->second;
         kept.lent = false;

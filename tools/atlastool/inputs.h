@@ -74,6 +74,14 @@ public:
     void give_back(std::vector<Group>& groups);
 
 private:
+    struct Stamp {
+        std::int64_t size = 0;
+        std::int64_t modified = 0;  // nanoseconds
+    };
+    // The file's size and time, as first looked at in this pack; nothing when it is
+    // not a regular file.
+    std::optional<Stamp> stamp_of(const std::string& path) const;
+
     struct Kept {
         std::int64_t size = 0;
         std::int64_t modified = 0;
@@ -85,6 +93,7 @@ private:
     // The pixel arrays lent out (moving a picture keeps its array where it is): whose
     // frame they are.
     std::unordered_map<const std::uint8_t*, std::pair<Kept*, std::size_t>> lent_;
+    mutable std::unordered_map<std::string, Stamp> stamped_;  // this pack's, until give_back
 };
 
 // Loads every input (folders walked and grouped as above) and merges the frames of
