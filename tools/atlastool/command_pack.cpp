@@ -94,6 +94,18 @@ void note_rounded_max_size(const PackOptions& options, std::ostream& out) {
         << side << "x" << side << " (--size tight takes up to " << options.max_size << ")\n";
 }
 
+// The PNG of page `i`: as packed (premultiplied when asked), or drawn by the watched
+// page of its index.
+std::vector<std::uint8_t> page_png(PackedAtlas& page, std::size_t i, const std::vector<Group>& groups,
+                                   const PackOptions& options, WatchedPages* watched) {
+    if (watched == nullptr) {
+        if (options.premultiply) premultiply(page.image);
+        return encode_tool_png(page.image);
+    }
+    while (watched->size() <= i) watched->push_back(std::make_unique<WatchedPage>());
+    return (*watched)[i]->draw(page, groups, options);
+}
+
 }  // namespace
 
 StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
@@ -120,15 +132,8 @@ StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& op
         return text.str();
     };
 
-    if (options.premultiply && watched == nullptr)
-        for (auto& page : set.pages) premultiply(page.image);
     if (watched != nullptr) watched->resize(std::min(watched->size(), set.pages.size()));
-    // The PNG of page `i`: drawn by its watched page, or as packed.
-    const auto encoded = [&](std::size_t i) {
-        if (watched == nullptr) return encode_tool_png(set.pages[i].image);
-        while (watched->size() <= i) watched->push_back(std::make_unique<WatchedPage>());
-        return (*watched)[i]->draw(set.pages[i], groups, options);
-    };
+    const auto encoded = [&](std::size_t i) { return page_png(set.pages[i], i, groups, options, watched); };
 
     // Pictures first, descriptions after, the index last: what a program opens changes
     // last.

@@ -302,12 +302,23 @@ private:
     std::map<std::string, std::shared_ptr<const SideFile>> read_;       // by folder below the root
 };
 
+// Per input: the pictures of a folder as walk_pictures gives them, or nothing for a
+// file. Each folder is walked once a pack: its list serves the claims and the load.
+std::vector<std::vector<std::string>> walk_folders(const std::vector<SheetInput>& inputs) {
+    std::vector<std::vector<std::string>> walked(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        std::error_code error;
+        if (fs::is_directory(inputs[i].path, error)) walked[i] = walk_pictures(inputs[i].path);
+    }
+    return walked;
+}
+
 // Refuses, before any picture is decoded, inputs whose PNG headers claim more pixels
 // in all than `max_pixels`: else pictures that cannot all be held would be decoded one
 // by one until the budget ran out. Files without a readable header are left to the
 // load, which says why; a JSON atlas's frames are counted by its own reader. A file
 // the cache holds as it is now counts its pixels without being opened. `walked`: the
-// pictures of each folder input, as walk_pictures gives them.
+// pictures of each folder input (walk_folders).
 void refuse_claims_over_budget(const std::vector<SheetInput>& inputs,
                                const std::vector<std::vector<std::string>>& walked, std::int64_t max_pixels,
                                const PictureCache* cache) {
@@ -340,12 +351,7 @@ void refuse_claims_over_budget(const std::vector<SheetInput>& inputs,
 
 std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels, bool flat_names,
                                PictureCache* cache) {
-    // Each folder is walked once: its list serves the claims and the load.
-    std::vector<std::vector<std::string>> walked(inputs.size());
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        std::error_code error;
-        if (fs::is_directory(inputs[i].path, error)) walked[i] = walk_pictures(inputs[i].path);
-    }
+    const std::vector<std::vector<std::string>> walked = walk_folders(inputs);
     refuse_claims_over_budget(inputs, walked, max_pixels, cache);
     std::int64_t pixels = 0;
     const auto load = [&](const SheetInput& input) {
