@@ -16,6 +16,7 @@
 
 #include "atlimage/atl_pages.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -93,10 +94,22 @@ void note_rounded_max_size(const PackOptions& options, std::ostream& out) {
         << side << "x" << side << " (--size tight takes up to " << options.max_size << ")\n";
 }
 
+// The PNG of page `i`: as packed (premultiplied when asked), or drawn by the watched
+// page of its index.
+std::vector<std::uint8_t> page_png(PackedAtlas& page, std::size_t i, const std::vector<Group>& groups,
+                                   const PackOptions& options, WatchedPages* watched) {
+    if (watched == nullptr) {
+        if (options.premultiply) premultiply(page.image);
+        return encode_tool_png(page.image);
+    }
+    while (watched->size() <= i) watched->push_back(std::make_unique<WatchedPage>());
+    return (*watched)[i]->draw(page, groups, options);
+}
+
 }  // namespace
 
 StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
-                 std::ostream& out, const std::string& too_big, WatchedPage* watched) {
+                 std::ostream& out, const std::string& too_big, WatchedPages* watched) {
     const std::string base = output_base(output);
     note_rounded_max_size(options, out);
     PackedSet set;
@@ -119,10 +132,8 @@ StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& op
         return text.str();
     };
 
-    if (watched != nullptr && set.pages.size() > 1)
-        for (auto& page : set.pages) draw_page(page, groups, options);
-    if (options.premultiply && (watched == nullptr || set.pages.size() > 1))
-        for (auto& page : set.pages) premultiply(page.image);
+    if (watched != nullptr) watched->resize(std::min(watched->size(), set.pages.size()));
+    const auto encoded = [&](std::size_t i) { return page_png(set.pages[i], i, groups, options, watched); };
 
     // Pictures first, descriptions after, the index last: what a program opens changes
     // last.
@@ -131,8 +142,7 @@ StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& op
     if (set.pages.size() == 1) {
         const std::string atl_path = base + ".atl";
         const std::string png_path = base + ".png";
-        pictures.push_back({png_path, watched != nullptr ? watched->draw(set.pages[0], groups, options)
-                                                         : encode_tool_png(set.pages[0].image)});
+        pictures.push_back({png_path, encoded(0)});
         const std::string text =
             format_description(set.pages[0], file_name_of(atl_path), pictures.back().bytes, options.premultiply,
                                options.nearest_filter);
@@ -155,7 +165,7 @@ StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& op
         page_names.push_back(atl_name);
     }
     for (std::size_t i = 0; i < set.pages.size(); ++i) {
-        pictures.push_back({base + "-" + std::to_string(i) + ".png", encode_tool_png(set.pages[i].image)});
+        pictures.push_back({base + "-" + std::to_string(i) + ".png", encoded(i)});
         const std::string text =
             format_description(set.pages[i], page_names[i], pictures.back().bytes, options.premultiply,
                                options.nearest_filter);
@@ -328,7 +338,7 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out, std::ostre
     // Kept between the packs of --watch: the decoded pictures and where they stood.
     PictureCache cache;
     StableLayout layout;
-    WatchedPage page;
+    WatchedPages pages;
     std::set<std::string> noted;  // each override once, not again at every pack of --watch
     const auto pack = [&] {
         if (take_repack_request()) {
@@ -348,7 +358,7 @@ int run_pack(const std::vector<std::string>& args, std::ostream& out, std::ostre
             if (noted.insert(line).second) err << "note: " << line << "\n";
         PackOptions options = request.options;
         if (request.watch) options.keep = &layout;
-        layout = write_atlas(groups, options, request.output, out, "", request.watch ? &page : nullptr);
+        layout = write_atlas(groups, options, request.output, out, "", request.watch ? &pages : nullptr);
     };
     if (!request.watch) {
         pack();

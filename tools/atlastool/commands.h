@@ -10,6 +10,7 @@
 #include "tools/atlastool/options.h"
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,12 +75,14 @@ OptionTable<Request> atlas_output_options() {
 }
 
 class WatchedPage;
+using WatchedPages = std::vector<std::unique_ptr<WatchedPage>>;
 
 // Packs `groups` and writes OUT.atl and OUT.png, then says so on `out`. `too_big`
 // replaces the packer's message when the entries do not fit. Returns the layout of a
-// one-page atlas, for PackOptions::keep. With `watched`, a one-page atlas is drawn and
-// encoded by it, again only where it changed since the last call.
+// one-page atlas, for PackOptions::keep. With `watched`, each page is drawn and encoded
+// by the WatchedPage of its index (made when missing), again only where it changed
+// since the last call: a page whose pictures did not change is not drawn again.
 StableLayout write_atlas(const std::vector<Group>& groups, const PackOptions& options, const std::string& output,
-                 std::ostream& out, const std::string& too_big = "", WatchedPage* watched = nullptr);
+                 std::ostream& out, const std::string& too_big = "", WatchedPages* watched = nullptr);
 
 }  // namespace atlastool

@@ -65,10 +65,12 @@ void walk(const fs::path& folder, const std::string& prefix, std::set<fs::path>&
     if (error) throw ToolError(folder.string() + ": cannot list the folder (" + error.message() + ")");
     std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
     for (; it != fs::directory_iterator(); it.increment(error)) {
+        // The type the listing gave: a file is looked up again only when it is a link
+        // (a folder of thousands of pictures is listed without a stat each).
         std::error_code why;
-        const auto status = it->status(why);
+        const bool is_folder = it->is_directory(why);
         if (why.value() == ELOOP) throw ToolError(it->path().string() + ": a loop of symbolic links");
-        if (fs::is_directory(status))
+        if (is_folder)
             entries.emplace_back(it->path().filename().string(), true);
         else if (has_png_extension(it->path()))
             entries.emplace_back(it->path().filename().string(), false);
@@ -200,11 +202,21 @@ std::vector<TreeGroup> group_tree(const std::vector<std::string>& files, const s
     return groups;
 }
 
-Group PictureCache::load(const SheetInput& input, std::int64_t max_pixels) {
+std::optional<PictureCache::Stamp> PictureCache::stamp_of(const std::string& path) const {
+    // A stamp taken for pixels_of in this pack serves the load too: one stat a file.
+    if (const auto taken = stamped_.find(path); taken != stamped_.end()) return taken->second;
     struct stat st {};
-    if (::stat(input.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return load_sheet(input, max_pixels);  // says why
-    const auto size = static_cast<std::int64_t>(st.st_size);
-    const std::int64_t modified = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const Stamp stamp{static_cast<std::int64_t>(st.st_size),
+                      std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+    stamped_[path] = stamp;
+    return stamp;
+}
+
+Group PictureCache::load(const SheetInput& input, std::int64_t max_pixels) {
+    const auto stamp = stamp_of(input.path);
+    if (!stamp) return load_sheet(input, max_pixels);  // says why
+    const auto [size, modified] = *stamp;
     auto found = kept_.find(input.path);
     const bool same = found != kept_.end() && found->second.size == size && found->second.modified == modified &&
                       found->second.cell_width == input.cell_width && found->second.cell_height == input.cell_height;
@@ -223,11 +235,24 @@ Group PictureCache::load(const SheetInput& input, std::int64_t max_pixels) {
         Frame frame;
         frame.char_width = from.char_width;
         frame.pixels = std::move(from.pixels);
+        if (!from.scan) from.scan = std::make_shared<PixelScan>();
+        frame.scan = from.scan;  // the packer's scan stays with the pixels
         lent_[frame.pixels.rgba.data()] = {&kept, i};
         group.frames.push_back(std::move(frame));
     }
     kept.lent = true;
     return group;
+}
+
+std::optional<std::uint64_t> PictureCache::pixels_of(const std::string& path) const {
+    const auto found = kept_.find(path);
+    if (found == kept_.end()) return std::nullopt;
+    const auto stamp = stamp_of(path);
+    if (!stamp || found->second.size != stamp->size || found->second.modified != stamp->modified) return std::nullopt;
+    std::uint64_t pixels = 0;
+    for (const Frame& frame : found->second.group.frames)
+        pixels += static_cast<std::uint64_t>(frame.pixels.width) * static_cast<std::uint64_t>(frame.pixels.height);
+    return pixels;
 }
 
 void PictureCache::give_back(std::vector<Group>& groups) {
@@ -239,6 +264,7 @@ void PictureCache::give_back(std::vector<Group>& groups) {
             kept->group.frames[index].pixels = std::move(frame.pixels);
         }
     lent_.clear();
+    stamped_.clear();
     for (auto it = kept_.begin(); it != kept_.end();) {
         Kept& kept = it->second;
         kept.lent = false;
@@ -276,25 +302,45 @@ private:
     std::map<std::string, std::shared_ptr<const SideFile>> read_;       // by folder below the root
 };
 
+// Per input: the pictures of a folder as walk_pictures gives them, or nothing for a
+// file. Each folder is walked once a pack: its list serves the claims and the load.
+std::vector<std::vector<std::string>> walk_folders(const std::vector<SheetInput>& inputs) {
+    std::vector<std::vector<std::string>> walked(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        std::error_code error;
+        if (fs::is_directory(inputs[i].path, error)) walked[i] = walk_pictures(inputs[i].path);
+    }
+    return walked;
+}
+
 // Refuses, before any picture is decoded, inputs whose PNG headers claim more pixels
 // in all than `max_pixels`: else pictures that cannot all be held would be decoded one
 // by one until the budget ran out. Files without a readable header are left to the
-// load, which says why; a JSON atlas's frames are counted by its own reader.
-void refuse_claims_over_budget(const std::vector<SheetInput>& inputs, std::int64_t max_pixels) {
+// load, which says why; a JSON atlas's frames are counted by its own reader. A file
+// the cache holds as it is now counts its pixels without being opened. `walked`: the
+// pictures of each folder input (walk_folders).
+void refuse_claims_over_budget(const std::vector<SheetInput>& inputs,
+                               const std::vector<std::vector<std::string>>& walked, std::int64_t max_pixels,
+                               const PictureCache* cache) {
     std::uint64_t claimed = 0;
     const auto count = [&](const std::string& file) {
-        const auto size = gfx::read_png_header_size(file);
-        if (!size) return;
-        claimed += size->pixels();
+        std::optional<std::uint64_t> pixels;
+        if (cache != nullptr) pixels = cache->pixels_of(file);
+        if (!pixels) {
+            const auto size = gfx::read_png_header_size(file);
+            if (!size) return;
+            pixels = size->pixels();
+        }
+        claimed += *pixels;
         if (claimed > static_cast<std::uint64_t>(std::max<std::int64_t>(max_pixels, 0)))
             throw ToolError(file + ": the headers of the pictures up to this one claim " + std::to_string(claimed) +
                             " pixels, more than all pages of the atlas can hold (" + std::to_string(max_pixels) +
                             "); raise --max-size or split the atlas");
     };
-    for (const auto& input : inputs) {
-        std::error_code error;
-        if (fs::is_directory(input.path, error)) {
-            for (const auto& file : walk_pictures(input.path)) count((fs::path(input.path) / file).string());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const SheetInput& input = inputs[i];
+        if (!walked[i].empty()) {
+            for (const auto& file : walked[i]) count((fs::path(input.path) / file).string());
         } else if (!is_json_atlas(input.path)) {
             count(input.path);
         }
@@ -305,7 +351,8 @@ void refuse_claims_over_budget(const std::vector<SheetInput>& inputs, std::int64
 
 std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels, bool flat_names,
                                PictureCache* cache) {
-    refuse_claims_over_budget(inputs, max_pixels);
+    const std::vector<std::vector<std::string>> walked = walk_folders(inputs);
+    refuse_claims_over_budget(inputs, walked, max_pixels, cache);
     std::int64_t pixels = 0;
     const auto load = [&](const SheetInput& input) {
         return cache ? cache->load(input, max_pixels - pixels) : load_sheet(input, max_pixels - pixels);
@@ -336,9 +383,9 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
             group.frames.push_back(std::move(frame));
         }
     };
-    for (const auto& input : inputs) {
-        std::error_code error;
-        if (!fs::is_directory(input.path, error)) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const SheetInput& input = inputs[i];
+        if (walked[i].empty()) {
             std::vector<Group> loaded;
             if (is_json_atlas(input.path))
                 loaded = load_json_atlas(input, max_pixels - pixels);
@@ -348,7 +395,7 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
             continue;
         }
         const fs::path root(input.path);
-        const std::vector<std::string> files = walk_pictures(input.path);
+        const std::vector<std::string>& files = walked[i];
         SideFiles side_files(root, files);
         std::vector<TreeGroup> planned;
         if (input.name.empty())

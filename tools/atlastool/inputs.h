@@ -24,6 +24,7 @@
 #include "tools/atlastool/sheet.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,11 +65,23 @@ public:
     // load_sheet(input), or what it gave for the same file as it was then.
     Group load(const SheetInput& input, std::int64_t max_pixels);
 
+    // The pixels of the picture at `path` when it is kept as the file is now (its size
+    // and time unchanged); nothing when it is not kept or the file changed.
+    std::optional<std::uint64_t> pixels_of(const std::string& path) const;
+
     // Takes back the pixels lent to the frames of `groups` (which are left without
     // them); a picture whose pixels did not come back is decoded again next time.
     void give_back(std::vector<Group>& groups);
 
 private:
+    struct Stamp {
+        std::int64_t size = 0;
+        std::int64_t modified = 0;  // nanoseconds
+    };
+    // The file's size and time, as first looked at in this pack; nothing when it is
+    // not a regular file.
+    std::optional<Stamp> stamp_of(const std::string& path) const;
+
     struct Kept {
         std::int64_t size = 0;
         std::int64_t modified = 0;
@@ -80,6 +93,7 @@ private:
     // The pixel arrays lent out (moving a picture keeps its array where it is): whose
     // frame they are.
     std::unordered_map<const std::uint8_t*, std::pair<Kept*, std::size_t>> lent_;
+    mutable std::unordered_map<std::string, Stamp> stamped_;  // this pack's, until give_back
 };
 
 // Loads every input (folders walked and grouped as above) and merges the frames of

@@ -311,8 +311,17 @@ private:
             p.crop = {0, 0, frame.pixels.width, frame.pixels.height};
             const std::int64_t whole = std::int64_t{frame.pixels.width} * frame.pixels.height;
             stats_.pictures += whole;
+            PixelScan fresh;
+            PixelScan& scan = frame.scan ? *frame.scan : fresh;
             if (options_.trim) {
-                const Crop visible = visible_box(frame.pixels);
+                if (scan.width < 0) {
+                    const Crop box = visible_box(frame.pixels);
+                    scan.left = box.x;
+                    scan.top = box.y;
+                    scan.width = box.width;
+                    scan.height = box.height;
+                }
+                const Crop visible{scan.left, scan.top, scan.width, scan.height};
                 stats_.visible += std::int64_t{visible.width} * visible.height;
                 p.crop = trimmed_crop(visible, frame.pixels);
                 p.trimmed = p.crop.width != frame.pixels.width || p.crop.height != frame.pixels.height;
@@ -328,7 +337,18 @@ private:
                                 " pixels" + (p.trimmed ? " after trimming" : "") + " with extrusion, more than the " +
                                 std::to_string(limit_w_) + "x" + std::to_string(limit_h_) + " atlas allows" +
                                 (fixed_ ? " (--size)" : " (--max-size)"));
-            if (options_.dedup) p.hash = crop_hash(frame.pixels, p.crop);
+            if (options_.dedup) {
+                const Crop& c = p.crop;
+                if (scan.hashed_width != c.width || scan.hashed_height != c.height || scan.hashed_x != c.x ||
+                    scan.hashed_y != c.y) {
+                    scan.hash = crop_hash(frame.pixels, c);
+                    scan.hashed_x = c.x;
+                    scan.hashed_y = c.y;
+                    scan.hashed_width = c.width;
+                    scan.hashed_height = c.height;
+                }
+                p.hash = scan.hash;
+            }
             prepared.frames.push_back(p);
         }
         groups_.push_back(std::move(prepared));

@@ -59,6 +59,15 @@ namespace atlastool {
 
 struct FrameSide;  // frame_fields.h
 
+// What the packer read from a frame's pixels: their visible box and the hash of the
+// part it stores. A frame keeps it with its pixels, so that pack --watch, which keeps
+// the pixels of unchanged files between packs, does not scan them again.
+struct PixelScan {
+    int left = 0, top = 0, width = -1, height = 0;  // the visible box; width -1: not scanned
+    int hashed_x = 0, hashed_y = 0, hashed_width = -1, hashed_height = 0;  // the part hashed
+    std::uint64_t hash = 0;
+};
+
 struct Frame {
     gfx::Pixmap pixels;  // RGBA, has_alpha true once loaded (see sheet.h)
     int char_width = 0;  // advance as a glyph; the picture's width for sprites
@@ -73,6 +82,8 @@ struct Frame {
     // The side file of the picture's folder, whose values field_precedence.h weighs
     // against the command line's before they reach `fields`; null without one.
     std::shared_ptr<const FrameSide> side;
+    // Filled by the packer on first use; whoever changes `pixels` resets it.
+    mutable std::shared_ptr<PixelScan> scan;
 };
 
 struct Group {

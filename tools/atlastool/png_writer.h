@@ -9,14 +9,17 @@
 
 namespace atlastool {
 
-// zlib level 5 with libpng's choice of row filter: on a 4096x2048 atlas of real
-// sprites, level 5 took 0.8 s of one core, level 6 1.3 s and level 9 7.8 s, for files
-// 0.7% and 0.9% smaller.
-inline constexpr gfx::PngOptions tool_png{6, gfx::PngRowFilter::all};
+// zlib level 4 with libpng's choice of row filter: on a 2866x3224 tight atlas of real
+// sprites (893 pictures), level 4 took 0.59 times the processor time of level 6 for a
+// file 2.5% larger (12.2 MB against 12.0 MB); the whole pack took 0.72 times as long.
+// Level 5 saved only a quarter of the time for 0.9%, level 3 little more than level 4
+// for 8.7%. Encoding is over half of a pack at level 6.
+inline constexpr gfx::PngOptions tool_png{4, gfx::PngRowFilter::all};
 
 // What `pack --watch` writes with, band by band (gfx::PngBandEncoder): on a 3094x1024
 // page of real sprites, zlib level 2 compressed the whole page about 2.4 times as fast
-// as level 6 in bands, for a file 12% larger than that and 15% larger than tool_png's;
+// as level 6 in bands, for a file 12% larger than that and 15% larger than a whole
+// level-6 file (about 12% larger than tool_png's);
 // the pack without --watch makes the small file.
 inline constexpr gfx::PngOptions watch_png{2, gfx::PngRowFilter::all};
 inline constexpr int watch_png_band_rows = 16;

@@ -4,7 +4,11 @@
 
 #include "atlimage/atl.h"
 #include "tools/atlastool/inputs.h"
+#include "tools/atlastool/packer.h"
 #include "tools/atlastool/tool_error.h"
+
+#include <chrono>
+#include <optional>
 
 namespace {
 
@@ -140,6 +144,43 @@ TEST(AtlastoolInputs, ATreePacksIntoGroupsThatLoadBack) {
     EXPECT_EQ(atl->EntryName((*attack)[1]), "elves/archer-attack_1");
     EXPECT_NE(atl->FindGroup("elves/archer"), nullptr);
     EXPECT_NE(atl->FindGroup("tree"), nullptr);
+}
+
+// An 8x8 picture, transparent but for a square of `side` pixels at (`at`, `at`).
+std::vector<std::uint8_t> square_png(int at, int side) {
+    std::vector<std::uint8_t> rgba(8 * 8 * 4, 0);
+    for (int y = at; y < at + side; ++y)
+        for (int x = at; x < at + side; ++x) rgba[static_cast<std::size_t>((y * 8 + x) * 4 + 3)] = 255;
+    return testing_support::encode_rgba_png(8, 8, rgba);
+}
+
+// --watch keeps decoded pictures, and what the packer read from them, between packs:
+// a file saved anew (same size in bytes and pixels) is read, trimmed and counted anew.
+TEST(AtlastoolInputs, ThePictureCacheFollowsAFileSavedAnew) {
+    ScratchDir dir;
+    const std::string file = dir / "ship.png";
+    write_bytes(file, square_png(1, 3));
+    atlastool::PictureCache cache;
+    atlastool::PackOptions options;
+    options.trim = true;
+    options.dedup = true;
+    const auto crop_now = [&] {
+        std::vector<atlastool::Group> groups = atlastool::load_inputs({{file}}, 1 << 20, false, &cache);
+        const atlastool::PackedAtlas atlas = atlastool::pack_groups(groups, options);
+        cache.give_back(groups);
+        const auto& src = atlas.entries.at(0).fields.src;
+        return src ? std::vector<int>{src->x, src->y, atlas.entries[0].width, atlas.entries[0].height}
+                   : std::vector<int>{};
+    };
+    EXPECT_EQ(crop_now(), (std::vector<int>{0, 0, 5, 5}));  // the square and a margin of one
+    EXPECT_EQ(cache.pixels_of(file), std::optional<std::uint64_t>(64));
+    EXPECT_EQ(crop_now(), (std::vector<int>{0, 0, 5, 5}));  // kept, as read the first time
+
+    const auto saved = fs::last_write_time(file);
+    write_bytes(file, square_png(3, 3));
+    fs::last_write_time(file, saved + std::chrono::seconds(1));
+    EXPECT_EQ(cache.pixels_of(file), std::nullopt) << "a changed file counts as unknown";
+    EXPECT_EQ(crop_now(), (std::vector<int>{2, 2, 5, 5}));
 }
 
 TEST(AtlastoolInputs, BadArgumentFilesAndOutputsOntoInputsAreOneLine) {

@@ -15,6 +15,7 @@ namespace {
 using atlastool_test::read_bytes;
 using atlastool_test::run_tool;
 using atlastool_test::ScratchDir;
+namespace fs = std::filesystem;
 
 // A w x h picture of one colour, with a transparent border of one pixel.
 std::vector<std::uint8_t> framed_png(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
@@ -129,6 +130,48 @@ TEST(PackWatch, ARequestPlacesEveryPictureAnew) {
     EXPECT_LT(kept, asked) << run.out;
     EXPECT_EQ(run.out.find("the pictures kept their places", asked), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("as asked\n", run.out.find('\n', asked)), std::string::npos) << "one request, one repack: " << run.out;
+}
+
+// A watched set of several pages: each page is drawn again only where its pictures
+// changed, and every page written is the one a plain pack of the same pictures draws.
+TEST(PackWatch, PagesOfAWatchedSetMatchAPlainPack) {
+    ScratchDir dir;
+    fs::create_directories(dir.path() / "art");
+    atlastool_test::write_bytes(dir / "art/ship.png", framed_png(12, 12, 10, 200, 10, 255));
+    atlastool_test::write_bytes(dir / "art/rock.png", framed_png(12, 12, 90, 90, 90, 255));
+    atlastool_test::write_bytes(dir / "art/tree.png", framed_png(12, 12, 20, 120, 20, 200));
+    const std::vector<std::string> options{"--max-size", "16", "--no-trim"};
+    const auto pages_of = [](const std::string& base) {
+        std::vector<gfx::Pixmap> pages;
+        for (int i = 0; fs::exists(base + "-" + std::to_string(i) + ".png"); ++i)
+            pages.push_back(gfx::load_png(base + "-" + std::to_string(i) + ".png"));
+        return pages;
+    };
+    std::thread artist([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        atlastool_test::write_bytes(dir / "art/rock.png", framed_png(12, 12, 200, 30, 30, 255));  // same size
+    });
+    std::vector<std::string> watch{"pack", "-o", dir / "watched", "--watch", "--watch-for", "2"};
+    watch.insert(watch.end(), options.begin(), options.end());
+    watch.push_back(dir / "art");
+    const auto run = run_tool(watch);
+    artist.join();
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.out.find("wrote", run.out.find("watching")), std::string::npos) << "no pack after the save: " << run.out;
+    std::vector<std::string> plain{"pack", "-o", dir / "plain"};
+    plain.insert(plain.end(), options.begin(), options.end());
+    plain.push_back(dir / "art");
+    ASSERT_EQ(run_tool(plain).status, 0);
+    const auto watched = pages_of(dir / "watched");
+    const auto expected = pages_of(dir / "plain");
+    ASSERT_EQ(expected.size(), 3u);
+    ASSERT_EQ(watched.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(watched[i].width, expected[i].width);
+        EXPECT_EQ(watched[i].height, expected[i].height);
+        EXPECT_TRUE(watched[i].rgba == expected[i].rgba) << "page " << i << " differs from a plain pack's";
+    }
 }
 
 }  // namespace

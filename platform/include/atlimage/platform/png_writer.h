@@ -6,7 +6,7 @@
 // no text), so files made twice compare equal. RawPicture writes samples as they are,
 // in any colour type, bit depth and interlace a PNG may have: the loader's tests feed
 // it every kind. Callers differ only in what they trade:
-// the tool wants speed at a good size (level 5), the art generator its committed bytes
+// the tool wants speed at a good size (level 4), the art generator its committed bytes
 // (Paeth rows, or unfiltered palette rows), the benchmark a file that decodes with
 // little more than a copy (level 0, unfiltered).
 #pragma once
