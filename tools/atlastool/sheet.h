@@ -31,10 +31,10 @@
 namespace atlastool {
 
 struct SheetInput {
-    std::string path;
+    std::string path{};
     int cell_width = 0;  // 0: the whole picture is one frame
     int cell_height = 0;
-    std::string name;  // empty: the file's stem
+    std::string name{};  // empty: the file's stem
 };
 
 // Splits an input argument. Throws ToolError on an empty path, a zero cell size or an
