@@ -10,7 +10,8 @@
 //   - written by write_json_atlas and read again, the atlas is the same;
 //   - cut out of a picture, every frame comes back exactly once, in a picture of its
 //     source size that holds the frame's texels at its offset (alpha 0 as transparent
-//     black) and nothing else, in a group whose name a description can hold.
+//     black) and nothing else, in a group whose name a description can hold; a frame
+//     with nothing visible comes back blank, its size alone, with no texels stored.
 #include "tests/fuzz/fuzz_targets.h"
 
 #include "atlimage/atl_format.h"
@@ -107,8 +108,10 @@ void check_import(const atlastool::JsonAtlas& atlas, const gfx::Pixmap& image) {
             const atlastool::JsonFrame& f = *made.from;
             const gfx::Pixmap& p = made.picture;
             fuzz_check(p.width == f.source_width && p.height == f.source_height, "the picture has the source size");
-            fuzz_check(p.rgba.size() == static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4,
-                       "the picture holds its texels");
+            fuzz_check(p.rgba.empty() ||
+                           p.rgba.size() == static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4,
+                       "the picture holds its texels, or none");
+            bool visible = false;
             for (int y = 0; y < p.height; ++y) {
                 for (int x = 0; x < p.width; ++x) {
                     const int fx = x - f.offset_x;
@@ -118,9 +121,12 @@ void check_import(const atlastool::JsonAtlas& atlas, const gfx::Pixmap& image) {
                         want = texel(image, f.frame.x + fx, f.frame.y + fy);
                         if ((want & 0xFF) == 0) want = 0;
                     }
-                    fuzz_check(texel(p, x, y) == want, "the frame's texels at its offset, transparent elsewhere");
+                    visible = visible || want != 0;
+                    const std::uint32_t got = p.rgba.empty() ? 0 : texel(p, x, y);
+                    fuzz_check(got == want, "the frame's texels at its offset, transparent elsewhere");
                 }
             }
+            fuzz_check(p.rgba.empty() == !visible, "a picture with nothing visible is blank, its size alone");
         }
     }
     fuzz_check(seen.size() == atlas.frames.size(), "every frame comes back");

@@ -326,6 +326,37 @@ atlas::format::Fields frame_fields(const JsonFrame& frame) {
     return fields;
 }
 
+namespace {
+
+// The whole source picture of `f`: its texels of `image` at its offset, transparent
+// black around them. Nothing visible: a blank picture, a size alone, however large.
+gfx::Pixmap source_picture(const JsonFrame& f, const gfx::Pixmap& image) {
+    gfx::Pixmap picture;
+    picture.width = f.source_width;
+    picture.height = f.source_height;
+    picture.has_alpha = true;
+    bool visible = false;
+    for (int y = 0; !visible && y < f.frame.h; ++y)
+        for (int x = 0; !visible && x < f.frame.w; ++x)
+            visible = image.rgba[(static_cast<std::size_t>(f.frame.y + y) * static_cast<std::size_t>(image.width) +
+                                  static_cast<std::size_t>(f.frame.x + x)) * 4 + 3] != 0;
+    if (!visible) return picture;
+    picture.rgba.assign(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4, 0);
+    for (int y = 0; y < f.frame.h; ++y) {
+        const std::size_t from = (static_cast<std::size_t>(f.frame.y + y) * static_cast<std::size_t>(image.width) +
+                                  static_cast<std::size_t>(f.frame.x)) * 4;
+        const std::size_t to = (static_cast<std::size_t>(f.offset_y + y) * static_cast<std::size_t>(picture.width) +
+                                static_cast<std::size_t>(f.offset_x)) * 4;
+        std::copy_n(&image.rgba[from], static_cast<std::size_t>(f.frame.w) * 4, &picture.rgba[to]);
+    }
+    // In an atlas, texels of alpha 0 hold the packer's bleed colours, not the art's.
+    for (std::size_t i = 0; i < picture.rgba.size(); i += 4)
+        if (picture.rgba[i + 3] == 0) picture.rgba[i] = picture.rgba[i + 1] = picture.rgba[i + 2] = 0;
+    return picture;
+}
+
+}  // namespace
+
 std::vector<ImportedGroup> import_json_frames(const JsonAtlas& atlas, const gfx::Pixmap& image,
                                               const std::string& file, std::int64_t max_pixels) {
     const Reader reader(file);
@@ -378,21 +409,7 @@ std::vector<ImportedGroup> import_json_frames(const JsonAtlas& atlas, const gfx:
             ImportedFrame made;
             made.from = &f;
             made.char_width = f.char_width.value_or(f.source_width);
-            gfx::Pixmap& picture = made.picture;
-            picture.width = f.source_width;
-            picture.height = f.source_height;
-            picture.has_alpha = true;
-            picture.rgba.assign(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4, 0);
-            for (int y = 0; f.frame.w > 0 && y < f.frame.h; ++y) {
-                const std::size_t from = (static_cast<std::size_t>(f.frame.y + y) * static_cast<std::size_t>(image.width) +
-                                          static_cast<std::size_t>(f.frame.x)) * 4;
-                const std::size_t to = (static_cast<std::size_t>(f.offset_y + y) * static_cast<std::size_t>(picture.width) +
-                                        static_cast<std::size_t>(f.offset_x)) * 4;
-                std::copy_n(&image.rgba[from], static_cast<std::size_t>(f.frame.w) * 4, &picture.rgba[to]);
-            }
-            // In an atlas, texels of alpha 0 hold the packer's bleed colours, not the art's.
-            for (std::size_t i = 0; i < picture.rgba.size(); i += 4)
-                if (picture.rgba[i + 3] == 0) picture.rgba[i] = picture.rgba[i + 1] = picture.rgba[i + 2] = 0;
+            made.picture = source_picture(f, image);
             group.frames.push_back(std::move(made));
         }
         out.push_back(std::move(group));

@@ -125,7 +125,8 @@ FrameKey frame_key(std::string_view name);
 atlas::format::Fields frame_fields(const JsonFrame& frame);
 
 // One imported picture: the frame's pixels placed back into a transparent picture of
-// its source size, and what rides with it.
+// its source size, and what rides with it. A frame with nothing visible gives a blank
+// picture (page_drawing.h): its size alone.
 struct ImportedFrame {
     const JsonFrame* from = nullptr;
     gfx::Pixmap picture;

@@ -38,6 +38,7 @@ using Crop = PixelBox;
 
 // The bounding box of the texels with alpha above 0; width 0 when there are none.
 Crop visible_box(const gfx::Pixmap& p) {
+    if (is_blank(p)) return {};
     int left = p.width, right = -1, top = p.height, bottom = -1;
     for (int y = 0; y < p.height; ++y) {
         const std::uint8_t* row = &p.rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) * 4];
@@ -72,8 +73,7 @@ std::uint64_t crop_hash(const gfx::Pixmap& p, const Crop& c) {
     mix(static_cast<std::uint64_t>(c.width));
     mix(static_cast<std::uint64_t>(c.height));
     for (int y = 0; y < c.height; ++y) {
-        const std::uint8_t* row =
-            &p.rgba[(static_cast<std::size_t>(c.y + y) * static_cast<std::size_t>(p.width) + c.x) * 4];
+        const std::uint8_t* row = row_from(p, c.x, c.y + y);
         for (int i = 0; i < c.width * 4; i += 8) {
             std::uint64_t v = 0;
             std::memcpy(&v, row + i, static_cast<std::size_t>(std::min(8, c.width * 4 - i)));
@@ -87,9 +87,7 @@ bool same_texels(const gfx::Pixmap& a, const Crop& ca, const gfx::Pixmap& b, con
     if (ca.width != cb.width || ca.height != cb.height) return false;
     const std::size_t bytes = static_cast<std::size_t>(ca.width) * 4;
     for (int y = 0; y < ca.height; ++y) {
-        const auto* ra = &a.rgba[(static_cast<std::size_t>(ca.y + y) * static_cast<std::size_t>(a.width) + ca.x) * 4];
-        const auto* rb = &b.rgba[(static_cast<std::size_t>(cb.y + y) * static_cast<std::size_t>(b.width) + cb.x) * 4];
-        if (std::memcmp(ra, rb, bytes) != 0) return false;
+        if (std::memcmp(row_from(a, ca.x, ca.y + y), row_from(b, cb.x, cb.y + y), bytes) != 0) return false;
     }
     return true;
 }

@@ -69,7 +69,7 @@ struct PixelScan {
 };
 
 struct Frame {
-    gfx::Pixmap pixels;  // RGBA, has_alpha true once loaded (see sheet.h)
+    gfx::Pixmap pixels;  // RGBA, has_alpha true once loaded (see sheet.h); or blank (page_drawing.h)
     int char_width = 0;  // advance as a glyph; the picture's width for sprites
     std::string source;  // the file it came from when not the group's, for messages
     // When >= 0: the index of an earlier frame of the same group whose rectangle this

@@ -1,6 +1,7 @@
 #include "tools/atlastool/page_drawing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -79,6 +80,14 @@ void copy_box(const gfx::Pixmap& from, int from_x, int from_y, gfx::Pixmap& to, 
 
 }  // namespace
 
+bool is_blank(const gfx::Pixmap& picture) { return !picture.empty() && picture.rgba.empty(); }
+
+const std::uint8_t* row_from(const gfx::Pixmap& picture, int x, int y) {
+    static constexpr std::array<std::uint8_t, std::size_t{gfx::max_png_side} * 4> zeros{};
+    if (is_blank(picture)) return zeros.data();
+    return &picture.rgba[index_of(x, y, picture.width) * 4];
+}
+
 void copy_with_extrusion(const gfx::Pixmap& source, const PixelBox& crop, gfx::Pixmap& target, int left, int top,
                          int extrude) {
     const int w = crop.width;
@@ -86,7 +95,7 @@ void copy_with_extrusion(const gfx::Pixmap& source, const PixelBox& crop, gfx::P
     for (int ty = -extrude; ty < h + extrude; ++ty) {
         const int sy = crop.y + std::clamp(ty, 0, h - 1);
         std::uint8_t* to = &target.rgba[index_of(left - extrude, top + ty, target.width) * 4];
-        const std::uint8_t* first = &source.rgba[index_of(crop.x, sy, source.width) * 4];
+        const std::uint8_t* first = row_from(source, crop.x, sy);
         for (int tx = -extrude; tx < 0; ++tx, to += 4) std::copy_n(first, 4, to);
         to = std::copy_n(first, static_cast<std::size_t>(w) * 4, to);
         const std::uint8_t* last = first + static_cast<std::size_t>(w - 1) * 4;

@@ -23,6 +23,15 @@ struct PixelBox {
     bool operator==(const PixelBox&) const = default;
 };
 
+// A blank picture has its size and no texels stored (rgba empty): every texel reads as
+// transparent black. A frame with nothing visible is kept so, whatever size its source
+// claims, as a size costs no memory. No side of a blank picture exceeds gfx::max_png_side.
+bool is_blank(const gfx::Pixmap& picture);
+
+// The texels of row `y` of `picture` from column `x` on, 4 bytes each; a blank
+// picture's are zeros.
+const std::uint8_t* row_from(const gfx::Pixmap& picture, int x, int y);
+
 // Copies `crop` of `source` to `target` with its top-left at (left, top), and around it
 // `extrude` rings of the crop's edge texels (corners take the corner texel). The crop
 // and its rings must lie within both pictures.

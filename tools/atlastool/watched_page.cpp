@@ -120,7 +120,7 @@ std::vector<std::uint8_t> WatchedPage::draw(const PackedAtlas& atlas, const std:
             bool same = stood;
             for (int y = 0; same && y < box.crop.height; ++y)
                 same = std::memcmp(&drawn_.rgba[texel(drawn_, box.area.x + ext, box.area.y + ext + y)],
-                                   &box.pixels->rgba[texel(*box.pixels, box.crop.x, box.crop.y + y)],
+                                   row_from(*box.pixels, box.crop.x, box.crop.y + y),
                                    static_cast<std::size_t>(box.crop.width) * 4) == 0;
             if (same) continue;
             changed.push_back(box.area);

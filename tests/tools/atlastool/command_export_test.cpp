@@ -1,11 +1,13 @@
 // `atlastool export` and its way back through `atlastool pack`, end to end in-process:
 // an atlas made by pack survives export and re-pack row for row and texel for texel, a
 // hand-written atlas with trim, pivot, frame time and nine-slice fields keeps them both
-// ways, and bad input in either direction writes nothing and says where.
+// ways, bad input in either direction writes nothing and says where, and frames with
+// nothing visible cost their size alone, however large.
 #include "tool_fixture.h"
 
 #include "atlimage/atl_format.h"
 #include "atlimage/text_convert.h"
+#include "tests/support/heap_counter.h"
 #include "tools/atlastool/json_atlas.h"
 
 #include <nlohmann/json.hpp>
@@ -320,6 +322,75 @@ TEST(AtlastoolExport, BadInputEitherWayWritesNothingAndSaysWhere) {
             << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(dir.files(), files_before);
+    }
+}
+
+// Frames with nothing visible, an empty rectangle or one of transparent texels, pack as
+// their size alone, however large a source they claim: their rows keep that size, their
+// rectangles are transparent, and the pack holds little memory (three 16384x16384
+// pictures would take 3 GiB). A visible frame beside them keeps its texels.
+TEST(AtlastoolExport, FramesWithNothingVisiblePackAsTheirSizeAlone) {
+    struct Case {
+        const char* label;
+        const char* rectangle;  // of the three frames with nothing visible, in in.png
+        int source;             // their claimed source side
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"empty rectangles claiming the largest source", R"({"x": 0, "y": 0, "w": 0, "h": 0})", 16384, {}},
+        {"transparent texels claiming the largest source", R"({"x": 0, "y": 0, "w": 2, "h": 2})", 16384, {}},
+        {"transparent texels, extruded", R"({"x": 1, "y": 0, "w": 1, "h": 2})", 16384, {"--extrude", "3"}},
+        {"transparent texels, untrimmed and extruded", R"({"x": 0, "y": 0, "w": 2, "h": 2})", 40,
+         {"--no-trim", "--extrude", "2"}},
+    };
+    // 4x2: the left half transparent (colours the import must not keep), the right opaque.
+    gfx::RawPicture in;
+    in.width = 4;
+    in.height = 2;
+    in.colour_type = 6;
+    in.samples = {200, 100, 50, 0, 9, 9, 9, 0, 10, 20, 30, 255, 40, 50, 60, 255,
+                  1, 2, 3, 0, 200, 200, 200, 0, 70, 80, 90, 255, 15, 25, 35, 255};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScratchDir dir;
+        write_bytes(dir / "in.png", gfx::encode_png(in));
+        std::string json = R"({"frames": {"shown": {"frame": {"x": 2, "y": 0, "w": 2, "h": 2}})";
+        for (int i = 0; i < 3; ++i)
+            json += R"(, "blank_)" + std::to_string(i) + R"(": {"frame": )" + c.rectangle + R"(, "sourceSize": {"w": )" +
+                    std::to_string(c.source) + R"(, "h": )" + std::to_string(c.source) + "}}";
+        write_text(dir / "in.json", json + R"(}, "meta": {"image": "in.png"}})");
+        std::vector<std::string> args = {"pack", "-o", dir / "o"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(dir / "in.json");
+
+        ToolRun run;
+        std::size_t peak = 0;
+        {
+            const testing_support::HeapWatch watch;
+            run = run_tool(args);
+            peak = watch.peak();
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_LE(peak, std::size_t{64} << 20);
+
+        const auto description = atlas::read_description(dir / "o.atl");
+        ASSERT_TRUE(description);
+        const gfx::Pixmap page = png_at(dir / "o.png");
+        ASSERT_EQ(description->entries.size(), 4u);
+        for (const auto& e : description->entries) {
+            SCOPED_TRACE(e.name);
+            const auto& src = e.fields.src;
+            const int x = static_cast<int>(e.x), y = static_cast<int>(e.y);
+            if (e.group == "shown") {
+                EXPECT_EQ(pixel_at(page, x, y), 0x0A141EFFu);
+                EXPECT_EQ(pixel_at(page, x + 1, y + 1), 0x0F1923FFu);
+                continue;
+            }
+            EXPECT_EQ(src ? src->width : static_cast<int>(e.w), c.source);
+            EXPECT_EQ(src ? src->height : static_cast<int>(e.h), c.source);
+            for (int ty = y; ty < y + static_cast<int>(e.h); ++ty)
+                for (int tx = x; tx < x + static_cast<int>(e.w); ++tx) ASSERT_EQ(pixel_at(page, tx, ty) & 0xFF, 0u);
+        }
     }
 }
 
