@@ -40,7 +40,8 @@ public:
 
     // Where a polygon's vertices are written to be drawn without a copy: room for
     // max_polygon_vertices of them, drawn by commit() and forgotten by anything else.
-    Vertex* slot() { return batch_.next_slot(); }
+    using Slot = Vertex (&)[max_polygon_vertices];
+    Slot slot() { return *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(batch_.next_slot()); }
     // Draws the textured convex polygon of `count` vertices (3 to max_polygon_vertices,
     // in order around it, either way round; any other count draws nothing) written at
     // `at`, the last slot(), with `texture` (not 0), as the fan of triangles from its

@@ -32,10 +32,10 @@ struct RegionDraw {
                           region.width - hx, region.height - hy);
             return;
         }
-        Vertex* at = r.list_->slot();
+        DrawListBuilder::Slot at = r.list_->slot();
         const int count = region_vertices(r.transform_, region, r.frame_kind_,
                                           {x, y, -hx, -hy, region.width - hx, region.height - hy}, r.geometry_,
-                                          r.tight_blend_, *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at));
+                                          r.tight_blend_, at);
         if (count != 0 && region.texture != 0) r.list_->commit(region.texture, at, count);
     }
 };

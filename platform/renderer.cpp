@@ -224,9 +224,8 @@ void Renderer::emit(const TImageFrame& frame, float ax, float ay, float x0, floa
     }
     if (frame.premultiplied != premultiplied_now_) [[unlikely]]
         blend_for(frame.premultiplied);
-    Vertex* at = list_->slot();
-    const int count = detail::frame_vertices(*transform, frame, {ax, ay, x0, y0, x1, y1}, geometry_, tight_blend_,
-                                             *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at));
+    detail::DrawListBuilder::Slot at = list_->slot();
+    const int count = detail::frame_vertices(*transform, frame, {ax, ay, x0, y0, x1, y1}, geometry_, tight_blend_, at);
     if (count != 0 && frame.texture != 0) list_->commit(frame.texture, at, count);
 }
 
@@ -253,21 +252,20 @@ detail::VertexTransform Renderer::suited_to_texture(const detail::VertexTransfor
 // The region's rectangle (x0, y0)-(x1, y1) around the point (x, y) under `transform`.
 void Renderer::emit_region(const detail::VertexTransform& transform, const Region& region, float x, float y, float x0,
                            float y0, float x1, float y1) {
-    Vertex* at = list_->slot();
-    const int count = detail::region_vertices(transform, region, frame_kind_, {x, y, x0, y0, x1, y1}, geometry_,
-                                              tight_blend_, *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at));
+    detail::DrawListBuilder::Slot at = list_->slot();
+    const int count =
+        detail::region_vertices(transform, region, frame_kind_, {x, y, x0, y0, x1, y1}, geometry_, tight_blend_, at);
     if (count != 0 && region.texture != 0) list_->commit(region.texture, at, count);
 }
 
 void Renderer::draw(const Region& region, const Transform& transform) {
     if (!is_open() || region.texture == 0) return;
     if (region.premultiplied != premultiplied_now_) blend_for(region.premultiplied);
-    Vertex* at = list_->slot();
-    auto& out = *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at);
+    detail::DrawListBuilder::Slot at = list_->slot();
     const int count = frame_kind_ == FrameKind::opengl
-                          ? detail::sprite_vertices<FrameKind::opengl>(region, transform, geometry_, tight_blend_, out)
+                          ? detail::sprite_vertices<FrameKind::opengl>(region, transform, geometry_, tight_blend_, at)
                           : detail::sprite_vertices<FrameKind::sdl_renderer>(region, transform, geometry_, tight_blend_,
-                                                                             out);
+                                                                             at);
     if (count != 0) list_->commit(region.texture, at, count);
 }
 
@@ -286,9 +284,8 @@ void Renderer::draw(std::span<const Sprite> sprites) {
                 continue;
             if (region.premultiplied != premultiplied_now_) [[unlikely]]
                 blend_for(region.premultiplied);
-            Vertex* at = list.slot();
-            const int count = detail::sprite_vertices<kind>(region, sprite.transform, geometry, tight,
-                                                            *reinterpret_cast<Vertex(*)[max_polygon_vertices]>(at));
+            detail::DrawListBuilder::Slot at = list.slot();
+            const int count = detail::sprite_vertices<kind>(region, sprite.transform, geometry, tight, at);
             if (count != 0) list.commit(region.texture, at, count);
         }
     };
