@@ -312,14 +312,8 @@ private:
             PixelScan fresh;
             PixelScan& scan = frame.scan ? *frame.scan : fresh;
             if (options_.trim) {
-                if (scan.width < 0) {
-                    const Crop box = visible_box(frame.pixels);
-                    scan.left = box.x;
-                    scan.top = box.y;
-                    scan.width = box.width;
-                    scan.height = box.height;
-                }
-                const Crop visible{scan.left, scan.top, scan.width, scan.height};
+                if (scan.visible.width < 0) scan.visible = visible_box(frame.pixels);
+                const Crop& visible = scan.visible;
                 stats_.visible += std::int64_t{visible.width} * visible.height;
                 p.crop = trimmed_crop(visible, frame.pixels);
                 p.trimmed = p.crop.width != frame.pixels.width || p.crop.height != frame.pixels.height;
@@ -336,14 +330,9 @@ private:
                                 std::to_string(limit_w_) + "x" + std::to_string(limit_h_) + " atlas allows" +
                                 (fixed_ ? " (--size)" : " (--max-size)"));
             if (options_.dedup) {
-                const Crop& c = p.crop;
-                if (scan.hashed_width != c.width || scan.hashed_height != c.height || scan.hashed_x != c.x ||
-                    scan.hashed_y != c.y) {
-                    scan.hash = crop_hash(frame.pixels, c);
-                    scan.hashed_x = c.x;
-                    scan.hashed_y = c.y;
-                    scan.hashed_width = c.width;
-                    scan.hashed_height = c.height;
+                if (scan.hashed != p.crop) {
+                    scan.hash = crop_hash(frame.pixels, p.crop);
+                    scan.hashed = p.crop;
                 }
                 p.hash = scan.hash;
             }

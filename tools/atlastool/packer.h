@@ -48,6 +48,7 @@
 
 #include "atlimage/atl_fields.h"
 #include "atlimage/platform/png_loader.h"
+#include "tools/atlastool/page_drawing.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,8 +64,8 @@ struct FrameSide;  // frame_fields.h
 // part it stores. A frame keeps it with its pixels, so that pack --watch, which keeps
 // the pixels of unchanged files between packs, does not scan them again.
 struct PixelScan {
-    int left = 0, top = 0, width = -1, height = 0;  // the visible box; width -1: not scanned
-    int hashed_x = 0, hashed_y = 0, hashed_width = -1, hashed_height = 0;  // the part hashed
+    PixelBox visible{0, 0, -1, 0};  // width -1: not scanned
+    PixelBox hashed{0, 0, -1, 0};   // the part `hash` is of; width -1: none yet
     std::uint64_t hash = 0;
 };
 
