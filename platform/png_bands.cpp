@@ -12,9 +12,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace gfx {
 namespace {
@@ -79,46 +82,48 @@ std::uint32_t filter_as(const std::uint8_t* row, const std::uint8_t* above, std:
 using RowFilter = std::uint32_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*);
 constexpr RowFilter row_filters[5] = {filter_as<0>, filter_as<1>, filter_as<2>, filter_as<3>, filter_as<4>};
 
+// What one thread needs to encode bands: its compressor and buffers.
+struct BandWorkspace {
+    z_stream zlib{};
+    bool zlib_ready = false;
+    std::vector<std::uint8_t> filtered;   // one band's rows, each with its filter byte
+    std::vector<std::uint8_t> candidate;  // one row filtered another way
+    std::vector<std::uint8_t> compressed;
+
+    BandWorkspace() = default;
+    BandWorkspace(const BandWorkspace&) = delete;
+    BandWorkspace& operator=(const BandWorkspace&) = delete;
+    ~BandWorkspace() {
+        if (zlib_ready) deflateEnd(&zlib);
+    }
+};
+
 }  // namespace
 
 struct PngBandEncoder::Bands {
     PngOptions options;
     int band_rows = 16;
     int width = 0, height = 0;
-    z_stream zlib{};
-    bool zlib_ready = false;
     struct Band {
         std::vector<std::uint8_t> chunk;  // the whole IDAT chunk
         uLong adler = 1;
         std::size_t filtered_size = 0;
     };
     std::vector<Band> bands;
-    std::vector<std::uint8_t> filtered;   // one band's rows, each with its filter byte
-    std::vector<std::uint8_t> candidate;  // one row filtered another way
-    std::vector<std::uint8_t> compressed;
+    std::vector<BandWorkspace> workspaces;  // one per thread that encodes, kept between calls
 
-    ~Bands() {
-        if (zlib_ready) deflateEnd(&zlib);
-    }
-
-    bool start_zlib() {
-        if (zlib_ready) return true;
-        zlib_ready = deflateInit2(&zlib, options.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        return zlib_ready;
-    }
-
-    // Filters the rows of band `b` of `pixmap` into `filtered`.
-    void filter_band(const Pixmap& pixmap, int b) {
+    // Filters the rows of band `b` of `pixmap` into `w.filtered`.
+    void filter_band(const Pixmap& pixmap, int b, BandWorkspace& w) const {
         const std::size_t stride = static_cast<std::size_t>(width) * bytes_per_pixel;
         const int first = b * band_rows;
         const int end = std::min(height, first + band_rows);
-        filtered.resize(static_cast<std::size_t>(end - first) * (stride + 1));
-        candidate.resize(stride);
+        w.filtered.resize(static_cast<std::size_t>(end - first) * (stride + 1));
+        w.candidate.resize(stride);
         const std::vector<std::uint8_t> zeros(first == 0 ? stride : 0, 0);
         for (int y = first; y < end; ++y) {
             const std::uint8_t* row = &pixmap.rgba[static_cast<std::size_t>(y) * stride];
             const std::uint8_t* above = y == 0 ? zeros.data() : row - stride;
-            std::uint8_t* out = &filtered[static_cast<std::size_t>(y - first) * (stride + 1)];
+            std::uint8_t* out = &w.filtered[static_cast<std::size_t>(y - first) * (stride + 1)];
             if (options.filter != PngRowFilter::all) {
                 out[0] = options.filter == PngRowFilter::paeth ? 4 : 0;
                 row_filters[out[0]](row, above, stride, out + 1);
@@ -127,31 +132,66 @@ struct PngBandEncoder::Bands {
             std::uint32_t best = row_filters[0](row, above, stride, out + 1);
             out[0] = 0;
             for (std::uint8_t type = 1; type <= 4; ++type) {
-                const std::uint32_t sum = row_filters[type](row, above, stride, candidate.data());
+                const std::uint32_t sum = row_filters[type](row, above, stride, w.candidate.data());
                 if (sum >= best) continue;
                 best = sum;
                 out[0] = type;
-                std::memcpy(out + 1, candidate.data(), stride);
+                std::memcpy(out + 1, w.candidate.data(), stride);
             }
         }
     }
 
-    // Filters and compresses band `b`; false when zlib fails.
-    bool encode_band(const Pixmap& pixmap, int b) {
-        filter_band(pixmap, b);
-        if (!start_zlib() || deflateReset(&zlib) != Z_OK) return false;
-        compressed.resize(deflateBound(&zlib, static_cast<uLong>(filtered.size())) + 16);
-        zlib.next_in = filtered.data();
-        zlib.avail_in = static_cast<uInt>(filtered.size());
-        zlib.next_out = compressed.data();
-        zlib.avail_out = static_cast<uInt>(compressed.size());
-        if (deflate(&zlib, Z_SYNC_FLUSH) != Z_OK || zlib.avail_in != 0) return false;
+    // Filters and compresses band `b` with workspace `w`; false when zlib fails. Bands
+    // are independent, so threads with workspaces of their own may encode several at once.
+    bool encode_band(const Pixmap& pixmap, int b, BandWorkspace& w) {
+        filter_band(pixmap, b, w);
+        if (!w.zlib_ready)
+            w.zlib_ready = deflateInit2(&w.zlib, options.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        if (!w.zlib_ready || deflateReset(&w.zlib) != Z_OK) return false;
+        w.compressed.resize(deflateBound(&w.zlib, static_cast<uLong>(w.filtered.size())) + 16);
+        w.zlib.next_in = w.filtered.data();
+        w.zlib.avail_in = static_cast<uInt>(w.filtered.size());
+        w.zlib.next_out = w.compressed.data();
+        w.zlib.avail_out = static_cast<uInt>(w.compressed.size());
+        if (deflate(&w.zlib, Z_SYNC_FLUSH) != Z_OK || w.zlib.avail_in != 0) return false;
         Band& band = bands[static_cast<std::size_t>(b)];
         band.chunk.clear();
-        put_chunk(band.chunk, "IDAT", compressed.data(), compressed.size() - zlib.avail_out);
-        band.adler = adler32(1, filtered.data(), static_cast<uInt>(filtered.size()));
-        band.filtered_size = filtered.size();
+        put_chunk(band.chunk, "IDAT", w.compressed.data(), w.compressed.size() - w.zlib.avail_out);
+        band.adler = adler32(1, w.filtered.data(), static_cast<uInt>(w.filtered.size()));
+        band.filtered_size = w.filtered.size();
         return true;
+    }
+
+    // Encodes the bands listed in `todo`, on as many threads as the machine has cores
+    // while each gets at least a few megabytes of rows (below that, starting a thread
+    // costs more than it saves). The bytes do not depend on the number of threads.
+    bool encode_bands(const Pixmap& pixmap, const std::vector<int>& todo) {
+        const std::size_t band_bytes = static_cast<std::size_t>(band_rows) * static_cast<std::size_t>(width) * 4;
+        constexpr std::size_t bytes_per_thread = std::size_t{4} << 20;
+        const std::size_t worth = todo.size() * band_bytes / bytes_per_thread;
+        const std::size_t threads =
+            std::clamp<std::size_t>(std::min<std::size_t>(worth, std::thread::hardware_concurrency()), 1, todo.size());
+        if (workspaces.size() < threads) workspaces = std::vector<BandWorkspace>(threads);
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        const auto work = [&](BandWorkspace& w) {
+            try {
+                for (std::size_t i = next++; i < todo.size() && !failed; i = next++)
+                    if (!encode_band(pixmap, todo[i], w)) failed = true;
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        };
+        {
+            std::vector<std::jthread> helpers;
+            try {
+                for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, std::ref(workspaces[t]));
+            } catch (const std::system_error&) {
+                // No thread to be had: the ones started and this one do it all.
+            }
+            work(workspaces[0]);
+        }
+        return !failed;
     }
 
     std::vector<std::uint8_t> assemble() const {
@@ -217,12 +257,14 @@ std::vector<std::uint8_t> PngBandEncoder::encode(const Pixmap& pixmap, const std
         const int end = std::clamp(rows.end + 1, 0, b.height);
         for (int y = first; y < end; y += 1) dirty[static_cast<std::size_t>(y / b.band_rows)] = true;
     }
+    std::vector<int> todo;
+    for (int i = 0; i < count; ++i)
+        if (dirty[static_cast<std::size_t>(i)]) todo.push_back(i);
     try {
-        for (int i = 0; i < count; ++i)
-            if (dirty[static_cast<std::size_t>(i)] && !b.encode_band(pixmap, i)) {
-                b.width = 0;
-                return {};
-            }
+        if (!todo.empty() && !b.encode_bands(pixmap, todo)) {
+            b.width = 0;
+            return {};
+        }
         return b.assemble();
     } catch (const std::bad_alloc&) {
         b.width = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,30 @@ TEST(PngWriter, BandsEncodedAgainOnlyWhereRowsChangedGiveTheWholeEncode) {
             EXPECT_TRUE(bytes == whole.encode(p)) << "the same bytes as encoding every band";
         }
     }
+}
+
+// A picture of several megabytes is encoded on several threads at once (on a machine
+// with more than one core); bands re-encoded one at a time, on this thread alone, must
+// give the same bytes, and both the same pixels back.
+TEST(PngWriter, BandsEncodedSideBySideGiveTheBytesOfBandsEncodedOneByOne) {
+    constexpr int width = 1024, height = 2048, band_rows = 256;
+    const gfx::Pixmap p = picture(width, height);
+    gfx::PngBandEncoder side_by_side({4, gfx::PngRowFilter::all}, band_rows);
+    const auto whole = side_by_side.encode(p);
+    EXPECT_TRUE(gfx::decode_png(whole).rgba == p.rgba);
+
+    gfx::PngBandEncoder one_by_one({4, gfx::PngRowFilter::all}, band_rows);
+    gfx::Pixmap growing{width, height, true, std::vector<std::uint8_t>(p.rgba.size(), 0)};
+    one_by_one.encode(growing);
+    std::vector<std::uint8_t> bytes;
+    const std::size_t band_bytes = std::size_t{band_rows} * width * 4;
+    for (int first = 0; first < height; first += band_rows) {
+        const auto from = p.rgba.begin() + static_cast<std::ptrdiff_t>(first / band_rows * band_bytes);
+        std::copy(from, from + static_cast<std::ptrdiff_t>(band_bytes),
+                  growing.rgba.begin() + static_cast<std::ptrdiff_t>(first / band_rows * band_bytes));
+        bytes = one_by_one.encode(growing, {{first, first + band_rows}});
+    }
+    EXPECT_TRUE(bytes == whole);
 }
 
 TEST(PngWriter, LevelsTradeSizeAsAsked) {

@@ -6,9 +6,9 @@ namespace atlastool {
 
 std::vector<std::uint8_t> encode_tool_png(const gfx::Pixmap& pixmap) {
     if (pixmap.empty()) throw ToolError("cannot encode an empty picture");
-    auto bytes = gfx::encode_png(pixmap, tool_png);
+    auto bytes = gfx::PngBandEncoder(tool_png, tool_png_band_rows).encode(pixmap);
     if (bytes.empty())
-        throw ToolError("libpng cannot encode a " + std::to_string(pixmap.width) + "x" +
+        throw ToolError("cannot encode a " + std::to_string(pixmap.width) + "x" +
                         std::to_string(pixmap.height) + " picture");
     return bytes;
 }

@@ -15,6 +15,9 @@ namespace atlastool {
 // Level 5 saved only a quarter of the time for 0.9%, level 3 little more than level 4
 // for 8.7%. Encoding is over half of a pack at level 6.
 inline constexpr gfx::PngOptions tool_png{4, gfx::PngRowFilter::all};
+// Written in bands of this many rows (gfx::PngBandEncoder), which the machine's cores
+// compress side by side; the bytes are the same on any machine.
+inline constexpr int tool_png_band_rows = 256;
 
 // What `pack --watch` writes with, band by band (gfx::PngBandEncoder): on a 3094x1024
 // page of real sprites, zlib level 2 compressed the whole page about 2.4 times as fast
@@ -24,8 +27,8 @@ inline constexpr gfx::PngOptions tool_png{4, gfx::PngRowFilter::all};
 inline constexpr gfx::PngOptions watch_png{2, gfx::PngRowFilter::all};
 inline constexpr int watch_png_band_rows = 16;
 
-// Encodes an RGBA pixmap. Throws ToolError if it is empty or libpng fails (it does
-// not for a valid pixmap).
+// Encodes an RGBA pixmap. Throws ToolError if it is empty or zlib fails (it does not
+// for a valid pixmap).
 std::vector<std::uint8_t> encode_tool_png(const gfx::Pixmap& pixmap);
 
 }  // namespace atlastool
