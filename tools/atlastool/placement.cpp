@@ -1,6 +1,7 @@
 #include "tools/atlastool/placement.h"
 
 #include "tools/atlastool/max_rects.h"
+#include "tools/atlastool/on_every_core.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,25 +64,47 @@ struct Best {
     std::int64_t area = -1;  // the span's; -1 while nothing fits
 };
 
-// Tries every rule in a page of width x height and keeps a placement that spans less
-// than `best` so far. `crop`: the page becomes the span (tight); else it stays.
-bool try_page(std::span<const RectSize> sizes, int width, int height, const PageLimits& limits, PackerKind kind,
-              bool crop, Best& best) {
-    bool any = false;
-    std::vector<RectPos> positions;
+// A page to try: its size, and whether it becomes the span (tight) or stays.
+struct Page {
+    int width, height;
+    bool crop;
+};
+
+// Tries every rule in each of `pages`, side by side on the machine's cores, and keeps
+// in `best` a placement that spans less than `best` so far: of equal spans, the one of
+// the earlier page and rule, as trying them one after another would. Returns whether
+// any rule placed every box in any page.
+bool try_pages(std::span<const RectSize> sizes, std::span<const Page> pages, const PageLimits& limits,
+               PackerKind kind, Best& best) {
+    std::vector<Rule> rules;
     for_each_rule(kind, [&](const Rule& rule) {
-        if (!place(sizes, width + limits.padding, height + limits.padding, rule, positions)) return true;
+        rules.push_back(rule);
+        return true;
+    });
+    struct Tried {
+        std::vector<RectPos> positions;
+        bool fits = false;
+    };
+    std::vector<Tried> tried(pages.size() * rules.size());
+    on_every_core(tried.size(), [&](std::size_t i) {
+        const Page& page = pages[i / rules.size()];
+        tried[i].fits = place(sizes, page.width + limits.padding, page.height + limits.padding,
+                              rules[i % rules.size()], tried[i].positions);
+    });
+    bool any = false;
+    for (std::size_t i = 0; i < tried.size(); ++i) {
+        if (!tried[i].fits) continue;
         any = true;
-        const auto [w, h] = span_of(sizes, positions, limits.padding);
+        const Page& page = pages[i / rules.size()];
+        const auto [w, h] = span_of(sizes, tried[i].positions, limits.padding);
         const std::int64_t area = std::int64_t{w} * h;
         if (best.area < 0 || area < best.area) {
             best.area = area;
-            best.placement.positions = positions;
-            best.placement.width = crop ? w : width;
-            best.placement.height = crop ? h : height;
+            best.placement.positions = std::move(tried[i].positions);
+            best.placement.width = page.crop ? w : page.width;
+            best.placement.height = page.crop ? h : page.height;
         }
-        return true;
-    });
+    }
     return any;
 }
 
@@ -144,23 +167,26 @@ std::optional<Placement> choose_placement(std::span<const RectSize> sizes, const
                                           PackerKind kind) {
     Best best;
     if (limits.mode == SizeMode::fixed) {
-        try_page(sizes, limits.width, limits.height, limits, kind, false, best);
+        const Page page{limits.width, limits.height, false};
+        try_pages(sizes, {&page, 1}, limits, kind, best);
     } else {
         const Extent e = extent_of(sizes, limits.padding);
         const bool tight = limits.mode == SizeMode::tight;
         for (const auto& [w, h] : pow2_pages(limits, e)) {
             // The first page that fits is the size; a larger one spans no less but
             // costs time.
-            if (try_page(sizes, w, h, limits, kind, tight, best)) break;
+            const Page page{w, h, tight};
+            if (try_pages(sizes, {&page, 1}, limits, kind, best)) break;
         }
         if (tight) {
             // Pages of other widths, the height open: from a little under the square root
             // of the area (a full square) up to the limit.
             const double side = std::sqrt(static_cast<double>(e.area));
-            for (const double factor : {0.9, 0.95, 1.0, 1.05, 1.1, 1.15, 1.2, 1.3, 1.4, 1.5, 1.65, 1.75, 1.9, 2.0}) {
-                const int w = std::clamp(static_cast<int>(side * factor), e.widest, limits.width);
-                try_page(sizes, w, limits.height, limits, kind, true, best);
-            }
+            std::vector<Page> pages;
+            for (const double factor : {0.9, 0.95, 1.0, 1.05, 1.1, 1.15, 1.2, 1.3, 1.4, 1.5, 1.65, 1.75, 1.9, 2.0})
+                pages.push_back({std::clamp(static_cast<int>(side * factor), e.widest, limits.width), limits.height,
+                                 true});
+            try_pages(sizes, pages, limits, kind, best);
         }
     }
     if (best.area < 0) return std::nullopt;

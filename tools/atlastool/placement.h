@@ -12,8 +12,9 @@
 //           the height open up to the limit); the placement whose boxes span the least
 //           area wins, and the page is cropped to it;
 //   fixed - the given size, the placement that spans the least area.
-// PackerKind::skyline keeps the skyline rules alone. Ties go to the first rule tried,
-// so the result depends on the sizes alone.
+// PackerKind::skyline keeps the skyline rules alone. Ties go to the first page and rule
+// in the order above, so the result depends on the sizes alone, although the rules are
+// tried side by side on the machine's cores.
 //
 // Every box already holds its trailing padding (packer.h), so a page of W x H pixels is
 // a bin of (W + padding) x (H + padding).
