@@ -2,6 +2,7 @@
 
 #include "tools/atlastool/frame_fields.h"
 #include "tools/atlastool/json_atlas.h"
+#include "tools/atlastool/on_every_core.h"
 #include "tools/atlastool/tool_error.h"
 
 #include "atlimage/platform/png_loader.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -318,17 +320,19 @@ std::vector<std::vector<std::string>> walk_folders(const std::vector<SheetInput>
 // by one until the budget ran out. Files without a readable header are left to the
 // load, which says why; a JSON atlas's frames are counted by its own reader. A file
 // the cache holds as it is now counts its pixels without being opened. `walked`: the
-// pictures of each folder input (walk_folders).
-void refuse_claims_over_budget(const std::vector<SheetInput>& inputs,
-                               const std::vector<std::vector<std::string>>& walked, std::int64_t max_pixels,
-                               const PictureCache* cache) {
+// pictures of each folder input (walk_folders). Returns what each folder's headers
+// claim in all; nothing for a folder with an unreadable header, and for other inputs.
+std::vector<std::optional<std::uint64_t>> refuse_claims_over_budget(
+    const std::vector<SheetInput>& inputs, const std::vector<std::vector<std::string>>& walked,
+    std::int64_t max_pixels, const PictureCache* cache) {
     std::uint64_t claimed = 0;
-    const auto count = [&](const std::string& file) {
+    std::vector<std::optional<std::uint64_t>> by_folder(inputs.size());
+    const auto count = [&](const std::string& file) -> std::optional<std::uint64_t> {
         std::optional<std::uint64_t> pixels;
         if (cache != nullptr) pixels = cache->pixels_of(file);
         if (!pixels) {
             const auto size = gfx::read_png_header_size(file);
-            if (!size) return;
+            if (!size) return std::nullopt;
             pixels = size->pixels();
         }
         claimed += *pixels;
@@ -336,15 +340,61 @@ void refuse_claims_over_budget(const std::vector<SheetInput>& inputs,
             throw ToolError(file + ": the headers of the pictures up to this one claim " + std::to_string(claimed) +
                             " pixels, more than all pages of the atlas can hold (" + std::to_string(max_pixels) +
                             "); raise --max-size or split the atlas");
+        return pixels;
     };
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const SheetInput& input = inputs[i];
         if (!walked[i].empty()) {
-            for (const auto& file : walked[i]) count((fs::path(input.path) / file).string());
+            by_folder[i] = 0;
+            for (const auto& file : walked[i]) {
+                const auto pixels = count((fs::path(input.path) / file).string());
+                by_folder[i] = pixels && by_folder[i] ? std::optional(*by_folder[i] + *pixels) : std::nullopt;
+            }
         } else if (!is_json_atlas(input.path)) {
             count(input.path);
         }
     }
+    return by_folder;
+}
+
+// A picture decoded ahead of its turn (load_sheet), or why it could not be.
+struct Decoded {
+    Group group;
+    std::exception_ptr failure;
+
+    Group take() {
+        if (failure) std::rethrow_exception(failure);
+        return std::move(group);
+    }
+};
+
+// `file` of a folder input, read into `group`.
+SheetInput picture_in(const SheetInput& folder, const fs::path& root, const TreeGroup& group, const std::string& file) {
+    SheetInput one = folder;
+    one.path = (root / file).string();
+    one.name = group.name;
+    return one;
+}
+
+// Decoding is most of the time it takes to read a folder of pictures, so a pack without
+// a cache (which decodes only what changed) decodes the pictures of a folder side by
+// side on the machine's cores, each with `budget`, in the order of `planned`. Whatever
+// fails is said when its turn comes, so the first failure in order is the one
+// reported, as one by one.
+std::vector<Decoded> decode_ahead(const SheetInput& folder, const fs::path& root,
+                                  const std::vector<TreeGroup>& planned, std::int64_t budget) {
+    std::vector<SheetInput> pictures;
+    for (const TreeGroup& group : planned)
+        for (const auto& file : group.files) pictures.push_back(picture_in(folder, root, group, file));
+    std::vector<Decoded> decoded(pictures.size());
+    on_every_core(pictures.size(), [&](std::size_t i) {
+        try {
+            decoded[i].group = load_sheet(pictures[i], budget);
+        } catch (...) {
+            decoded[i].failure = std::current_exception();
+        }
+    });
+    return decoded;
 }
 
 }  // namespace
@@ -352,7 +402,7 @@ void refuse_claims_over_budget(const std::vector<SheetInput>& inputs,
 std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels, bool flat_names,
                                PictureCache* cache) {
     const std::vector<std::vector<std::string>> walked = walk_folders(inputs);
-    refuse_claims_over_budget(inputs, walked, max_pixels, cache);
+    const auto claimed = refuse_claims_over_budget(inputs, walked, max_pixels, cache);
     std::int64_t pixels = 0;
     const auto load = [&](const SheetInput& input) {
         return cache ? cache->load(input, max_pixels - pixels) : load_sheet(input, max_pixels - pixels);
@@ -402,15 +452,19 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
             planned = group_tree(files, folder_label(root), flat_names);
         else
             planned.push_back({input.name, files});
+        // Ahead only when the headers say the folder fits what is left of the budget.
+        std::vector<Decoded> decoded;
+        if (cache == nullptr && claimed[i] &&
+            *claimed[i] <= static_cast<std::uint64_t>(std::max<std::int64_t>(max_pixels - pixels, 0)))
+            decoded = decode_ahead(input, root, planned, max_pixels - pixels);
+        std::size_t next = 0;
         for (const TreeGroup& tree_group : planned) {
             Group group;
             group.name = tree_group.name;
             group.source = (root / tree_group.files.front()).string();
             for (const auto& file : tree_group.files) {
-                SheetInput one = input;
-                one.path = (root / file).string();
-                one.name = tree_group.name;
-                Group picture = load(one);
+                const SheetInput one = picture_in(input, root, tree_group, file);
+                Group picture = decoded.empty() ? load(one) : decoded[next++].take();
                 std::shared_ptr<const FrameSide> side;
                 if (const auto& side_file = side_files.of(file))
                     side = std::make_shared<FrameSide>(FrameSide{side_file, file.substr(file.rfind('/') + 1)});

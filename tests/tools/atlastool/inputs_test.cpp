@@ -146,6 +146,28 @@ TEST(AtlastoolInputs, ATreePacksIntoGroupsThatLoadBack) {
     EXPECT_NE(atl->FindGroup("tree"), nullptr);
 }
 
+// The pictures of a folder are decoded side by side; of two bad files the first in
+// the order of the groups is the one named, wherever the threads got to first.
+TEST(AtlastoolInputs, OfTwoBadFilesInAFolderTheFirstIsNamed) {
+    for (const auto& [first, second] : {std::pair{2, 30}, std::pair{29, 30}, std::pair{1, 2}}) {
+        SCOPED_TRACE(std::to_string(first) + " and " + std::to_string(second));
+        ScratchDir dir;
+        fs::create_directories(dir.path() / "art");
+        for (int n = 1; n <= 30; ++n) {
+            const std::string file = dir / ("art/walk-" + std::to_string(n) + ".png");
+            if (n == first || n == second)
+                write_text(file, "not a picture " + std::to_string(n));
+            else
+                write_sheet(file, {n, 1, 1, 6, 6});
+        }
+        const ToolRun run = run_tool({"pack", "-o", dir / "out/atlas", dir / "art"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("walk-" + std::to_string(first) + ".png: not a PNG file"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("walk-" + std::to_string(second) + ".png"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(dir.path() / "out"));
+    }
+}
+
 // An 8x8 picture, transparent but for a square of `side` pixels at (`at`, `at`).
 std::vector<std::uint8_t> square_png(int at, int side) {
     std::vector<std::uint8_t> rgba(8 * 8 * 4, 0);
