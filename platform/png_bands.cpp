@@ -9,6 +9,8 @@
 // bands' own with adler32_combine, so an unchanged band is never read again.
 #include "atlimage/platform/png_writer.h"
 
+#include "platform/on_every_core.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,8 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace gfx {
 namespace {
@@ -168,29 +168,16 @@ struct PngBandEncoder::Bands {
     bool encode_bands(const Pixmap& pixmap, const std::vector<int>& todo) {
         const std::size_t band_bytes = static_cast<std::size_t>(band_rows) * static_cast<std::size_t>(width) * 4;
         constexpr std::size_t bytes_per_thread = std::size_t{4} << 20;
-        const std::size_t worth = todo.size() * band_bytes / bytes_per_thread;
-        const std::size_t threads =
-            std::clamp<std::size_t>(std::min<std::size_t>(worth, std::thread::hardware_concurrency()), 1, todo.size());
+        const std::size_t most = todo.size() * band_bytes / bytes_per_thread;
+        const std::size_t threads = threads_for(todo.size(), most);
         if (workspaces.size() < threads) workspaces = std::vector<BandWorkspace>(threads);
-        std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
-        const auto work = [&](BandWorkspace& w) {
-            try {
-                for (std::size_t i = next++; i < todo.size() && !failed; i = next++)
-                    if (!encode_band(pixmap, todo[i], w)) failed = true;
-            } catch (const std::bad_alloc&) {
-                failed = true;
-            }
-        };
-        {
-            std::vector<std::jthread> helpers;
-            try {
-                for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, std::ref(workspaces[t]));
-            } catch (const std::system_error&) {
-                // No thread to be had: the ones started and this one do it all.
-            }
-            work(workspaces[0]);
-        }
+        on_every_core(
+            todo.size(),
+            [&](std::size_t i, std::size_t slot) {
+                if (!failed && !encode_band(pixmap, todo[i], workspaces[slot])) failed = true;
+            },
+            most);
         return !failed;
     }
 

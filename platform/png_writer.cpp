@@ -25,10 +25,10 @@ struct Header {
     int height = 0;
     int colour_type = PNG_COLOR_TYPE_RGBA;
     std::vector<png_color> palette{};
-    std::vector<png_byte> alphas{};// tRNS, empty when every colour is opaque
+    std::vector<png_byte> alphas{};  // tRNS, empty when every colour is opaque
     int bit_depth = 8;
     bool interlaced = false;
-    std::vector<std::uint16_t> trns_key{};// tRNS of a picture without a palette
+    std::vector<std::uint16_t> trns_key{};  // tRNS of a picture without a palette
 };
 
 // Everything that must survive a longjmp lives outside the function that calls setjmp.

@@ -2,10 +2,10 @@
 
 #include "tools/atlastool/frame_fields.h"
 #include "tools/atlastool/json_atlas.h"
-#include "tools/atlastool/on_every_core.h"
 #include "tools/atlastool/tool_error.h"
 
 #include "atlimage/platform/png_loader.h"
+#include "platform/on_every_core.h"
 
 #include <algorithm>
 #include <cctype>
@@ -387,7 +387,7 @@ std::vector<Decoded> decode_ahead(const SheetInput& folder, const fs::path& root
     for (const TreeGroup& group : planned)
         for (const auto& file : group.files) pictures.push_back(picture_in(folder, root, group, file));
     std::vector<Decoded> decoded(pictures.size());
-    on_every_core(pictures.size(), [&](std::size_t i) {
+    gfx::on_every_core(pictures.size(), [&](std::size_t i, std::size_t) {
         try {
             decoded[i].group = load_sheet(pictures[i], budget);
         } catch (...) {

@@ -1,7 +1,8 @@
 #include "tools/atlastool/placement.h"
 
 #include "tools/atlastool/max_rects.h"
-#include "tools/atlastool/on_every_core.h"
+
+#include "platform/on_every_core.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +87,7 @@ bool try_pages(std::span<const RectSize> sizes, std::span<const Page> pages, con
         bool fits = false;
     };
     std::vector<Tried> tried(pages.size() * rules.size());
-    on_every_core(tried.size(), [&](std::size_t i) {
+    gfx::on_every_core(tried.size(), [&](std::size_t i, std::size_t) {
         const Page& page = pages[i / rules.size()];
         tried[i].fits = place(sizes, page.width + limits.padding, page.height + limits.padding,
                               rules[i % rules.size()], tried[i].positions);
