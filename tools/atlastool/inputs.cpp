@@ -397,6 +397,34 @@ std::vector<Decoded> decode_ahead(const SheetInput& folder, const fs::path& root
     return decoded;
 }
 
+// The pictures of the folder input `input` group by group as `planned`, each from
+// `decoded` in turn when it holds them (decode_ahead), else from `load`; each group,
+// with its pictures' side files, goes to `add` once its pictures are in.
+template <class Load, class Add>
+void load_folder(const SheetInput& input, const fs::path& root, const std::vector<TreeGroup>& planned,
+                 SideFiles& side_files, std::vector<Decoded>& decoded, Load& load, Add& add) {
+    std::size_t next = 0;
+    for (const TreeGroup& tree_group : planned) {
+        Group group;
+        group.name = tree_group.name;
+        group.source = (root / tree_group.files.front()).string();
+        for (const auto& file : tree_group.files) {
+            const SheetInput one = picture_in(input, root, tree_group, file);
+            Group picture = decoded.empty() ? load(one) : decoded[next++].take();
+            std::shared_ptr<const FrameSide> side;
+            if (const auto& side_file = side_files.of(file))
+                side = std::make_shared<FrameSide>(FrameSide{side_file, file.substr(file.rfind('/') + 1)});
+            for (auto& frame : picture.frames) {
+                frame.side = side;
+                if (group.frames.size() > 0) frame.source = one.path;
+                group.frames.push_back(std::move(frame));
+            }
+        }
+        const std::string source = group.source;
+        add(std::move(group), input, source);
+    }
+}
+
 }  // namespace
 
 std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64_t max_pixels, bool flat_names,
@@ -457,26 +485,7 @@ std::vector<Group> load_inputs(const std::vector<SheetInput>& inputs, std::int64
         if (cache == nullptr && claimed[i] &&
             *claimed[i] <= static_cast<std::uint64_t>(std::max<std::int64_t>(max_pixels - pixels, 0)))
             decoded = decode_ahead(input, root, planned, max_pixels - pixels);
-        std::size_t next = 0;
-        for (const TreeGroup& tree_group : planned) {
-            Group group;
-            group.name = tree_group.name;
-            group.source = (root / tree_group.files.front()).string();
-            for (const auto& file : tree_group.files) {
-                const SheetInput one = picture_in(input, root, tree_group, file);
-                Group picture = decoded.empty() ? load(one) : decoded[next++].take();
-                std::shared_ptr<const FrameSide> side;
-                if (const auto& side_file = side_files.of(file))
-                    side = std::make_shared<FrameSide>(FrameSide{side_file, file.substr(file.rfind('/') + 1)});
-                for (auto& frame : picture.frames) {
-                    frame.side = side;
-                    if (group.frames.size() > 0) frame.source = one.path;
-                    group.frames.push_back(std::move(frame));
-                }
-            }
-            const std::string source = group.source;
-            add(std::move(group), input, source);
-        }
+        load_folder(input, root, planned, side_files, decoded, load, add);
     }
     return groups;
 }
