@@ -9,11 +9,11 @@
 
 namespace atlastool {
 
-// zlib level 4, each row's filter chosen as libpng chooses it: on a 2866x3224 tight atlas of real
-// sprites (893 pictures), level 4 took 0.59 times the processor time of level 6 for a
-// file 2.5% larger (12.2 MB against 12.0 MB); the whole pack took 0.72 times as long.
-// Level 5 saved only a quarter of the time for 0.9%, level 3 little more than level 4
-// for 8.7%. Encoding is over half of a pack at level 6.
+// zlib level 4, each row's filter chosen as libpng chooses it: on a 2866x3224 tight
+// atlas of real sprites (893 pictures), level 4 took 0.59 times the processor time of
+// level 6 for a file 2.5% larger (12.2 MB against 12.0 MB); the whole pack took 0.72
+// times as long. Level 5 saved only a quarter of the time for 0.9%, level 3 little more
+// than level 4 for 8.7%. Encoding is over half of a pack at level 6.
 inline constexpr gfx::PngOptions tool_png{4, gfx::PngRowFilter::all};
 // Written in bands of this many rows (gfx::PngBandEncoder), which the machine's cores
 // compress side by side; the bytes are the same on any machine. On that atlas the file
